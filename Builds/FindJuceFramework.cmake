@@ -1,0 +1,32 @@
+# JUCE comes from Debian's juce-modules-source (7.0.5) by default. Point QUORL_JUCE_DIR at a JUCE
+# source checkout (for example JUCE 8) to build against that instead. Nothing is downloaded.
+set(QUORL_JUCE_DIR "" CACHE PATH "A JUCE source folder to use instead of the installed JUCE package")
+
+if(QUORL_JUCE_DIR)
+    if(NOT EXISTS "${QUORL_JUCE_DIR}/CMakeLists.txt")
+        message(FATAL_ERROR "QUORL_JUCE_DIR=${QUORL_JUCE_DIR} holds no JUCE CMakeLists.txt")
+    endif()
+    add_subdirectory("${QUORL_JUCE_DIR}" "${CMAKE_BINARY_DIR}/JUCE" EXCLUDE_FROM_ALL)
+else()
+    find_package(JUCE CONFIG REQUIRED)
+endif()
+message(STATUS "Quorl builds with JUCE ${JUCE_VERSION}")
+
+# The settings every JUCE target of ours shares: lean, offline, and without JUCE's stripped codecs.
+add_library(quorl_juce_settings INTERFACE)
+target_compile_definitions(quorl_juce_settings INTERFACE
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+target_link_libraries(quorl_juce_settings INTERFACE
+    juce::juce_recommended_config_flags
+    juce::juce_recommended_lto_flags)
+# JUCE's own headers trip gcc 12's dangling-pointer analysis; those warnings are not ours.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(quorl_juce_settings INTERFACE -Wno-dangling-pointer)
+endif()

@@ -1,0 +1,88 @@
+# The plug-in: identity, formats, and the shared-code target `Quorl` that every format, test,
+# benchmark and tool links, so JUCE's modules compile once.
+set(QUORL_AAX_SDK_DIR "" CACHE PATH "Path to the Avid AAX SDK; the AAX plug-in is built only when this is set")
+
+set(quorl_formats VST3 Standalone)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    list(APPEND quorl_formats LV2)
+endif()
+if(QUORL_AAX_SDK_DIR)
+    juce_set_aax_sdk_path("${QUORL_AAX_SDK_DIR}")
+    list(APPEND quorl_formats AAX)
+endif()
+
+set(QUORL_LV2_URI "https://olvane.audio/plugins/quorl")
+
+juce_add_plugin(Quorl
+    PRODUCT_NAME "Quorl"
+    COMPANY_NAME "Olvane"
+    COMPANY_WEBSITE "https://olvane.audio"
+    COMPANY_EMAIL "support@olvane.audio"
+    COMPANY_COPYRIGHT "Copyright (c) Olvane"
+    VERSION 1.6.0
+    BUNDLE_ID "com.Olvane.Quorl"
+    AAX_IDENTIFIER "com.Olvane.Quorl"
+    PLUGIN_MANUFACTURER_CODE Olva
+    PLUGIN_CODE Qorl
+    DESCRIPTION "Lo-fi convolution reverb"
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES Fx
+    AAX_CATEGORY AAX_ePlugInCategory_Harmonic AAX_ePlugInCategory_Effect
+    LV2URI "${QUORL_LV2_URI}"
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    FORMATS ${quorl_formats})
+
+file(GLOB_RECURSE quorl_sources CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/Source/*.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/*.h")
+target_sources(Quorl PRIVATE ${quorl_sources})
+target_include_directories(Quorl PUBLIC "${PROJECT_SOURCE_DIR}/Source")
+
+target_compile_definitions(Quorl
+    PUBLIC
+        # Debian's JUCE ignores LV2URI unless the define is given directly.
+        JucePlugin_LV2URI="${QUORL_LV2_URI}"
+        JUCE_MODAL_LOOPS_PERMITTED=0)
+
+target_link_libraries(Quorl
+    PRIVATE
+        QuorlAssets
+        juce::juce_audio_utils
+        juce::juce_dsp
+    PUBLIC
+        quorl_juce_settings
+        juce::juce_recommended_warning_flags)
+
+# Tests, benchmarks and tools compile against the same headers and settings as the plug-in without
+# compiling JUCE's module sources again: they link `Quorl` and take its include paths and defines,
+# plus the usage requirements of the JUCE modules it is built from (but not their sources).
+set(quorl_juce_modules juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
+    juce_gui_extra juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors
+    juce_audio_utils juce_dsp)
+function(quorl_use_shared_code target)
+    target_link_libraries(${target} PRIVATE Quorl)
+    target_include_directories(${target} PRIVATE
+        $<TARGET_PROPERTY:Quorl,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:Quorl,COMPILE_DEFINITIONS>)
+    foreach(module IN LISTS quorl_juce_modules)
+        target_include_directories(${target} SYSTEM PRIVATE
+            $<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+        target_compile_definitions(${target} PRIVATE
+            $<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>)
+    endforeach()
+endfunction()
+
+# Installs the plug-ins for the current user, where Linux hosts look for them.
+set(QUORL_USER_PLUGIN_DIR "$ENV{HOME}" CACHE PATH "Home folder under which .vst3 and .lv2 receive the plug-ins")
+set(quorl_products "${CMAKE_BINARY_DIR}/Quorl_artefacts/$<CONFIG>")
+install(DIRECTORY "${quorl_products}/VST3/Quorl.vst3"
+    DESTINATION "${QUORL_USER_PLUGIN_DIR}/.vst3" USE_SOURCE_PERMISSIONS)
+if(TARGET Quorl_LV2)
+    install(DIRECTORY "${quorl_products}/LV2/Quorl.lv2"
+        DESTINATION "${QUORL_USER_PLUGIN_DIR}/.lv2" USE_SOURCE_PERMISSIONS)
+endif()

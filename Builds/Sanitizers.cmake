@@ -1,0 +1,10 @@
+# One sanitizer for the whole tree, so JUCE and our code are instrumented alike.
+if(QUORL_SANITIZER STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -g -O1)
+    add_link_options(-fsanitize=thread)
+elseif(QUORL_SANITIZER STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -g -O1)
+    add_link_options(-fsanitize=address,undefined)
+elseif(NOT QUORL_SANITIZER STREQUAL "")
+    message(FATAL_ERROR "QUORL_SANITIZER must be empty, 'thread' or 'address', not '${QUORL_SANITIZER}'")
+endif()

@@ -1,0 +1,51 @@
+#include "dsp/PreDelayFlutter.h"
+
+namespace quorl
+{
+PreDelayFlutter::PreDelayFlutter() = default;
+
+void PreDelayFlutter::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    preDelayLine.reset();
+    preDelayLine.setMaximumDelayInSamples ((int) (0.5 * spec.sampleRate + 0.5));
+    preDelayLine.prepare (spec);
+}
+
+float PreDelayFlutter::delayInSamples (float preDelayMs, float flutterAmount, float oscillator, double sampleRate) noexcept
+{
+    const float depth = 0.02f * flutterAmount;
+    const float base = preDelayMs * 0.001f;
+    return (float) ((double) (base + (oscillator * 0.5f + 0.5f) * depth) * sampleRate);
+}
+
+void PreDelayFlutter::process (juce::AudioBuffer<float>& block,
+                               int numSamples,
+                               float preDelayMs,
+                               float flutterAmount,
+                               double sampleRate,
+                               juce::SmoothedValue<float>& inputGain) noexcept
+{
+    const int numChannels = block.getNumChannels();
+    const float phaseIncrement = twoPi * (0.1f + 3.4f * flutterAmount) / (float) sampleRate;
+    auto* const* channels = block.getArrayOfWritePointers();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float gain = inputGain.getNextValue();
+        const float oscillator = std::sin (flutterPhase);
+        flutterPhase += phaseIncrement;
+        if (flutterPhase > twoPi)
+            flutterPhase -= twoPi;
+
+        preDelayLine.setDelay (delayInSamples (preDelayMs, flutterAmount, oscillator, sampleRate));
+
+        // Read before write, so the output is exactly `delay` samples old.
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float delayed = preDelayLine.popSample (c);
+            preDelayLine.pushSample (c, gain * channels[c][i]);
+            channels[c][i] = delayed;
+        }
+    }
+}
+} // namespace quorl

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+namespace quorl
+{
+// A fully wet, modulated delay: the pre-delay with a slow tape-like flutter. One oscillator drives
+// every channel, so the stereo image does not wobble.
+class PreDelayFlutter
+{
+public:
+    static constexpr int maximumDelayAtConstruction = 96000;
+    static constexpr float twoPi = 6.2831855f;
+
+    PreDelayFlutter();
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // The delay in samples for one oscillator value, as the chain computes it per sample.
+    static float delayInSamples (float preDelayMs, float flutterAmount, float oscillator, double sampleRate) noexcept;
+
+    // Replaces the first numSamples of every channel with their delayed copy. The input is scaled by
+    // the smoothed input gain on its way into the line.
+    void process (juce::AudioBuffer<float>& block,
+                  int numSamples,
+                  float preDelayMs,
+                  float flutterAmount,
+                  double sampleRate,
+                  juce::SmoothedValue<float>& inputGain) noexcept;
+
+    int getLineLength() const noexcept { return preDelayLine.getMaximumDelayInSamples() + 2; }
+
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> preDelayLine {
+        maximumDelayAtConstruction
+    };
+    float flutterPhase = 0.0f;
+};
+} // namespace quorl

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+namespace quorl
+{
+// The convolution engine that plays a room. Every engine of the plug-in is created here, so how
+// engines are made and configured is decided in one place.
+using ConvolutionEngine = juce::dsp::Convolution;
+
+// A prepared engine holding `shapedImpulseResponse`, which plays at the processing rate and is
+// normalised by the engine.
+std::unique_ptr<ConvolutionEngine> createConvolutionEngine (juce::AudioBuffer<float>&& shapedImpulseResponse,
+                                                            const juce::dsp::ProcessSpec& spec);
+} // namespace quorl

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The eleven parameter IDs in host order. Saved projects and automation are keyed by these strings
+// and by this order: never rename, reorder or change their version hint.
+namespace quorl::ParamIDs
+{
+inline constexpr const char* reverb = "reverb";
+inline constexpr const char* lofi = "lofi";
+inline constexpr const char* input = "input";
+inline constexpr const char* predelay = "predelay";
+inline constexpr const char* length = "length";
+inline constexpr const char* width = "width";
+inline constexpr const char* preamp = "preamp";
+inline constexpr const char* noise = "noise";
+inline constexpr const char* flutter = "flutter";
+inline constexpr const char* space = "space";
+inline constexpr const char* output = "output";
+
+inline constexpr int versionHint = 1;
+} // namespace quorl::ParamIDs
+
+namespace quorl
+{
+// The block-local view of the parameters, converted to the units the chain works in.
+struct ParameterSnapshot
+{
+    float inputGain = 1.0f;
+    float outputGain = 1.0f;
+    float wetMix = 0.5f;
+    float loFiMix = 0.0f;
+    float preampDecibels = 0.0f;
+    float noiseAmount = 0.0f;
+    float preDelayMs = 20.0f;
+    float flutterAmount = 0.0f;
+    float lengthFraction = 1.0f;
+    int room = 0;
+    float width = 1.0f;
+};
+
+// Caches the atomic raw values once so the audio thread reads each parameter without a lookup.
+class ParameterReader
+{
+public:
+    explicit ParameterReader (juce::AudioProcessorValueTreeState& state);
+    ParameterSnapshot read() const noexcept;
+
+private:
+    std::atomic<float>* input;
+    std::atomic<float>* output;
+    std::atomic<float>* reverb;
+    std::atomic<float>* lofi;
+    std::atomic<float>* preamp;
+    std::atomic<float>* noise;
+    std::atomic<float>* predelay;
+    std::atomic<float>* flutter;
+    std::atomic<float>* length;
+    std::atomic<float>* space;
+    std::atomic<float>* width;
+};
+} // namespace quorl
