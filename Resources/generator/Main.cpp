@@ -1,0 +1,91 @@
+#include "Fonts.h"
+#include "ImpulseResponses.h"
+#include "RoomFormats.h"
+#include "RoomPictures.h"
+#include "Skin.h"
+#include "WavWriter.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+using namespace quorl::assets;
+
+std::vector<WavChunk> extraChunksFor (int roomIndex)
+{
+    const auto flags = irFormats[roomIndex].extraChunks;
+    const juce::String name (quorl::roomDisplayNames[roomIndex]);
+    juce::StringPairArray tags;
+    tags.set ("INAM", name);
+    tags.set ("IART", "Olvane");
+    tags.set ("ISFT", "Quorl asset generator");
+
+    std::vector<WavChunk> chunks;
+    if (flags & bextChunk)
+        chunks.push_back (makeBextChunk ("Impulse response: " + name, "Olvane"));
+    if (flags & junkChunk)
+        chunks.push_back (makeJunkChunk (28));
+    if (flags & infoBeforeData)
+        chunks.push_back (makeInfoChunk (tags, WavChunk::Place::beforeData));
+    if (flags & cueChunk)
+        chunks.push_back (makeCueChunk ({ 0, irFormats[roomIndex].frames / 2 }, WavChunk::Place::afterData));
+    if (flags & infoAfterData)
+        chunks.push_back (makeInfoChunk (tags, WavChunk::Place::afterData));
+    return chunks;
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat format;
+    return format.writeImageToStream (image, png) && file.replaceWithData (png.getData(), png.getDataSize());
+}
+
+bool writeAssets (const juce::File& outputDir, const Fonts& fonts)
+{
+    if (! outputDir.createDirectory())
+        return false;
+
+    if (! writePng (drawSkin (fonts), outputDir.getChildFile ("Quorl Skin.png")))
+        return false;
+
+    for (int room = 0; room < quorl::numRooms; ++room)
+    {
+        const auto& format = irFormats[room];
+        const auto wav = encodePcmWav (synthesiseImpulseResponse (room), format.sampleRate, format.bitsPerSample,
+                                       extraChunksFor (room));
+        const auto wavName = "ir" + juce::String (room).paddedLeft ('0', 2) + ".wav";
+        if (! outputDir.getChildFile (wavName).replaceWithData (wav.getData(), wav.getSize()))
+            return false;
+
+        const auto pictureName = juce::String (quorl::roomDisplayNames[room]) + ".png";
+        if (! writePng (drawRoomPicture (room, fonts), outputDir.getChildFile (pictureName)))
+            return false;
+    }
+    return true;
+}
+
+int fail (const juce::String& message)
+{
+    std::cerr << message << std::endl;
+    return 1;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    const auto usage = juce::String ("usage: QuorlAssetGenerator <output folder> <regular font> <bold font>");
+    if (argc != 4)
+        return fail (usage);
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const Fonts fonts (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]));
+    if (! fonts.isValid())
+        return fail ("cannot load the fonts " + juce::String (argv[2]) + " and " + juce::String (argv[3]));
+
+    if (! writeAssets (cwd.getChildFile (argv[1]), fonts))
+        return fail ("cannot write the assets to " + juce::String (argv[1]));
+    return 0;
+}

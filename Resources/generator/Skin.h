@@ -1,0 +1,10 @@
+#pragma once
+
+#include "Fonts.h"
+
+namespace quorl::assets
+{
+/** The editor's 1600 x 1200 background: title, knob captions and panel artwork. The editor draws it at
+    half scale and adds no lettering of its own. */
+juce::Image drawSkin (const Fonts& fonts);
+} // namespace quorl::assets
