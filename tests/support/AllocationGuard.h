@@ -1,0 +1,23 @@
+#pragma once
+
+#include <atomic>
+
+namespace quorl::test
+{
+// Counts heap allocations made by the current thread while a guard is alive. The whole test
+// program's operator new reports here, so audio-thread code under a guard cannot hide one.
+class AllocationGuard
+{
+public:
+    AllocationGuard();
+    ~AllocationGuard();
+
+    long allocations() const noexcept;
+
+    AllocationGuard (const AllocationGuard&) = delete;
+    AllocationGuard& operator= (const AllocationGuard&) = delete;
+
+private:
+    long startCount;
+};
+} // namespace quorl::test
