@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "dsp/WetShaping.h"
+#include "editor/PluginEditor.h"
 #include "rooms/RoomTable.h"
 
 namespace
@@ -74,7 +75,7 @@ bool QuorlAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 
 juce::AudioProcessorEditor* QuorlAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuorlAudioProcessorEditor (*this, apvts);
 }
 
 //==============================================================================

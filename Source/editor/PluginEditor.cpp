@@ -1,0 +1,279 @@
+#include "editor/PluginEditor.h"
+
+#include "BinaryData.h"
+#include "rooms/RoomTable.h"
+#include <iomanip>
+#include <sstream>
+
+namespace
+{
+constexpr int editorWidth = 800;
+constexpr int editorHeight = 600;
+
+// The skin is drawn at half scale; the picture window is fixed in skin pixels.
+constexpr float skinWidth = 1600.0f;
+constexpr float skinHeight = 1200.0f;
+constexpr float pictureLeft = 474.1f;
+constexpr float pictureTop = 349.1f;
+constexpr float pictureSize = 651.9f;
+constexpr float pictureCornerRadius = 26.0f;
+
+constexpr int numLargeKnobs = 2;
+
+struct KnobLayout
+{
+    const char* parameterID;
+    const char* unitSuffix;
+    int x, y, size;
+};
+
+// In member order: the two large knobs first, then the bottom row left to right.
+constexpr KnobLayout knobLayouts[QuorlAudioProcessorEditor::numKnobs] = {
+    { quorl::ParamIDs::reverb, " %", 44, 213, 200 },    { quorl::ParamIDs::lofi, " %", 556, 213, 200 },
+    { quorl::ParamIDs::input, " dB", 67, 524, 38 },     { quorl::ParamIDs::predelay, " ms", 145, 524, 38 },
+    { quorl::ParamIDs::length, " %", 224, 524, 38 },    { quorl::ParamIDs::width, " %", 302, 524, 38 },
+    { quorl::ParamIDs::preamp, " dB", 459, 524, 38 },   { quorl::ParamIDs::noise, " %", 538, 524, 38 },
+    { quorl::ParamIDs::flutter, " %", 616, 524, 38 },   { quorl::ParamIDs::output, " dB", 695, 524, 38 },
+};
+
+const juce::Rectangle<int> roomSelectorBounds { 239, 111, 320, 44 };
+
+// printf's "%.2f", but always with a '.', whatever locale the host has set.
+juce::String formatTwoDecimals (double value)
+{
+    std::ostringstream text;
+    text.imbue (std::locale::classic());
+    text << std::fixed << std::setprecision (2) << value;
+    return text.str();
+}
+
+void styleKnob (juce::Slider& knob)
+{
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+}
+
+// Replaces the text functions the attachment installed: two decimals and the unit, and typed text
+// read back with or without the unit.
+void setValueText (juce::Slider& knob, const juce::String& unitSuffix)
+{
+    knob.setTextValueSuffix ({});
+    knob.textFromValueFunction = [unitSuffix] (double value) { return formatTwoDecimals (value) + unitSuffix; };
+    knob.valueFromTextFunction = [unitSuffix] (const juce::String& text)
+    {
+        const int suffixStart = text.lastIndexOf (unitSuffix);
+        return (suffixStart >= 0 ? text.substring (0, suffixStart) : text).getDoubleValue();
+    };
+}
+
+// The read-out shows every value change of its knob, whatever its source, and typing into it sets
+// the knob, which passes the value on to the parameter.
+void linkLabelToSlider (juce::Label& label, juce::Slider& slider)
+{
+    label.setEditable (true, true, false);
+    label.setJustificationType (juce::Justification::centred);
+    label.setColour (juce::Label::textColourId, juce::Colour (0xFFFFFFFF));
+
+    const auto showValue = [&label, &slider]
+    { label.setText (slider.textFromValueFunction (slider.getValue()), juce::dontSendNotification); };
+    showValue();
+    slider.onValueChange = showValue;
+
+    label.onTextChange = [&label, &slider]
+    { slider.setValue (slider.valueFromTextFunction (label.getText()), juce::sendNotificationSync); };
+}
+} // namespace
+
+//==============================================================================
+QuorlAudioProcessorEditor::QuorlAudioProcessorEditor (QuorlAudioProcessor& processorToEdit,
+                                                      juce::AudioProcessorValueTreeState& state)
+    : juce::AudioProcessorEditor (processorToEdit), audioProcessor (processorToEdit), valueTreeState (state)
+{
+    // parameterChanged makes safe pointers to this editor on other threads; making the first one
+    // here means those threads only ever share the weak-reference block, never create it.
+    const SafePointer<QuorlAudioProcessorEditor> firstSafePointer (this);
+    juce::ignoreUnused (firstSafePointer);
+
+    backgroundImage = juce::ImageCache::getFromMemory (BinaryData::Quorl_Skin_png, BinaryData::Quorl_Skin_pngSize);
+    initializeControls();
+    setSize (editorWidth, editorHeight);
+    irPoller = std::make_unique<IRPoller> (audioProcessor);
+}
+
+QuorlAudioProcessorEditor::~QuorlAudioProcessorEditor()
+{
+    for (auto& knob : knobs)
+        knob.setLookAndFeel (nullptr);
+    roomSelector.setLookAndFeel (nullptr);
+
+    // Waits for a call in progress on another thread, so none can reach this editor afterwards.
+    valueTreeState.removeParameterListener (quorl::ParamIDs::space, this);
+}
+
+void QuorlAudioProcessorEditor::initializeControls()
+{
+    valueTreeState.addParameterListener (quorl::ParamIDs::space, this);
+
+    largeKnobLookAndFeel = std::make_unique<LargeKnobLookAndFeel>();
+    outlineKnobLookAndFeel = std::make_unique<OutlineKnobLookAndFeel>();
+    for (int i = 0; i < numKnobs; ++i)
+    {
+        if (i < numLargeKnobs)
+            knobs[(size_t) i].setLookAndFeel (largeKnobLookAndFeel.get());
+        else
+            knobs[(size_t) i].setLookAndFeel (outlineKnobLookAndFeel.get());
+    }
+
+    const auto attach = [this] (int i)
+    {
+        knobAttachments[(size_t) i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+            valueTreeState, knobLayouts[i].parameterID, knobs[(size_t) i]);
+    };
+    for (int i = 0; i < numLargeKnobs; ++i)
+    {
+        addAndMakeVisible (knobs[(size_t) i]);
+        styleKnob (knobs[(size_t) i]);
+        attach (i);
+    }
+    for (int i = numLargeKnobs; i < numKnobs; ++i)
+    {
+        addAndMakeVisible (knobs[(size_t) i]);
+        styleKnob (knobs[(size_t) i]);
+    }
+    for (int i = numLargeKnobs; i < numKnobs; ++i)
+        attach (i);
+
+    for (int i = 0; i < numKnobs; ++i)
+        setValueText (knobs[(size_t) i], knobLayouts[i].unitSuffix);
+
+    for (auto& readout : readouts)
+    {
+        addAndMakeVisible (readout);
+        readout.setJustificationType (juce::Justification::centred);
+        readout.setColour (juce::Label::textColourId, juce::Colour (0xFFFFFFFF));
+    }
+
+    for (int i = 0; i < numKnobs; ++i)
+        linkLabelToSlider (readouts[(size_t) i], knobs[(size_t) i]);
+
+    for (int i = 0; i < roomNames.size(); ++i)
+        roomSelector.addItem (roomNames[i], i + 1);
+    roomSelector.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (roomSelector);
+    roomSelectorAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
+        valueTreeState, quorl::ParamIDs::space, roomSelector);
+
+    const float spaceIndex = valueTreeState.getRawParameterValue (quorl::ParamIDs::space)->load();
+    roomSelector.setSelectedId ((int) (spaceIndex + 1.0), juce::dontSendNotification);
+    updateRoomImage (roomSelector.getSelectedId() - 1);
+
+    roomSelectorLookAndFeel = std::make_unique<RoundedComboBoxLAF>();
+    roomSelector.setLookAndFeel (roomSelectorLookAndFeel.get());
+    roomSelector.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xFFFFFFFF));
+    roomSelector.setColour (juce::ComboBox::outlineColourId, juce::Colour (0x00000000));
+    roomSelector.setColour (juce::ComboBox::textColourId, juce::Colour (0xFF000000));
+
+    setSize (editorWidth, editorHeight);
+    controlsInitialized = true;
+    resized();
+}
+
+//==============================================================================
+void QuorlAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    if (backgroundImage.isValid())
+        g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+
+    if (! roomImage.isValid())
+        return;
+
+    // The picture window follows the window's size; the controls keep fixed bounds.
+    const float sx = (float) getWidth() / skinWidth;
+    const float sy = (float) getHeight() / skinHeight;
+    const juce::Rectangle<float> area (pictureLeft * sx, pictureTop * sy, pictureSize * sx, pictureSize * sy);
+    const float cornerRadius = (sy + sx) * pictureCornerRadius * 0.5f;
+
+    juce::Path frame;
+    frame.addRoundedRectangle (area.getX(), area.getY(), area.getWidth(), area.getHeight(), cornerRadius,
+                               cornerRadius, true, true, true, true);
+
+    g.saveState();
+    g.reduceClipRegion (frame);
+    g.drawImage (roomImage, area, juce::RectanglePlacement::stretchToFit);
+    g.restoreState();
+}
+
+void QuorlAudioProcessorEditor::resized()
+{
+    if (! controlsInitialized)
+        return;
+
+    for (int i = 0; i < numKnobs; ++i)
+    {
+        const auto& layout = knobLayouts[i];
+        knobs[(size_t) i].setBounds (layout.x, layout.y, layout.size, layout.size);
+
+        if (i < numLargeKnobs)
+            readouts[(size_t) i].setBounds (layout.x + 40, 185, 120, 20);
+        else
+            readouts[(size_t) i].setBounds (layout.x + layout.size / 2 - 34, layout.y - 18, 68, 18);
+    }
+
+    roomSelector.setBounds (roomSelectorBounds);
+}
+
+//==============================================================================
+void QuorlAudioProcessorEditor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID != quorl::ParamIDs::space)
+        return;
+
+    const int roomIndex = (int) newValue;
+    // The window may close before the call runs; the safe pointer then drops it.
+    juce::MessageManager::callAsync ([editor = SafePointer<QuorlAudioProcessorEditor> (this), roomIndex]
+                                     {
+                                         if (editor != nullptr)
+                                             editor->updateRoomImage (roomIndex);
+                                     });
+}
+
+void QuorlAudioProcessorEditor::updateRoomImage (int roomIndex)
+{
+    roomImage = {};
+
+    if (roomIndex >= 0 && roomIndex < roomNames.size())
+    {
+        int size = 0;
+        const auto resourceName = quorl::pictureResourceName (roomNames[roomIndex]);
+        if (const auto* data = BinaryData::getNamedResource (resourceName.toRawUTF8(), size))
+            roomImage = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    }
+
+    repaint();
+}
+
+//==============================================================================
+QuorlAudioProcessorEditor::IRPoller::IRPoller (QuorlAudioProcessor& processorToPoll)
+    : audioProcessor (processorToPoll)
+{
+    startTimer (200);
+}
+
+QuorlAudioProcessorEditor::IRPoller::~IRPoller()
+{
+    stopTimer();
+}
+
+void QuorlAudioProcessorEditor::IRPoller::timerCallback()
+{
+    // Engines the audio thread has retired would otherwise wait for the next room change.
+    audioProcessor.releaseRetiredEngines();
+
+    if (audioProcessor.pendingRoom.load() < 0)
+        return;
+    // The request stays parked until the running load has finished.
+    if (audioProcessor.isLoading.load())
+        return;
+
+    audioProcessor.startRoomLoad (audioProcessor.pendingRoom.exchange (-1));
+}

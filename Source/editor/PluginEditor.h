@@ -1,0 +1,66 @@
+#pragma once
+
+#include "lookandfeel/QuorlLookAndFeel.h"
+#include "processor/PluginProcessor.h"
+#include <array>
+
+// The plug-in window: a fixed 800 x 600 skin with two large knobs, eight small knobs, an editable
+// read-out above each, the room selector and the selected room's picture. Every control is bound to
+// its parameter, so the window keeps no values of its own.
+class QuorlAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                  public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    // Knob order: reverb, lofi, input, predelay, length, width, preamp, noise, flutter, output.
+    static constexpr int numKnobs = 10;
+
+    QuorlAudioProcessorEditor (QuorlAudioProcessor& processorToEdit, juce::AudioProcessorValueTreeState& state);
+    ~QuorlAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // Any thread: forwards a change of "space" to the message thread.
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // Message thread: shows the picture of the room at roomIndex, or none for an index out of range.
+    void updateRoomImage (int roomIndex);
+
+    juce::Slider& getKnob (int index) { return knobs[(size_t) index]; }
+    juce::Label& getReadout (int index) { return readouts[(size_t) index]; }
+    juce::ComboBox& getRoomSelector() { return roomSelector; }
+
+private:
+    // Hands room requests that the processor parked to its background loader.
+    class IRPoller : public juce::Timer
+    {
+    public:
+        explicit IRPoller (QuorlAudioProcessor& processorToPoll);
+        ~IRPoller() override;
+        void timerCallback() override;
+
+    private:
+        QuorlAudioProcessor& audioProcessor;
+    };
+
+    void initializeControls();
+
+    // Declaration order is construction order: the look-and-feels outlive nothing that uses them
+    // because the destructor detaches every control first, and the poller stops before all else.
+    QuorlAudioProcessor& audioProcessor;
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    juce::Image backgroundImage;
+    std::array<juce::Slider, numKnobs> knobs;
+    std::array<juce::Label, numKnobs> readouts;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numKnobs> knobAttachments;
+    std::unique_ptr<LargeKnobLookAndFeel> largeKnobLookAndFeel;
+    std::unique_ptr<OutlineKnobLookAndFeel> outlineKnobLookAndFeel;
+    juce::ComboBox roomSelector;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> roomSelectorAttachment;
+    juce::Image roomImage;
+    std::unique_ptr<RoundedComboBoxLAF> roomSelectorLookAndFeel;
+    bool controlsInitialized = false;
+    std::unique_ptr<IRPoller> irPoller;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorlAudioProcessorEditor)
+};

@@ -1,0 +1,110 @@
+#include "lookandfeel/QuorlLookAndFeel.h"
+
+namespace
+{
+float angleAt (float sliderPos, float rotaryStartAngle, float rotaryEndAngle) noexcept
+{
+    return rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
+}
+} // namespace
+
+//==============================================================================
+LargeKnobLookAndFeel::LargeKnobLookAndFeel()
+{
+    setColour (juce::Slider::thumbColourId, juce::Colour (0xFFFFFFFF));
+    setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0x00FFFFFF));
+    setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0x00FFFFFF));
+}
+
+void LargeKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                             float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+{
+    // The disc and the rim fill the component's own area, whatever x and y say.
+    const juce::Rectangle<float> discArea (1.0f, 1.0f, (float) width - 2.0f, (float) height - 2.0f);
+
+    g.setColour (juce::Colour::fromString ("FF000000"));
+    g.fillEllipse (discArea);
+
+    const auto outline = slider.findColour (juce::Slider::rotarySliderOutlineColourId);
+    const auto fill = slider.findColour (juce::Slider::rotarySliderFillColourId);
+
+    const auto bounds = juce::Rectangle<int> (x, y, width, height).toFloat().reduced (10.0f);
+    const float cx = bounds.getCentreX();
+    const float cy = bounds.getCentreY();
+    // Below the base class's radius, so the dot stays clear of the rim.
+    const float radius = juce::jmin (bounds.getWidth(), bounds.getHeight()) / 2.2f;
+    const float toAngle = angleAt (sliderPos, rotaryStartAngle, rotaryEndAngle);
+    const float lineW = juce::jmin (8.0f, radius * 0.5f);
+    const float arcRadius = radius - lineW * 0.5f;
+    const juce::PathStrokeType arcStroke (lineW, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    juce::Path backgroundArc;
+    backgroundArc.addCentredArc (cx, cy, arcRadius, arcRadius, 0.0f, rotaryStartAngle, rotaryEndAngle, true);
+    g.setColour (outline);
+    g.strokePath (backgroundArc, arcStroke);
+
+    if (slider.isEnabled())
+    {
+        juce::Path valueArc;
+        valueArc.addCentredArc (cx, cy, arcRadius, arcRadius, 0.0f, rotaryStartAngle, toAngle, true);
+        g.setColour (fill);
+        g.strokePath (valueArc, arcStroke);
+    }
+
+    const float thumbW = lineW * 2.8f;
+    const float a = toAngle - juce::MathConstants<float>::halfPi;
+    const juce::Point<float> thumbCentre (cx + arcRadius * std::cos (a), cy + arcRadius * std::sin (a));
+    g.setColour (slider.findColour (juce::Slider::thumbColourId));
+    g.fillEllipse (juce::Rectangle<float> (thumbW, thumbW).withCentre (thumbCentre));
+
+    g.setColour (juce::Colour (0xFFFFFFFF));
+    g.drawEllipse (discArea, 2.0f);
+}
+
+//==============================================================================
+OutlineKnobLookAndFeel::OutlineKnobLookAndFeel()
+{
+    setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0x00FFFFFF));
+    setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0x00FFFFFF));
+    setColour (juce::Slider::thumbColourId, juce::Colour (0xFFFFFFFF));
+}
+
+void OutlineKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                               float rotaryStartAngle, float rotaryEndAngle, juce::Slider&)
+{
+    const float r = (float) juce::jmin (width, height) * 0.5f * 0.85f;
+    const float cx = (float) width * 0.5f + (float) x;
+    const float cy = (float) height * 0.5f + (float) y + 1.0f;
+    const float toAngle = angleAt (sliderPos, rotaryStartAngle, rotaryEndAngle);
+
+    g.setColour (juce::Colour (0xFFFFFFFF));
+    g.drawEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r, 1.0f);
+
+    const float t = r * 0.1f;
+    juce::Path pointer;
+    pointer.addRoundedRectangle (-t * 0.5f, -r, t, r, t * 0.5f, t * 0.5f, true, true, true, true);
+    pointer.applyTransform (juce::AffineTransform::rotation (toAngle).translated (cx, cy));
+
+    g.setColour (juce::Colour (0xFFFFFFFF));
+    g.fillPath (pointer);
+}
+
+//==============================================================================
+void RoundedComboBoxLAF::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
+                                       juce::ComboBox&)
+{
+    const float w = (float) width;
+    const float h = (float) height;
+
+    g.setColour (juce::Colour (0xFFFFFFFF));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 10.0f);
+
+    // Sized by the height alone, so a wider box keeps the same chevron at its right end.
+    juce::Path chevron;
+    chevron.startNewSubPath (w - 0.5f * h - 0.2f * h, 0.5f * h - 0.1f * h);
+    chevron.lineTo (w - 0.5f * h, 0.6f * h);
+    chevron.lineTo (w - 0.3f * h, 0.4f * h);
+
+    g.setColour (juce::Colour (0xFF000000));
+    g.strokePath (chevron, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
