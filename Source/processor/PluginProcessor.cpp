@@ -15,6 +15,18 @@ std::unique_ptr<juce::AudioParameterFloat> floatParameter (const char* id, const
 {
     return std::make_unique<juce::AudioParameterFloat> (parameterId (id), name, juce::NormalisableRange<float> (min, max), def);
 }
+
+// A saved value of "nan" or "inf" would reach the audio as NaN: such entries are ignored, so the
+// parameter keeps its value, as it does for an entry that is missing.
+void dropNonFiniteValues (juce::ValueTree& state)
+{
+    for (int i = state.getNumChildren(); --i >= 0;)
+    {
+        const auto value = state.getChild (i).getProperty ("value");
+        if (! value.isVoid() && ! std::isfinite ((double) value))
+            state.removeChild (i, nullptr);
+    }
+}
 } // namespace
 
 QuorlAudioProcessor::QuorlAudioProcessor()
@@ -89,7 +101,11 @@ void QuorlAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void QuorlAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (const auto xml = getXmlFromBinary (data, sizeInBytes))
-        apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    {
+        auto state = juce::ValueTree::fromXml (*xml);
+        dropNonFiniteValues (state);
+        apvts.replaceState (state);
+    }
 }
 
 //==============================================================================

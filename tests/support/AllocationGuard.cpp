@@ -6,6 +6,7 @@
 namespace
 {
 thread_local long threadAllocations = 0;
+thread_local long threadDeallocations = 0;
 thread_local int activeGuards = 0;
 
 void* allocate (std::size_t size)
@@ -27,6 +28,12 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
         return p;
     throw std::bad_alloc();
 }
+void release (void* p) noexcept
+{
+    if (activeGuards > 0 && p != nullptr)
+        ++threadDeallocations;
+    std::free (p);
+}
 } // namespace
 
 void* operator new (std::size_t size) { return allocate (size); }
@@ -41,18 +48,22 @@ void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 }
 void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
 void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p) noexcept { release (p); }
+void operator delete[] (void* p) noexcept { release (p); }
+void operator delete (void* p, std::size_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
 
 namespace quorl::test
 {
-AllocationGuard::AllocationGuard() : startCount (threadAllocations) { ++activeGuards; }
+AllocationGuard::AllocationGuard() : startAllocations (threadAllocations), startDeallocations (threadDeallocations)
+{
+    ++activeGuards;
+}
 AllocationGuard::~AllocationGuard() { --activeGuards; }
-long AllocationGuard::allocations() const noexcept { return threadAllocations - startCount; }
+long AllocationGuard::allocations() const noexcept { return threadAllocations - startAllocations; }
+long AllocationGuard::deallocations() const noexcept { return threadDeallocations - startDeallocations; }
 } // namespace quorl::test

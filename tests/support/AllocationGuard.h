@@ -4,7 +4,7 @@
 
 namespace quorl::test
 {
-// Counts heap allocations made by the current thread while a guard is alive. The whole test
+// Counts heap allocations and frees made by the current thread while a guard is alive. The whole test
 // program's operator new reports here, so audio-thread code under a guard cannot hide one.
 class AllocationGuard
 {
@@ -13,11 +13,13 @@ public:
     ~AllocationGuard();
 
     long allocations() const noexcept;
+    long deallocations() const noexcept;
 
     AllocationGuard (const AllocationGuard&) = delete;
     AllocationGuard& operator= (const AllocationGuard&) = delete;
 
 private:
-    long startCount;
+    long startAllocations;
+    long startDeallocations;
 };
 } // namespace quorl::test

@@ -1,0 +1,48 @@
+#include "support/ProcessorHarness.h"
+
+namespace quorl::test
+{
+bool waitForEngineLoaded (const QuorlAudioProcessor& processor, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        const auto* engine = processor.getEngineHandover().getCurrentEngine();
+        // An engine starts with a one-sample placeholder until its impulse response is in.
+        if (engine != nullptr && engine->getCurrentIRSize() > 1)
+            return true;
+        juce::Thread::sleep (2);
+    }
+    return false;
+}
+
+juce::AudioBuffer<float> impulseBlock (int numChannels, int numSamples, float amplitude)
+{
+    juce::AudioBuffer<float> block (numChannels, numSamples);
+    block.clear();
+    for (int c = 0; c < numChannels; ++c)
+        block.setSample (c, 0, amplitude);
+    return block;
+}
+
+juce::AudioBuffer<float> noiseBlock (int numChannels, int numSamples, juce::int64 seed, float amplitude)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> block (numChannels, numSamples);
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            block.setSample (c, i, (2.0f * random.nextFloat() - 1.0f) * amplitude);
+    return block;
+}
+
+void process (QuorlAudioProcessor& processor, juce::AudioBuffer<float>& block)
+{
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+}
+
+double rms (const juce::AudioBuffer<float>& block, int channel)
+{
+    return block.getRMSLevel (channel, 0, block.getNumSamples());
+}
+} // namespace quorl::test

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+namespace quorl::test
+{
+// Sets a parameter in its own units (dB, %, ms, choice index), as a host's automation would.
+inline void setParameter (QuorlAudioProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+inline float getParameter (QuorlAudioProcessor& processor, const char* id)
+{
+    return processor.apvts.getRawParameterValue (id)->load();
+}
+
+// Prepares the way a host does: stereo in and out, then prepareToPlay.
+inline void prepareLikeHost (QuorlAudioProcessor& processor, double sampleRate, int blockSize)
+{
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+}
+
+// Waits until the current engine holds its whole impulse response, so renders are deterministic.
+bool waitForEngineLoaded (const QuorlAudioProcessor& processor, int timeoutMs = 10000);
+
+// An impulse on every channel, then silence.
+juce::AudioBuffer<float> impulseBlock (int numChannels, int numSamples, float amplitude = 1.0f);
+
+// A seeded white-noise block in [-amplitude, amplitude).
+juce::AudioBuffer<float> noiseBlock (int numChannels, int numSamples, juce::int64 seed, float amplitude = 0.5f);
+
+void process (QuorlAudioProcessor& processor, juce::AudioBuffer<float>& block);
+
+double rms (const juce::AudioBuffer<float>& block, int channel);
+} // namespace quorl::test

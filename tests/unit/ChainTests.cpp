@@ -1,0 +1,384 @@
+#include "dsp/LoFiStage.h"
+#include "dsp/NoiseStage.h"
+#include "dsp/PreDelayFlutter.h"
+#include "dsp/WetShaping.h"
+#include "support/ProcessorHarness.h"
+#include <gtest/gtest.h>
+
+using namespace quorl::test;
+
+namespace
+{
+constexpr int tinCanTelephone = 27;
+
+juce::SmoothedValue<float> unityGain()
+{
+    juce::SmoothedValue<float> gain (1.0f);
+    gain.reset (48000.0, 0.0);
+    return gain;
+}
+
+// Transposed direct form II, written out here so the stage is checked against the textbook filter.
+struct ReferenceBiquad
+{
+    double b0, b1, b2, a1, a2, s1 = 0, s2 = 0;
+    float process (float x)
+    {
+        const double out = b0 * x + s1;
+        s1 = b1 * x - a1 * out + s2;
+        s2 = b2 * x - a2 * out;
+        return (float) out;
+    }
+};
+
+ReferenceBiquad butterworth (double sampleRate, double corner)
+{
+    const double k = 1.0 / std::tan (juce::MathConstants<double>::pi * corner / sampleRate);
+    const double c = 1.0 / (1.0 + std::sqrt (2.0) * k + k * k);
+    return { c, 2.0 * c, c, 2.0 * c * (1.0 - k * k), c * (1.0 - std::sqrt (2.0) * k + k * k) };
+}
+} // namespace
+
+TEST (PreDelay, DelayInSamplesWithAndWithoutFlutter)
+{
+    EXPECT_EQ (quorl::PreDelayFlutter::delayInSamples (20.0f, 0.0f, 0.3f, 48000.0), 960.00006f);
+    EXPECT_EQ (quorl::PreDelayFlutter::delayInSamples (20.0f, 1.0f, -1.0f, 48000.0), 960.00006f);
+    EXPECT_NEAR (quorl::PreDelayFlutter::delayInSamples (20.0f, 1.0f, 1.0f, 48000.0), 1920.0f, 0.01f);
+}
+
+TEST (PreDelay, ImpulseComesOutAfterThePreDelayAndFlutterSwingsAtItsRate)
+{
+    quorl::PreDelayFlutter stage;
+    stage.prepare ({ 48000.0, 4096, 2 });
+    auto gain = unityGain();
+    auto block = impulseBlock (2, 4096);
+    stage.process (block, 4096, 20.0f, 0.0f, 48000.0, gain);
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_NEAR (block.getSample (c, 960), 1.0f, 1e-4f);
+        EXPECT_NEAR (block.getMagnitude (c, 0, 960), 0.0f, 1e-6f);
+    }
+
+    // Flutter at 100: 3.5 Hz, so one cycle is 48000 / 3.5 samples, after which the phase is back.
+    quorl::PreDelayFlutter flutter;
+    flutter.prepare ({ 48000.0, 4096, 1 });
+    juce::AudioBuffer<float> silence (1, 13714);
+    silence.clear();
+    flutter.process (silence, 13714, 20.0f, 1.0f, 48000.0, gain);
+    EXPECT_NEAR (flutter.flutterPhase, 0.0f, 0.01f);
+}
+
+TEST (LoFi, QuantiserRoundsToNearestStepHalvesAwayFromZero)
+{
+    const std::pair<float, float> cases[] = { { 0.5f, 0.5f },           { 0.3f, 0.296875f },     { -0.3f, -0.296875f },
+                                              { 1.0f / 256, 1.0f / 128 }, { -1.0f / 256, -1.0f / 128 }, { 1.5f, 1.5f },
+                                              { 0.0f, 0.0f } };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ (quorl::LoFiStage::quantise (in), out) << in;
+}
+
+TEST (LoFi, HoldsEveryEighthSampleAcrossBlocks)
+{
+    quorl::LoFiStage stage;
+    stage.prepare (48000.0);
+    juce::AudioBuffer<float> crushed (2, 3);
+    int sample = 0;
+    std::vector<float> held;
+    while (sample < 24)
+    {
+        juce::AudioBuffer<float> block (2, 3);
+        for (int i = 0; i < 3; ++i)
+        {
+            block.setSample (0, i, (float) (sample + i + 1));
+            block.setSample (1, i, 0.0f);
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            juce::AudioBuffer<float> one (2, 1);
+            one.setSample (0, 0, block.getSample (0, i));
+            one.setSample (1, 0, 0.0f);
+            stage.process (one, crushed, 1, 0.0f);
+            held.push_back (stage.holdValue[0]);
+        }
+        sample += 3;
+    }
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ (held[(size_t) i], (float) (1 + 8 * (i / 8))) << i;
+}
+
+TEST (LoFi, FilterIsAStableButterworthAtEveryRate)
+{
+    struct Case
+    {
+        double sampleRate, corner;
+    };
+    const Case cases[] = { { 48000.0, 8000.0 }, { 44100.0, 8000.0 }, { 96000.0, 8000.0 },
+                           { 16000.0, 7200.0 }, { 11025.0, 4961.25 }, { 8000.0, 3600.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sampleRate);
+        quorl::LoFiStage stage;
+        stage.prepare (c.sampleRate);
+        EXPECT_DOUBLE_EQ (quorl::LoFiStage::cornerFrequency (c.sampleRate), c.corner);
+        const auto expected = butterworth (c.sampleRate, c.corner);
+        const auto coefficients = stage.loFiFilter.getCoefficients();
+        const float* k = coefficients.coefficients;
+        EXPECT_NEAR (k[0], expected.b0, 1e-6);
+        EXPECT_NEAR (k[1], expected.b1, 1e-6);
+        EXPECT_NEAR (k[2], expected.b2, 1e-6);
+        EXPECT_NEAR (k[3], expected.a1, 1e-6);
+        EXPECT_NEAR (k[4], expected.a2, 1e-6);
+        EXPECT_LT (std::abs (k[4]), 1.0f);
+        EXPECT_LT (std::abs (k[3]), 1.0f + k[4]);
+
+        auto block = noiseBlock (2, 8192, 5, 1.0f);
+        juce::AudioBuffer<float> crushed (2, 8192);
+        stage.process (block, crushed, 8192, 1.0f);
+        EXPECT_LT (block.getMagnitude (0, 8192), 4.0f);
+    }
+}
+
+TEST (LoFi, MixZeroLeavesTheBlockAndMixOneMatchesTheReferenceSampler)
+{
+    quorl::LoFiStage dryStage;
+    dryStage.prepare (48000.0);
+    const auto input = noiseBlock (2, 500, 8);
+    auto untouched = input;
+    juce::AudioBuffer<float> crushed (2, 500);
+    dryStage.process (untouched, crushed, 500, 0.0f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 500; ++i)
+            ASSERT_EQ (untouched.getSample (c, i), input.getSample (c, i));
+    EXPECT_NE (dryStage.holdValue[0], 0.0f) << "the stage keeps running at mix 0";
+
+    quorl::LoFiStage stage;
+    stage.prepare (48000.0);
+    auto wet = input;
+    stage.process (wet, crushed, 500, 1.0f);
+
+    // One filter state shared by both channels, channel 0 first.
+    auto reference = butterworth (48000.0, 8000.0);
+    for (int c = 0; c < 2; ++c)
+    {
+        float hold = 0.0f;
+        for (int i = 0; i < 500; ++i)
+        {
+            if (i % 8 == 0)
+                hold = input.getSample (c, i);
+            const float expected = reference.process (std::round (hold * 128.0f) / 128.0f);
+            ASSERT_NEAR (wet.getSample (c, i), expected, 1e-5f) << c << ", " << i;
+        }
+    }
+}
+
+TEST (Preamp, ThresholdAndDrive)
+{
+    struct Case
+    {
+        float decibels, drive;
+        bool applied;
+    };
+    const Case cases[] = { { 0.0f, 1.0f, false }, { 0.01f, 1.0f, false }, { 0.02f, 1.0011520f, true }, { 24.0f, 3.9810717f, true } };
+    for (const auto& c : cases)
+    {
+        auto block = noiseBlock (2, 64, 2, 0.9f);
+        const auto input = block;
+        quorl::applyPreamp (block, 64, c.decibels);
+        for (int i = 0; i < 64; ++i)
+        {
+            const float x = input.getSample (1, i);
+            EXPECT_FLOAT_EQ (block.getSample (1, i), c.applied ? std::tanh (c.drive * x) : x) << c.decibels;
+        }
+    }
+}
+
+TEST (Noise, AmountThresholdAmplitudeAndCentredImage)
+{
+    struct Case
+    {
+        float amount, amplitude;
+    };
+    for (const auto& c : { Case { 0.0001f, 0.0f }, Case { 0.0002f, 0.000004f }, Case { 1.0f, 0.02f } })
+    {
+        quorl::NoiseStage stage;
+        stage.prepare();
+        juce::AudioBuffer<float> block (2, 4096);
+        block.clear();
+        stage.process (block, 4096, c.amount);
+        EXPECT_LE (block.getMagnitude (0, 4096), c.amplitude) << c.amount;
+        if (c.amplitude > 0.0f)
+            EXPECT_GT (block.getMagnitude (0, 4096), 0.9f * c.amplitude);
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_EQ (block.getSample (0, i), block.getSample (1, i));
+    }
+}
+
+TEST (Width, ZeroFoldsToTheMeanAndOneLeavesItAlone)
+{
+    auto block = noiseBlock (2, 64, 3);
+    const auto input = block;
+    quorl::applyWidth (block, 64, 0.0f);
+    for (int i = 0; i < 64; ++i)
+    {
+        const float mean = (input.getSample (0, i) + input.getSample (1, i)) * 0.5f;
+        EXPECT_FLOAT_EQ (block.getSample (0, i), mean);
+        EXPECT_FLOAT_EQ (block.getSample (1, i), mean);
+    }
+    auto unchanged = input;
+    quorl::applyWidth (unchanged, 64, 1.0f);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_NEAR (unchanged.getSample (0, i), input.getSample (0, i), 1e-7f);
+}
+
+TEST (Chain, LengthMovesAboveATenthOfAPointAskForARebuild)
+{
+    struct Case
+    {
+        float from, to;
+        bool asks;
+    };
+    for (const auto& c : { Case { 100.0f, 99.8f, true }, Case { 100.0f, 99.95f, false }, Case { 40.0f, 40.2f, true },
+                           Case { 40.0f, 40.05f, false } })
+    {
+        QuorlAudioProcessor processor;
+        setParameter (processor, "space", 3.0f);
+        setParameter (processor, "length", c.from);
+        prepareLikeHost (processor, 44100.0, 64);
+        juce::AudioBuffer<float> block (2, 64);
+        block.clear();
+        process (processor, block);
+        processor.pendingRoom = -1;
+        setParameter (processor, "length", c.to);
+        process (processor, block);
+        EXPECT_EQ (processor.pendingRoom.load(), c.asks ? 3 : -1) << c.from << " -> " << c.to;
+    }
+}
+
+TEST (Chain, ReverbZeroIsInputTimesInputGainTimesRampedOutputGain)
+{
+    QuorlAudioProcessor processor;
+    const std::pair<const char*, float> settings[] = { { "reverb", 0.0f }, { "noise", 0.0f }, { "input", 6.0f },
+                                                       { "output", -12.0f }, { "lofi", 100.0f }, { "preamp", 24.0f },
+                                                       { "flutter", 100.0f }, { "width", 0.0f } };
+    for (const auto& [id, value] : settings)
+        setParameter (processor, id, value);
+    prepareLikeHost (processor, 48000.0, 480);
+
+    const float inputGain = std::pow (10.0f, 6.0f / 20.0f);
+    const float outputTarget = std::pow (10.0f, -12.0f / 20.0f);
+    juce::int64 seed = 1;
+    for (int blockIndex = 0; blockIndex < 4; ++blockIndex)
+    {
+        auto block = noiseBlock (2, 480, seed++);
+        const auto input = block;
+        process (processor, block);
+        for (int i = 0; i < 480; ++i)
+        {
+            const int n = blockIndex * 480 + i + 1; // ramps reach their target after 960 samples
+            const float outputGain = n >= 960 ? outputTarget : 1.0f + (outputTarget - 1.0f) * (float) n / 960.0f;
+            for (int c = 0; c < 2; ++c)
+            {
+                const float expected = input.getSample (c, i) * inputGain * outputGain;
+                ASSERT_NEAR (block.getSample (c, i), expected, 1e-6f + 1e-4f * std::abs (expected))
+                    << "block " << blockIndex << " sample " << i;
+            }
+        }
+    }
+}
+
+TEST (Chain, ReverbHundredRemovesTheDryPath)
+{
+    QuorlAudioProcessor processor;
+    setParameter (processor, "reverb", 100.0f);
+    setParameter (processor, "predelay", 20.0f);
+    prepareLikeHost (processor, 48000.0, 512);
+    auto block = impulseBlock (2, 512);
+    process (processor, block);
+    EXPECT_EQ (block.getMagnitude (0, 512), 0.0f); // the wet path is still inside the pre-delay
+}
+
+TEST (Chain, MonoInputFeedsBothChannels)
+{
+    const auto render = [] (bool monoInput)
+    {
+        QuorlAudioProcessor processor;
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (monoInput ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        EXPECT_TRUE (processor.setBusesLayout (layout));
+        setParameter (processor, "predelay", 1.0f);
+        prepareLikeHost (processor, 48000.0, 256);
+        juce::AudioBuffer<float> out (2, 1024);
+        for (int b = 0; b < 4; ++b)
+        {
+            auto block = noiseBlock (2, 256, 40 + b);
+            if (monoInput)
+                block.applyGain (1, 0, 256, -3.0f); // whatever sits there is not input
+            else
+                block.copyFrom (1, 0, block, 0, 0, 256);
+            process (processor, block);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, b * 256, block, c, 0, 256);
+        }
+        return out;
+    };
+
+    const auto mono = render (true);
+    const auto dualMono = render (false);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 1024; ++i)
+            ASSERT_NEAR (mono.getSample (c, i), dualMono.getSample (c, i), 1e-6f) << c << ", " << i;
+}
+
+TEST (Chain, EmptyBlockChangesNothing)
+{
+    QuorlAudioProcessor processor;
+    setParameter (processor, "flutter", 50.0f);
+    setParameter (processor, "output", -6.0f);
+    prepareLikeHost (processor, 48000.0, 512);
+    auto block = noiseBlock (2, 100, 1);
+    process (processor, block);
+    const float phase = processor.getPreDelay().flutterPhase;
+    const float gain = processor.getOutputGain().getCurrentValue();
+    juce::AudioBuffer<float> empty (2, 0);
+    process (processor, empty);
+    EXPECT_EQ (processor.getPreDelay().flutterPhase, phase);
+    EXPECT_EQ (processor.getOutputGain().getCurrentValue(), gain);
+}
+
+TEST (Chain, OutputStaysFiniteAndBoundedAtEveryExtreme)
+{
+    const std::vector<std::pair<const char*, float>> lows = { { "reverb", 0 },  { "lofi", 0 },    { "input", -24 },
+                                                              { "predelay", 1 }, { "length", 1 },  { "width", 0 },
+                                                              { "preamp", 0 },  { "noise", 0 },   { "flutter", 0 },
+                                                              { "output", -24 } };
+    const std::vector<std::pair<const char*, float>> highs = { { "reverb", 100 },   { "lofi", 100 },   { "input", 24 },
+                                                               { "predelay", 200 }, { "length", 100 }, { "width", 100 },
+                                                               { "preamp", 24 },    { "noise", 100 },  { "flutter", 100 },
+                                                               { "output", 24 } };
+    for (const auto* settings : { &lows, &highs })
+        for (double sampleRate : { 8000.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+            for (int blockSize : { 1, 32, 64, 512, 4096 })
+            {
+                SCOPED_TRACE (juce::String (sampleRate) + " Hz, " + juce::String (blockSize) + " samples");
+                QuorlAudioProcessor processor;
+                setParameter (processor, "space", (float) tinCanTelephone);
+                for (const auto& [id, value] : *settings)
+                    setParameter (processor, id, value);
+                prepareLikeHost (processor, sampleRate, blockSize);
+                float peak = 0.0f;
+                for (int done = 0; done < 8192; done += blockSize)
+                {
+                    auto block = noiseBlock (2, blockSize, done, 1.0f);
+                    process (processor, block);
+                    for (int c = 0; c < 2; ++c)
+                        for (int i = 0; i < blockSize; ++i)
+                        {
+                            const float v = block.getSample (c, i);
+                            ASSERT_TRUE (std::isfinite (v));
+                            peak = std::max (peak, std::abs (v));
+                        }
+                }
+                EXPECT_LT (peak, 1000.0f);
+            }
+}
