@@ -1,0 +1,27 @@
+#include "BenchmarkSupport.h"
+
+#include <juce_events/juce_events.h>
+#include <benchmark/benchmark.h>
+#include <cstring>
+
+namespace quorl::bench
+{
+double audioSecondsPerRun = 10.0;
+} // namespace quorl::bench
+
+// Google Benchmark's flags plus --audio_seconds=N, the audio each measured run processes.
+int main (int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp (argv[i], "--audio_seconds=", 16) == 0)
+            quorl::bench::audioSecondsPerRun = std::atof (argv[i] + 16);
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    quorl::bench::printSummary();
+    benchmark::Shutdown();
+    return 0;
+}

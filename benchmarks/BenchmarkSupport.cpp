@@ -1,0 +1,149 @@
+#include "BenchmarkSupport.h"
+
+#include "processor/PluginProcessor.h"
+#include "rooms/RoomTable.h"
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+namespace quorl::bench
+{
+namespace
+{
+double clockSeconds (clockid_t clock) noexcept
+{
+    timespec now {};
+    clock_gettime (clock, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+} // namespace
+
+double processCpuSeconds() noexcept { return clockSeconds (CLOCK_PROCESS_CPUTIME_ID); }
+double threadCpuSeconds() noexcept { return clockSeconds (CLOCK_THREAD_CPUTIME_ID); }
+double wallSeconds() noexcept { return clockSeconds (CLOCK_MONOTONIC); }
+
+juce::AudioBuffer<float> loadShapedRoom (int room)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (
+        std::make_unique<juce::MemoryInputStream> (roomTable[room].irData, roomTable[room].irDataSize, false)));
+    jassert (reader != nullptr);
+
+    juce::AudioBuffer<float> ir ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&ir, 0, ir.getNumSamples(), 0, true, true);
+    QuorlAudioProcessor::shapeImpulseResponse (ir, 1.0f);
+    return ir;
+}
+
+juce::AudioBuffer<float> makeNoise (int numSamples, int seed)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> noise (2, numSamples);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            noise.setSample (c, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+    return noise;
+}
+
+RunFigures runBlocks (int blockSize,
+                      int numBlocks,
+                      bool paced,
+                      const std::function<void (juce::AudioBuffer<float>&)>& processBlock)
+{
+    static const auto noise = makeNoise ((int) sampleRate * 3);
+    juce::AudioBuffer<float> block (2, blockSize);
+    std::vector<double> blockSeconds ((size_t) numBlocks);
+
+    const double budget = blockSize / sampleRate;
+    const auto period = std::chrono::nanoseconds ((long long) (budget * 1.0e9));
+    auto nextHandOver = std::chrono::steady_clock::now();
+    int readPosition = 0;
+
+    const double processStart = processCpuSeconds();
+    const double threadStart = threadCpuSeconds();
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        if (readPosition + blockSize > noise.getNumSamples())
+            readPosition = 0;
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, noise, c, readPosition, blockSize);
+        readPosition += blockSize;
+
+        if (paced)
+        {
+            nextHandOver += period;
+            std::this_thread::sleep_until (nextHandOver);
+        }
+
+        const double start = wallSeconds();
+        processBlock (block);
+        blockSeconds[(size_t) b] = wallSeconds() - start;
+    }
+    const double audioSeconds = numBlocks * budget;
+
+    RunFigures figures;
+    figures.processCpuPerAudioSecond = (processCpuSeconds() - processStart) / audioSeconds;
+    figures.threadCpuPerAudioSecond = (threadCpuSeconds() - threadStart) / audioSeconds;
+    figures.numBlocks = numBlocks;
+    figures.blocksOverBudget = (int) std::count_if (blockSeconds.begin(), blockSeconds.end(),
+                                                    [budget] (double s) { return s > budget; });
+    std::sort (blockSeconds.begin(), blockSeconds.end());
+    figures.worstBlockOverBudget = blockSeconds.back() / budget;
+    figures.p999BlockOverBudget = blockSeconds[(size_t) ((numBlocks - 1) * 999 / 1000)] / budget;
+    return figures;
+}
+
+namespace
+{
+std::vector<SummaryRow>& summaryRows()
+{
+    static std::vector<SummaryRow> rows;
+    return rows;
+}
+} // namespace
+
+void addSummaryRow (SummaryRow row) { summaryRows().push_back (std::move (row)); }
+
+void printSummary()
+{
+    std::vector<std::string> tables;
+    for (const auto& row : summaryRows())
+        if (std::find (tables.begin(), tables.end(), row.table) == tables.end())
+            tables.push_back (row.table);
+
+    for (const auto& table : tables)
+    {
+        std::printf ("\n%s\n", table.c_str());
+        bool headerPrinted = false;
+        for (const auto& row : summaryRows())
+        {
+            if (row.table != table)
+                continue;
+            if (! headerPrinted)
+            {
+                std::printf ("  %-34s", "");
+                for (const auto& column : row.columns)
+                    std::printf (" %14s", column.first.c_str());
+                std::printf ("\n");
+                headerPrinted = true;
+            }
+            std::printf ("  %-34s", row.label.c_str());
+            for (const auto& column : row.columns)
+                std::printf (" %14.4f", column.second);
+            std::printf ("\n");
+        }
+    }
+    std::printf ("\nload average (1 min) at the end: %.2f on %u cores\n", loadAverage(), std::thread::hardware_concurrency());
+}
+
+double loadAverage()
+{
+    double load[1] {};
+    return getloadavg (load, 1) == 1 ? load[0] : -1.0;
+}
+} // namespace quorl::bench

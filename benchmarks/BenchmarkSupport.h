@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorl::bench
+{
+constexpr double sampleRate = 48000.0;
+constexpr int shortestRoom = 27; // 2313 frames
+constexpr int longestRoom = 2;   // 421596 frames
+
+// CPU time of every thread of this process, and of the calling thread alone.
+double processCpuSeconds() noexcept;
+double threadCpuSeconds() noexcept;
+double wallSeconds() noexcept;
+
+// A room's impulse response as the plug-in plays it at full length: decoded and shaped, not yet
+// normalised (the engine does that).
+juce::AudioBuffer<float> loadShapedRoom (int room);
+
+// Seeded stereo noise, long enough that a run loops over it without audible periodicity mattering.
+juce::AudioBuffer<float> makeNoise (int numSamples, int seed = 1);
+
+// What one run of blocks cost. CPU figures are seconds of CPU per second of audio processed.
+struct RunFigures
+{
+    double processCpuPerAudioSecond = 0.0;
+    double threadCpuPerAudioSecond = 0.0;
+    double worstBlockOverBudget = 0.0;  // the slowest block's wall time / the block's duration
+    double p999BlockOverBudget = 0.0;   // 99.9th percentile of the same
+    int blocksOverBudget = 0;
+    int numBlocks = 0;
+};
+
+// Feeds `numBlocks` blocks of `blockSize` stereo samples through `processBlock`, which gets the
+// block (input in, output out) and must process it in place. When `paced` is true, blocks are
+// handed over at real-time pace, as an audio device would.
+RunFigures runBlocks (int blockSize,
+                      int numBlocks,
+                      bool paced,
+                      const std::function<void (juce::AudioBuffer<float>&)>& processBlock);
+
+// One line of a summary table, printed side by side with its neighbours after all benchmarks ran.
+struct SummaryRow
+{
+    std::string table;
+    std::string label;
+    std::vector<std::pair<std::string, double>> columns;
+};
+
+void addSummaryRow (SummaryRow row);
+void printSummary();
+
+// The machine's load average over the last minute, to judge how quiet the run was.
+double loadAverage();
+} // namespace quorl::bench
