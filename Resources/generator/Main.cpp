@@ -1,6 +1,7 @@
 #include "Fonts.h"
+#include "Analysis.h"
 #include "ImpulseResponses.h"
-#include "RoomFormats.h"
+#include "RoomAcoustics.h"
 #include "RoomPictures.h"
 #include "Skin.h"
 #include "WavWriter.h"
@@ -65,6 +66,36 @@ bool writeAssets (const juce::File& outputDir, const Fonts& fonts)
     return true;
 }
 
+/** A table for whoever tunes the designs: what each design predicts and what its file measures. */
+void printReport()
+{
+    std::cout << "room                      dur  mix_ms  f_s   modal  T60 design / T30 measured per band (125..8k), broadband\n";
+    for (int room = 0; room < quorl::numRooms; ++room)
+    {
+        const auto& design = roomDesigns[room];
+        const auto& format = irFormats[room];
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto ir = synthesiseImpulseResponse (room);
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        juce::String line = juce::String (design.name).paddedRight (' ', 25)
+                            + juce::String (format.frames / (double) format.sampleRate, 2).paddedLeft (' ', 5)
+                            + juce::String (mixingTime (design) * 1000.0, 1).paddedLeft (' ', 7)
+                            + juce::String ((int) schroederFrequency (design)).paddedLeft (' ', 6) + "  ";
+        for (int b = 0; b < numBands; ++b)
+        {
+            const auto measured = t30 (energyDecayCurve (ir[0], format.sampleRate, b));
+            line << " " << juce::String (designDecayTime (design, b), 2) << "/" << juce::String (measured, 2);
+        }
+        line << "  | " << juce::String (midDecayTime (design), 2) << "/"
+             << juce::String (t30 (energyDecayCurve (ir[0], format.sampleRate, -1)), 2);
+        line << "  levels";
+        for (const auto level : bandLevels (ir[0], format.sampleRate))
+            line << " " << juce::String (level, 0);
+        line << "  " << juce::String (elapsed, 0) << " ms";
+        std::cout << line << std::endl;
+    }
+}
+
 int fail (const juce::String& message)
 {
     std::cerr << message << std::endl;
@@ -75,6 +106,12 @@ int fail (const juce::String& message)
 int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juce;
+
+    if (argc == 2 && juce::String (argv[1]) == "--report")
+    {
+        printReport();
+        return 0;
+    }
 
     const auto usage = juce::String ("usage: QuorlAssetGenerator <output folder> <regular font> <bold font>");
     if (argc != 4)

@@ -28,12 +28,22 @@ public:
 
     double gaussian()
     {
-        const auto u1 = 1.0 - uniform();
-        const auto u2 = uniform();
-        return std::sqrt (-2.0 * std::log (u1)) * std::cos (6.283185307179586 * u2);
+        // Box-Muller gives two independent values; the second is kept for the next call.
+        if (hasSpare)
+        {
+            hasSpare = false;
+            return spare;
+        }
+        const auto radius = std::sqrt (-2.0 * std::log (1.0 - uniform()));
+        const auto angle = 6.283185307179586 * uniform();
+        spare = radius * std::sin (angle);
+        hasSpare = true;
+        return radius * std::cos (angle);
     }
 
 private:
     std::uint64_t state;
+    double spare = 0.0;
+    bool hasSpare = false;
 };
 } // namespace quorl::assets
