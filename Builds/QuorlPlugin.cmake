@@ -24,14 +24,17 @@ juce_add_plugin(Quorl
     AAX_IDENTIFIER "com.Olvane.Quorl"
     PLUGIN_MANUFACTURER_CODE Olva
     PLUGIN_CODE Qorl
-    DESCRIPTION "Lo-fi convolution reverb"
+    # AAX publishes the description as a package name next to the product name; both read "Quorl".
+    DESCRIPTION "Quorl"
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     VST3_CATEGORIES Fx
-    AAX_CATEGORY AAX_ePlugInCategory_Harmonic AAX_ePlugInCategory_Effect
+    # JUCE turns only these unprefixed names into the category bits (Harmonic | Effect = 0x2040); an
+    # "AAX_"-prefixed list would reach the compiler as separate, broken definitions.
+    AAX_CATEGORY ePlugInCategory_Harmonic ePlugInCategory_Effect
     LV2URI "${QUORL_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS ${quorl_formats})
