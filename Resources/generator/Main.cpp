@@ -1,4 +1,5 @@
 #include "Fonts.h"
+#include "Gallery.h"
 #include "Analysis.h"
 #include "ImpulseResponses.h"
 #include "RoomAcoustics.h"
@@ -60,7 +61,7 @@ bool writeAssets (const juce::File& outputDir, const Fonts& fonts)
             return false;
 
         const auto pictureName = juce::String (quorl::roomDisplayNames[room]) + ".png";
-        if (! writePng (drawRoomPicture (room, fonts), outputDir.getChildFile (pictureName)))
+        if (! writePng (drawRoomPicture (room), outputDir.getChildFile (pictureName)))
             return false;
     }
     return true;
@@ -113,16 +114,28 @@ int main (int argc, char* argv[])
         return 0;
     }
 
-    const auto usage = juce::String ("usage: QuorlAssetGenerator <output folder> <regular font> <bold font>");
-    if (argc != 4)
+    const auto usage = juce::String ("usage: QuorlAssetGenerator [--gallery] <output folder> <regular font> <bold font>\n"
+                                     "       QuorlAssetGenerator --report");
+    const auto gallery = argc == 5 && juce::String (argv[1]) == "--gallery";
+    if (argc != 4 && ! gallery)
         return fail (usage);
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    const Fonts fonts (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]));
+    const auto* const* args = argv + (gallery ? 2 : 1);
+    const Fonts fonts (cwd.getChildFile (args[1]), cwd.getChildFile (args[2]));
     if (! fonts.isValid())
-        return fail ("cannot load the fonts " + juce::String (argv[2]) + " and " + juce::String (argv[3]));
+        return fail ("cannot load the fonts " + juce::String (args[1]) + " and " + juce::String (args[2]));
 
-    if (! writeAssets (cwd.getChildFile (argv[1]), fonts))
-        return fail ("cannot write the assets to " + juce::String (argv[1]));
+    const auto outputDir = cwd.getChildFile (args[0]);
+    if (gallery)
+    {
+        if (! outputDir.createDirectory() || ! writePng (drawDecayGallery (fonts), outputDir.getChildFile ("rooms-decay.png"))
+            || ! writePng (drawPictureGallery (fonts), outputDir.getChildFile ("rooms-pictures.png")))
+            return fail ("cannot write the gallery to " + outputDir.getFullPathName());
+        return 0;
+    }
+
+    if (! writeAssets (outputDir, fonts))
+        return fail ("cannot write the assets to " + outputDir.getFullPathName());
     return 0;
 }

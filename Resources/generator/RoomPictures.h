@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Fonts.h"
+#include <juce_graphics/juce_graphics.h>
 
 namespace quorl::assets
 {
-/** The square picture the editor shows for a room, drawn in the house's lo-fi pixel style. */
-juce::Image drawRoomPicture (int roomIndex, const Fonts& fonts);
+/** The square picture the editor shows for a room, drawn from its design in the house's pixel style. */
+juce::Image drawRoomPicture (int roomIndex);
 } // namespace quorl::assets
