@@ -23,9 +23,7 @@ target_compile_definitions(quorl_juce_settings INTERFACE
     JUCE_REPORT_APP_USAGE=0
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
-target_link_libraries(quorl_juce_settings INTERFACE
-    juce::juce_recommended_config_flags
-    juce::juce_recommended_lto_flags)
+target_link_libraries(quorl_juce_settings INTERFACE juce::juce_recommended_config_flags)
 # JUCE's own headers trip gcc 12's dangling-pointer analysis; those warnings are not ours.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(quorl_juce_settings INTERFACE -Wno-dangling-pointer)

@@ -120,6 +120,12 @@ void QuorlAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     engineHandover.setProcessSpec (spec);
     engineHandover.destroyAll();
 
+    // Build at the saved length: a project restored before this prepare must sound as it was saved,
+    // even when no editor is open to serve a rebuild.
+    const auto snapshot = parameters.read();
+    lengthFraction.store (snapshot.lengthFraction, std::memory_order_relaxed);
+    lastLength = snapshot.lengthFraction;
+
     const int room = (int) apvts.getRawParameterValue (quorl::ParamIDs::space)->load();
     if (auto engine = buildEngine (room))
     {

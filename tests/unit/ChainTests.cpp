@@ -207,7 +207,9 @@ TEST (Noise, AmountThresholdAmplitudeAndCentredImage)
         stage.process (block, 4096, c.amount);
         EXPECT_LE (block.getMagnitude (0, 4096), c.amplitude) << c.amount;
         if (c.amplitude > 0.0f)
+        {
             EXPECT_GT (block.getMagnitude (0, 4096), 0.9f * c.amplitude);
+        }
         for (int i = 0; i < 4096; ++i)
             ASSERT_EQ (block.getSample (0, i), block.getSample (1, i));
     }

@@ -127,11 +127,14 @@ TEST (Engines, EveryRoomBuildsAndInvalidIndicesBuildNothing)
 TEST (Engines, LengthCutsTheRoomWhenBuilt)
 {
     QuorlAudioProcessor processor;
-    setParameter (processor, "space", (float) tinCanTelephone);
-    setParameter (processor, "length", 50.0f);
+    setParameter (processor, "space", (float) boilerRoom);
+    setParameter (processor, "length", 50.0f); // as a restored project would
     prepareLikeHost (processor, 44100.0, 64);
+    EXPECT_EQ (currentIrSize (processor), 16373 + 2048) << "prepare builds at the saved length";
+    processor.pendingRoom = -1; // the room choice made before prepare stays parked; not what this checks
     auto block = impulseBlock (2, 64);
-    process (processor, block); // the audio thread publishes the length
+    process (processor, block);
+    EXPECT_EQ (processor.pendingRoom.load(), -1) << "an unmoved length asks for no rebuild";
     EXPECT_EQ (processor.buildEngine (tinCanTelephone)->getCurrentIRSize(), 2313);
     setParameter (processor, "length", 10.0f);
     process (processor, block);

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Quorl builds and tests with. Needs root (or sudo).
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build ccache pkg-config   # toolchain
+    juce-modules-source                                   # JUCE 7.0.5, juceaide and the VST3/LV2 SDKs
+    libfftw3-dev                                          # the convolution engine's FFT
+    fonts-inter                                           # lettering of the editor skin
+    libgtest-dev libbenchmark-dev                         # tests and benchmarks
+    xvfb x11-utils                                        # the standalone app's smoke test, headless
+    sox                                                   # listening to and measuring renders
+)
+
+sudo_if_needed=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo_if_needed=(sudo)
+fi
+
+"${sudo_if_needed[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_if_needed[@]}" apt-get install -y -qq --no-install-recommends "${packages[@]}"

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# From a fresh Debian 12 machine to hearing Quorl: installs the packages, builds the plug-ins in
+# Release, installs them for the current user and renders the demo phrase through three rooms.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-dependencies.sh
+export CCACHE_BASEDIR="$PWD"
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+cmake --build build -j"$(nproc)" --target Quorl_VST3 Quorl_LV2 Quorl_Standalone quorl-render
+cmake --install build
+echo "Installed Quorl.vst3 into ~/.vst3 and Quorl.lv2 into ~/.lv2"
+
+mkdir -p renders
+build/bin/quorl-render renders/demo-glacier-cathedral.wav --room "Glacier Cathedral" --set reverb=45
+build/bin/quorl-render renders/demo-boiler-room.wav --room "Boiler Room" --set reverb=40 --set lofi=60
+build/bin/quorl-render renders/demo-coffee-can-echo.wav --room "Coffee Can Echo" --set reverb=55 --set noise=10 --set flutter=40
+echo "Listen with: play renders/demo-glacier-cathedral.wav   (sox), or any audio player"

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+struct Run
+{
+    int exitCode;
+    juce::String output;
+};
+
+Run runRender (const juce::StringArray& args)
+{
+    juce::StringArray command { QUORL_RENDER_PATH };
+    command.addArray (args);
+    command.add ("--quiet");
+    juce::ChildProcess child;
+    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, "could not start" };
+    const auto text = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000);
+    return { (int) child.getExitCode(), text };
+}
+
+class RenderTool : public ::testing::Test
+{
+protected:
+    void SetUp() override { folder.createDirectory(); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File file (const char* name) const { return folder.getChildFile (name); }
+
+    // Half a second of a decaying tone, 32-bit float so comparisons are exact.
+    juce::File writeInput (const char* name, double sampleRate = 44100.0, int channels = 2) const
+    {
+        juce::AudioBuffer<float> audio (channels, (int) (0.5 * sampleRate));
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.setSample (c, i, 0.4f * (float) std::sin (0.05 * i * (c + 1)) * std::exp (-i / sampleRate * 4.0f));
+        writeWav (file (name), audio, sampleRate);
+        return file (name);
+    }
+
+    static void writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double sampleRate)
+    {
+        target.deleteFile();
+        auto stream = std::make_unique<juce::FileOutputStream> (target);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, (unsigned) audio.getNumChannels(), 32, {}, 0));
+        stream.release();
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+
+    static juce::AudioBuffer<float> read (const juce::File& source, double* sampleRate = nullptr)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (source));
+        if (reader == nullptr)
+            return {};
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        if (sampleRate != nullptr)
+            *sampleRate = reader->sampleRate;
+        return audio;
+    }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("quorl-render-test-" + juce::String::toHexString (juce::Random().nextInt64()));
+};
+} // namespace
+
+TEST_F (RenderTool, RendersInputPlusTailWithAudibleReverb)
+{
+    const auto input = writeInput ("in.wav");
+    const auto run = runRender ({ input.getFullPathName(), file ("out.wav").getFullPathName(), "--tail", "1",
+                                  "--room", "Boiler Room", "--set", "reverb=60" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    double rate = 0.0;
+    const auto out = read (file ("out.wav"), &rate);
+    EXPECT_EQ (rate, 44100.0);
+    EXPECT_EQ (out.getNumChannels(), 2);
+    EXPECT_EQ (out.getNumSamples(), 22050 + 44100);
+    EXPECT_GT (out.getRMSLevel (0, 22050 + 500, 4410), 1e-4f) << "the room rings on after the input ends";
+}
+
+TEST_F (RenderTool, ReverbZeroGivesTheInputBackScaledByTheGains)
+{
+    const auto input = writeInput ("in.wav", 48000.0, 1);
+    const auto run = runRender ({ input.getFullPathName(), file ("out.wav").getFullPathName(), "--tail", "0",
+                                  "--bits", "32f", "--set", "reverb=0", "--set", "input=-6", "--set", "output=-6" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto in = read (input);
+    const auto out = read (file ("out.wav"));
+    ASSERT_EQ (out.getNumSamples(), in.getNumSamples());
+    const float gain = juce::Decibels::decibelsToGain (-6.0f);
+    // The output gain ramps from unity over the first two blocks, as in a host; compare after it.
+    for (int c = 0; c < 2; ++c)
+        for (int i = 1024; i < in.getNumSamples(); ++i)
+            ASSERT_NEAR (out.getSample (c, i), in.getSample (0, i) * gain * gain, 1e-6f) << c << ", " << i;
+}
+
+TEST_F (RenderTool, SameCommandGivesIdenticalBytesAndTheDemoNeedsNoInput)
+{
+    for (const auto* name : { "a.wav", "b.wav" })
+    {
+        const auto run = runRender ({ file (name).getFullPathName(), "--room", "7", "--set", "noise=0", "--tail", "0.5" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+    }
+    juce::MemoryBlock a, b;
+    ASSERT_TRUE (file ("a.wav").loadFileAsData (a));
+    ASSERT_TRUE (file ("b.wav").loadFileAsData (b));
+    EXPECT_GT (a.getSize(), 100000u);
+    EXPECT_TRUE (a == b);
+}
+
+TEST_F (RenderTool, SavedStateRoundTrips)
+{
+    const auto state = file ("project.quorl");
+    ASSERT_EQ (runRender ({ file ("a.wav").getFullPathName(), "--set", "reverb=35", "--room", "Glass Vase", "--tail", "0",
+                            "--save-state", state.getFullPathName() })
+                   .exitCode,
+               0);
+    ASSERT_TRUE (state.existsAsFile());
+    ASSERT_EQ (runRender ({ file ("b.wav").getFullPathName(), "--state", state.getFullPathName(), "--tail", "0",
+                            "--save-state", file ("again.quorl").getFullPathName() })
+                   .exitCode,
+               0);
+    EXPECT_EQ (state.loadFileAsString(), file ("again.quorl").loadFileAsString());
+}
+
+TEST_F (RenderTool, BadInputFailsClearlyAndLeavesNoFileBehind)
+{
+    const auto input = writeInput ("in.wav");
+    juce::MemoryBlock inputBytes;
+    input.loadFileAsData (inputBytes);
+    file ("text.wav").replaceWithText ("not audio");
+    const auto out = file ("out.wav").getFullPathName();
+    const auto in = input.getFullPathName();
+
+    struct Case
+    {
+        juce::StringArray args;
+        const char* message;
+    };
+    const Case cases[] = {
+        { { file ("missing.wav").getFullPathName(), out }, "no such file" },
+        { { file ("text.wav").getFullPathName(), out }, "not a WAV or AIFF" },
+        { { in, out, "--set", "shimmer=3" }, "unknown parameter" },
+        { { in, out, "--set", "reverb=loud" }, "not a number" },
+        { { in, out, "--set", "reverb=150" }, "outside the range of reverb" },
+        { { in, out, "--set", "input=-30" }, "outside the range of input" },
+        { { in, out, "--room", "Moon Base" }, "unknown room" },
+        { { in, out, "--room", "30" }, "unknown room" },
+        { { in, in }, "overwrite the input" },
+        { { in, file ("no/such/folder/out.wav").getFullPathName() }, "does not exist" },
+        { { in, file ("out.mp3").getFullPathName() }, "must end in" },
+        { { in, out, "--block", "0" }, "--block" },
+        { { in, out, "--bits", "12" }, "--bits" },
+        { { in, out, "--state", file ("text.wav").getFullPathName() }, "not a saved Quorl state" },
+        { { in, out, "--frobnicate", "1" }, "unknown option" },
+        { {}, "no output file" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        file ("out.wav").replaceWithText ("keep me");
+        const auto run = runRender (c.args);
+        EXPECT_NE (run.exitCode, 0);
+        EXPECT_TRUE (run.output.contains (c.message)) << run.output;
+        EXPECT_EQ (run.output.trim().indexOfChar ('\n'), -1) << "one line: " << run.output;
+        EXPECT_EQ (file ("out.wav").loadFileAsString(), "keep me");
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.partial", juce::File::FollowSymlinks::no).size(), 0);
+    }
+    juce::MemoryBlock after;
+    input.loadFileAsData (after);
+    EXPECT_TRUE (after == inputBytes) << "the input is never touched";
+}

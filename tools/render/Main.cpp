@@ -1,0 +1,277 @@
+#include "DemoPhrase.h"
+#include "RenderOptions.h"
+
+#include "processor/PluginProcessor.h"
+#include "rooms/RoomTable.h"
+#include <unistd.h>
+
+namespace
+{
+struct RenderError
+{
+    juce::String message;
+};
+
+constexpr juce::uint32 stateMagic = 0x21324356; // the processor's saved-state container
+
+std::unique_ptr<juce::AudioFormat> formatForOutput (const juce::File& file)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+    if (extension == ".wav")
+        return std::make_unique<juce::WavAudioFormat>();
+    if (extension == ".aif" || extension == ".aiff")
+        return std::make_unique<juce::AiffAudioFormat>();
+    return {};
+}
+
+juce::AudioBuffer<float> readInput (const juce::File& file, double& sampleRate)
+{
+    if (! file.existsAsFile())
+        throw RenderError { "cannot read '" + file.getFullPathName() + "': no such file" };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        throw RenderError { "cannot read '" + file.getFullPathName() + "': not a WAV or AIFF file this program can decode" };
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+        throw RenderError { "'" + file.getFullPathName() + "' has " + juce::String (reader->numChannels)
+                            + " channels; Quorl takes mono or stereo" };
+    if (reader->lengthInSamples > (juce::int64) std::numeric_limits<int>::max() / 2)
+        throw RenderError { "'" + file.getFullPathName() + "' is too long" };
+
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    sampleRate = reader->sampleRate;
+    return audio;
+}
+
+juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& audio, double from, double to)
+{
+    if (from == to)
+        return audio;
+    const double ratio = from / to;
+    const int length = (int) std::ceil (audio.getNumSamples() / ratio);
+    juce::AudioBuffer<float> out (audio.getNumChannels(), length);
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+    {
+        juce::LagrangeInterpolator interpolator;
+        std::vector<float> padded ((size_t) audio.getNumSamples() + 8, 0.0f);
+        std::copy (audio.getReadPointer (c), audio.getReadPointer (c) + audio.getNumSamples(), padded.begin());
+        interpolator.process (ratio, padded.data(), out.getWritePointer (c), length);
+    }
+    return out;
+}
+
+juce::MemoryBlock readState (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        throw RenderError { "cannot read state file '" + file.getFullPathName() + "'" };
+    if (bytes.getSize() <= 8 || juce::ByteOrder::littleEndianInt (bytes.getData()) != stateMagic)
+        throw RenderError { "'" + file.getFullPathName() + "' is not a saved Quorl state" };
+    return bytes;
+}
+
+// Writes next to the target and renames at the end, so a failure never leaves a partial file.
+template <typename WriteFn>
+void writeAtomically (const juce::File& target, WriteFn&& write)
+{
+    const auto temporary = target.getSiblingFile ("." + target.getFileName() + ".partial");
+    temporary.deleteFile();
+    try
+    {
+        write (temporary);
+        if (! temporary.moveFileTo (target))
+            throw RenderError { "cannot write '" + target.getFullPathName() + "'" };
+    }
+    catch (...)
+    {
+        temporary.deleteFile();
+        throw;
+    }
+}
+
+void checkWritable (const juce::File& target, const juce::File& input)
+{
+    if (target.isDirectory())
+        throw RenderError { "'" + target.getFullPathName() + "' is a directory" };
+    if (! target.getParentDirectory().isDirectory())
+        throw RenderError { "the folder '" + target.getParentDirectory().getFullPathName() + "' does not exist" };
+    if (input != juce::File() && target == input)
+        throw RenderError { "the output would overwrite the input '" + input.getFullPathName() + "'" };
+}
+
+class ProgressBar
+{
+public:
+    ProgressBar (bool enabled, double seconds) : shown (enabled && seconds > 1.0 && isatty (STDERR_FILENO)) {}
+
+    void update (double fraction)
+    {
+        if (! shown)
+            return;
+        const int filled = (int) (fraction * width);
+        if (filled == lastFilled)
+            return;
+        lastFilled = filled;
+        std::fprintf (stderr, "\r[%s%s] %3d%%", std::string ((size_t) filled, '#').c_str(),
+                      std::string ((size_t) (width - filled), '.').c_str(), (int) (fraction * 100.0));
+        std::fflush (stderr);
+    }
+
+    ~ProgressBar()
+    {
+        if (shown && lastFilled >= 0)
+            std::fprintf (stderr, "\r%*s\r", width + 8, "");
+    }
+
+private:
+    static constexpr int width = 40;
+    bool shown;
+    int lastFilled = -1;
+};
+
+int render (const RenderOptions& options)
+{
+    const auto startTime = juce::Time::getMillisecondCounterHiRes();
+    checkWritable (options.output, options.input);
+    if (options.stateToSave != juce::File())
+        checkWritable (options.stateToSave, options.input);
+
+    auto format = formatForOutput (options.output);
+    if (format == nullptr)
+        throw RenderError { "the output '" + options.output.getFileName() + "' must end in .wav, .aif or .aiff" };
+    if (options.floatingPoint && dynamic_cast<juce::WavAudioFormat*> (format.get()) == nullptr)
+        throw RenderError { "--bits 32f needs a .wav output" };
+
+    double inputRate = 48000.0;
+    auto audio = options.input == juce::File() ? makeDemoPhrase (options.sampleRate.value_or (inputRate))
+                                               : readInput (options.input, inputRate);
+    const double sampleRate = options.sampleRate.value_or (inputRate);
+    if (options.input != juce::File())
+        audio = resample (audio, inputRate, sampleRate);
+
+    QuorlAudioProcessor processor;
+    if (options.stateToLoad != juce::File())
+    {
+        const auto state = readState (options.stateToLoad);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+    }
+    const auto set = [&processor] (const juce::String& id, float value)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+    if (options.room)
+        set ("space", (float) *options.room);
+    for (const auto& [id, value] : options.settings)
+        set (id, value);
+
+    if (options.stateToSave != juce::File())
+        writeAtomically (options.stateToSave, [&processor] (const juce::File& file)
+        {
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            if (! file.replaceWithData (state.getData(), state.getSize()))
+                throw RenderError { "cannot write state file '" + file.getFullPathName() + "'" };
+        });
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (audio.getNumChannels() == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    processor.setBusesLayout (layout);
+    processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
+    processor.prepareToPlay (sampleRate, options.blockSize);
+
+    const int room = (int) processor.apvts.getRawParameterValue ("space")->load();
+    // Blocks start only once the room's engine really plays its impulse response.
+    for (int waited = 0;; waited += 5)
+    {
+        const auto* engine = processor.getEngineHandover().getCurrentEngine();
+        if (engine != nullptr && engine->getCurrentIRSize() > 1)
+            break;
+        if (waited > 20000)
+            throw RenderError { "the room '" + roomNames[room] + "' did not load" };
+        juce::Thread::sleep (5);
+    }
+
+    const double tail = options.tailSeconds.value_or (processor.getTailLengthSeconds());
+    const int inputLength = audio.getNumSamples();
+    const int totalLength = inputLength + (int) std::round (tail * sampleRate);
+    juce::AudioBuffer<float> rendered (2, totalLength);
+    juce::AudioBuffer<float> block (2, options.blockSize);
+    juce::MidiBuffer midi;
+    ProgressBar progress (! options.quiet, totalLength / sampleRate);
+
+    for (int position = 0; position < totalLength; position += options.blockSize)
+    {
+        const int length = std::min (options.blockSize, totalLength - position);
+        block.setSize (2, length, false, false, true);
+        block.clear();
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            if (position < inputLength)
+                block.copyFrom (c, 0, audio, c, position, std::min (length, inputLength - position));
+        processor.processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            rendered.copyFrom (c, position, block, c, 0, length);
+        progress.update ((double) (position + length) / totalLength);
+    }
+    processor.releaseResources();
+
+    writeAtomically (options.output, [&] (const juce::File& file)
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        if (! stream->openedOk())
+            throw RenderError { "cannot write '" + options.output.getFullPathName() + "'" };
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format->createWriterFor (stream.get(), sampleRate, 2, options.bitsPerSample, {}, 0));
+        if (writer == nullptr)
+            throw RenderError { "cannot write " + juce::String (options.bitsPerSample) + "-bit audio as "
+                                + options.output.getFileExtension() };
+        stream.release(); // the writer owns it now
+        if (! writer->writeFromAudioSampleBuffer (rendered, 0, totalLength))
+            throw RenderError { "cannot write '" + options.output.getFullPathName() + "'" };
+    });
+
+    if (! options.quiet)
+    {
+        const float peak = rendered.getMagnitude (0, totalLength);
+        std::printf ("quorl-render: %.2f s through \"%s\" -> %s, peak %.1f dBFS, took %.2f s\n",
+                     totalLength / sampleRate, roomNames[room].toRawUTF8(), options.output.getFileName().toRawUTF8(),
+                     juce::Decibels::gainToDecibels (peak, -150.0f),
+                     (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0);
+    }
+    return 0;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juceServices;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    const auto parsed = parseRenderOptions (args);
+    if (parsed.helpRequested)
+    {
+        std::printf ("%s", usageText().toRawUTF8());
+        return 0;
+    }
+    if (! parsed.options)
+    {
+        std::fprintf (stderr, "quorl-render: error: %s (see --help)\n", parsed.error.toRawUTF8());
+        return 2;
+    }
+
+    try
+    {
+        return render (*parsed.options);
+    }
+    catch (const RenderError& error)
+    {
+        std::fprintf (stderr, "quorl-render: error: %s\n", error.message.toRawUTF8());
+        return 1;
+    }
+}

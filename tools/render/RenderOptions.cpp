@@ -1,0 +1,161 @@
+#include "RenderOptions.h"
+
+#include "processor/PluginProcessor.h"
+#include "rooms/RoomTable.h"
+
+namespace
+{
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789+-.eE"))
+        return {};
+    const double value = trimmed.getDoubleValue();
+    return std::isfinite (value) ? std::optional<double> (value) : std::nullopt;
+}
+
+std::optional<int> parseWholeNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789") || trimmed.length() > 9)
+        return {};
+    return trimmed.getIntValue();
+}
+} // namespace
+
+juce::String usageText()
+{
+    return "usage: quorl-render [IN] OUT [--room NAME|INDEX] [--set ID=VALUE ...] [--state FILE]\n"
+           "                    [--save-state FILE] [--rate HZ] [--block N] [--tail SECONDS]\n"
+           "                    [--bits 16|24|32f] [--quiet]\n"
+           "Runs IN (WAV or AIFF) through Quorl and writes OUT (.wav or .aif). Without IN it renders a\n"
+           "built-in demo phrase. Values are in each parameter's own units, e.g. --set reverb=35 --set input=-6.\n"
+           "Parameters: reverb lofi input predelay length width preamp noise flutter space output.\n";
+}
+
+std::optional<int> findRoom (const juce::String& nameOrIndex)
+{
+    if (const auto index = parseWholeNumber (nameOrIndex))
+        return quorl::isValidRoomIndex (*index) ? std::optional<int> (*index) : std::nullopt;
+
+    const int byName = roomNames.indexOf (nameOrIndex.trim(), true);
+    return byName >= 0 ? std::optional<int> (byName) : std::nullopt;
+}
+
+ParseResult parseRenderOptions (const juce::StringArray& args)
+{
+    RenderOptions options;
+    juce::StringArray positional;
+    const auto fail = [] (const juce::String& message) { return ParseResult { {}, message, false }; };
+
+    // Parameter ranges come from the processor's own layout, so they cannot drift from the plug-in.
+    QuorlAudioProcessor reference;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        const auto needsValue = [&]() -> std::optional<juce::String>
+        {
+            if (i + 1 >= args.size())
+                return {};
+            return args[++i];
+        };
+
+        if (arg == "--help" || arg == "-h")
+            return { {}, {}, true };
+        if (arg == "--quiet" || arg == "-q")
+        {
+            options.quiet = true;
+            continue;
+        }
+        if (! arg.startsWith ("--"))
+        {
+            positional.add (arg);
+            continue;
+        }
+
+        const auto value = needsValue();
+        if (! value)
+            return fail (arg + " needs a value");
+
+        if (arg == "--room")
+        {
+            options.room = findRoom (*value);
+            if (! options.room)
+                return fail ("unknown room '" + *value + "' (give a room name or an index from 0 to 29)");
+        }
+        else if (arg == "--set")
+        {
+            const auto id = value->upToFirstOccurrenceOf ("=", false, false).trim();
+            const auto text = value->fromFirstOccurrenceOf ("=", false, false).trim();
+            auto* parameter = reference.apvts.getParameter (id);
+            if (! value->contains ("=") || parameter == nullptr)
+                return fail ("unknown parameter in '" + *value + "' (expected ID=VALUE with ID one of: reverb lofi "
+                             "input predelay length width preamp noise flutter space output)");
+
+            std::optional<double> number = parseNumber (text);
+            if (id == "space")
+                if (const auto room = findRoom (text))
+                    number = *room;
+            if (! number)
+                return fail ("'" + text + "' is not a number for " + id);
+
+            const auto range = parameter->getNormalisableRange();
+            if (*number < range.start || *number > range.end)
+                return fail (juce::String (*number) + " is outside the range of " + id + " (" + juce::String (range.start)
+                             + " to " + juce::String (range.end) + ")");
+            options.settings.emplace_back (id, (float) *number);
+        }
+        else if (arg == "--state")
+            options.stateToLoad = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
+        else if (arg == "--save-state")
+            options.stateToSave = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
+        else if (arg == "--rate")
+        {
+            const auto rate = parseNumber (*value);
+            if (! rate || *rate < 8000.0 || *rate > 384000.0)
+                return fail ("--rate must be a sample rate from 8000 to 384000 Hz, not '" + *value + "'");
+            options.sampleRate = *rate;
+        }
+        else if (arg == "--block")
+        {
+            const auto block = parseWholeNumber (*value);
+            if (! block || *block < 1 || *block > 8192)
+                return fail ("--block must be a whole number of samples from 1 to 8192, not '" + *value + "'");
+            options.blockSize = *block;
+        }
+        else if (arg == "--tail")
+        {
+            const auto tail = parseNumber (*value);
+            if (! tail || *tail < 0.0 || *tail > 600.0)
+                return fail ("--tail must be a number of seconds from 0 to 600, not '" + *value + "'");
+            options.tailSeconds = *tail;
+        }
+        else if (arg == "--bits")
+        {
+            if (*value == "16" || *value == "24")
+                options.bitsPerSample = value->getIntValue();
+            else if (*value == "32f")
+            {
+                options.bitsPerSample = 32;
+                options.floatingPoint = true;
+            }
+            else
+                return fail ("--bits must be 16, 24 or 32f, not '" + *value + "'");
+        }
+        else
+            return fail ("unknown option " + arg);
+    }
+
+    if (positional.isEmpty())
+        return fail ("no output file given");
+    if (positional.size() > 2)
+        return fail ("too many files: " + positional.joinIntoString (" "));
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    options.output = cwd.getChildFile (positional[positional.size() - 1]);
+    if (positional.size() == 2)
+        options.input = cwd.getChildFile (positional[0]);
+
+    return { options, {}, false };
+}
