@@ -29,11 +29,11 @@ struct KnobLayout
 
 // In member order: the two large knobs first, then the bottom row left to right.
 constexpr KnobLayout knobLayouts[QuorlAudioProcessorEditor::numKnobs] = {
-    { quorl::ParamIDs::reverb, " %", 44, 213, 200 },    { quorl::ParamIDs::lofi, " %", 556, 213, 200 },
-    { quorl::ParamIDs::input, " dB", 67, 524, 38 },     { quorl::ParamIDs::predelay, " ms", 145, 524, 38 },
-    { quorl::ParamIDs::length, " %", 224, 524, 38 },    { quorl::ParamIDs::width, " %", 302, 524, 38 },
-    { quorl::ParamIDs::preamp, " dB", 459, 524, 38 },   { quorl::ParamIDs::noise, " %", 538, 524, 38 },
-    { quorl::ParamIDs::flutter, " %", 616, 524, 38 },   { quorl::ParamIDs::output, " dB", 695, 524, 38 },
+    { quorl::ParamIDs::reverb, " %", 44, 213, 200 },  { quorl::ParamIDs::lofi, " %", 556, 213, 200 },
+    { quorl::ParamIDs::input, " dB", 67, 524, 38 },   { quorl::ParamIDs::predelay, " ms", 145, 524, 38 },
+    { quorl::ParamIDs::length, " %", 224, 524, 38 },  { quorl::ParamIDs::width, " %", 302, 524, 38 },
+    { quorl::ParamIDs::preamp, " dB", 459, 524, 38 }, { quorl::ParamIDs::noise, " %", 538, 524, 38 },
+    { quorl::ParamIDs::flutter, " %", 616, 524, 38 }, { quorl::ParamIDs::output, " dB", 695, 524, 38 },
 };
 
 const juce::Rectangle<int> roomSelectorBounds { 239, 111, 320, 44 };
@@ -194,8 +194,8 @@ void QuorlAudioProcessorEditor::paint (juce::Graphics& g)
     const float cornerRadius = (sy + sx) * pictureCornerRadius * 0.5f;
 
     juce::Path frame;
-    frame.addRoundedRectangle (area.getX(), area.getY(), area.getWidth(), area.getHeight(), cornerRadius,
-                               cornerRadius, true, true, true, true);
+    frame.addRoundedRectangle (area.getX(), area.getY(), area.getWidth(), area.getHeight(), cornerRadius, cornerRadius,
+                               true, true, true, true);
 
     g.saveState();
     g.reduceClipRegion (frame);
@@ -230,11 +230,12 @@ void QuorlAudioProcessorEditor::parameterChanged (const juce::String& parameterI
 
     const int roomIndex = (int) newValue;
     // The window may close before the call runs; the safe pointer then drops it.
-    juce::MessageManager::callAsync ([editor = SafePointer<QuorlAudioProcessorEditor> (this), roomIndex]
-                                     {
-                                         if (editor != nullptr)
-                                             editor->updateRoomImage (roomIndex);
-                                     });
+    juce::MessageManager::callAsync (
+        [editor = SafePointer<QuorlAudioProcessorEditor> (this), roomIndex]
+        {
+            if (editor != nullptr)
+                editor->updateRoomImage (roomIndex);
+        });
 }
 
 void QuorlAudioProcessorEditor::updateRoomImage (int roomIndex)
@@ -253,8 +254,7 @@ void QuorlAudioProcessorEditor::updateRoomImage (int roomIndex)
 }
 
 //==============================================================================
-QuorlAudioProcessorEditor::IRPoller::IRPoller (QuorlAudioProcessor& processorToPoll)
-    : audioProcessor (processorToPoll)
+QuorlAudioProcessorEditor::IRPoller::IRPoller (QuorlAudioProcessor& processorToPoll) : audioProcessor (processorToPoll)
 {
     startTimer (200);
 }

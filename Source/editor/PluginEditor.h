@@ -7,8 +7,7 @@
 // The plug-in window: a fixed 800 x 600 skin with two large knobs, eight small knobs, an editable
 // read-out above each, the room selector and the selected room's picture. Every control is bound to
 // its parameter, so the window keeps no values of its own.
-class QuorlAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                  public juce::AudioProcessorValueTreeState::Listener
+class QuorlAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     // Knob order: reverb, lofi, input, predelay, length, width, preamp, noise, flutter, output.

@@ -1,0 +1,731 @@
+#include "BinaryData.h"
+#include "editor/PluginEditor.h"
+#include "rooms/RoomTable.h"
+#include "support/MessagePump.h"
+#include <gtest/gtest.h>
+#include <thread>
+
+using quorl::test::dispatchMessagesUntil;
+using quorl::test::drainMessageQueue;
+
+namespace
+{
+constexpr int numKnobs = QuorlAudioProcessorEditor::numKnobs;
+
+struct ExpectedKnob
+{
+    const char* parameterID;
+    juce::Rectangle<int> knob, readout;
+    float defaultValue;
+    const char* defaultText;
+};
+
+// In the editor's knob order.
+const ExpectedKnob expectedKnobs[numKnobs] = {
+    { "reverb", { 44, 213, 200, 200 }, { 84, 185, 120, 20 }, 50.0f, "50.00 %" },
+    { "lofi", { 556, 213, 200, 200 }, { 596, 185, 120, 20 }, 0.0f, "0.00 %" },
+    { "input", { 67, 524, 38, 38 }, { 52, 506, 68, 18 }, 0.0f, "0.00 dB" },
+    { "predelay", { 145, 524, 38, 38 }, { 130, 506, 68, 18 }, 20.0f, "20.00 ms" },
+    { "length", { 224, 524, 38, 38 }, { 209, 506, 68, 18 }, 100.0f, "100.00 %" },
+    { "width", { 302, 524, 38, 38 }, { 287, 506, 68, 18 }, 100.0f, "100.00 %" },
+    { "preamp", { 459, 524, 38, 38 }, { 444, 506, 68, 18 }, 0.0f, "0.00 dB" },
+    { "noise", { 538, 524, 38, 38 }, { 523, 506, 68, 18 }, 0.0f, "0.00 %" },
+    { "flutter", { 616, 524, 38, 38 }, { 601, 506, 68, 18 }, 0.0f, "0.00 %" },
+    { "output", { 695, 524, 38, 38 }, { 680, 506, 68, 18 }, 0.0f, "0.00 dB" },
+};
+const juce::Rectangle<int> roomSelectorBounds { 239, 111, 320, 44 };
+
+constexpr int inputKnob = 2;
+constexpr int predelayKnob = 3;
+
+//==============================================================================
+juce::RangedAudioParameter& parameter (QuorlAudioProcessor& processor, const char* id)
+{
+    auto* p = processor.apvts.getParameter (id);
+    if (p == nullptr)
+        throw std::runtime_error (std::string ("no parameter ") + id);
+    return *p;
+}
+
+void setParameter (QuorlAudioProcessor& processor, const char* id, float value)
+{
+    auto& p = parameter (processor, id);
+    p.setValueNotifyingHost (p.convertTo0to1 (value));
+}
+
+// As host automation does: from a thread other than the message thread.
+void setParameterFromAnotherThread (QuorlAudioProcessor& processor, const char* id, float value)
+{
+    std::thread automation ([&] { setParameter (processor, id, value); });
+    automation.join();
+}
+
+float parameterValue (QuorlAudioProcessor& processor, const char* id)
+{
+    return processor.apvts.getRawParameterValue (id)->load();
+}
+
+//==============================================================================
+juce::Image decodeResource (const char* resourceName)
+{
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource (resourceName, size);
+    return data != nullptr ? juce::ImageFileFormat::loadFrom (data, (size_t) size) : juce::Image();
+}
+
+const juce::Image& skin()
+{
+    static const juce::Image image = decodeResource ("Quorl_Skin_png");
+    return image;
+}
+
+// The skin pixel under a window pixel when the 1600 x 1200 skin is drawn at half scale.
+juce::Colour skinUnder (int x, int y)
+{
+    const auto& s = skin();
+    int sums[4] = {};
+    for (const auto& [dx, dy] : { std::pair { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 } })
+    {
+        const auto c = s.getPixelAt (2 * x + dx, 2 * y + dy);
+        sums[0] += c.getRed();
+        sums[1] += c.getGreen();
+        sums[2] += c.getBlue();
+    }
+    return juce::Colour ((juce::uint8) (sums[0] / 4), (juce::uint8) (sums[1] / 4), (juce::uint8) (sums[2] / 4));
+}
+
+int colourDistance (juce::Colour a, juce::Colour b)
+{
+    return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()));
+}
+
+::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance)
+{
+    if (colourDistance (actual, expected) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "0x" << actual.toDisplayString (true) << " instead of 0x"
+                                         << expected.toDisplayString (true);
+}
+
+int brightness (juce::Colour c)
+{
+    return juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
+}
+int darkness (juce::Colour c)
+{
+    return 255 - juce::jmax (c.getRed(), c.getGreen(), c.getBlue());
+}
+
+// The picture window for a window size: fixed in skin pixels, so it scales with the window.
+juce::Rectangle<float> pictureWindow (int width, int height)
+{
+    const float sx = (float) width / 1600.0f, sy = (float) height / 1200.0f;
+    return { 474.1f * sx, 349.1f * sy, 651.9f * sx, 651.9f * sy };
+}
+
+juce::Image roomPicture (int roomIndex)
+{
+    return decodeResource ((roomNames[roomIndex].replace (" ", "_") + "_png").toRawUTF8());
+}
+
+// The reference: the picture stretched over the whole picture window, corners not cut.
+juce::Image pictureStretchedOverItsWindow (const juce::Image& picture, int width, int height)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    g.drawImage (picture, pictureWindow (width, height), juce::RectanglePlacement::stretchToFit);
+    return image;
+}
+
+// Mean distance between two images over a grid inside the picture window, away from `controls`.
+double meanDistanceInsidePicture (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& controls)
+{
+    const auto frame = pictureWindow (a.getWidth(), a.getHeight()).reduced ((float) a.getWidth() / 40.0f);
+    double total = 0.0;
+    int count = 0;
+    for (float y = frame.getY(); y < frame.getBottom(); y += frame.getHeight() / 50.0f)
+        for (float x = frame.getX(); x < frame.getRight(); x += frame.getWidth() / 50.0f)
+        {
+            const auto p = juce::Point<float> (x, y).toInt();
+            if (controls.containsPoint (p))
+                continue;
+            total += colourDistance (a.getPixelAt (p.x, p.y), b.getPixelAt (p.x, p.y));
+            ++count;
+        }
+    return count > 0 ? total / count : 255.0;
+}
+
+// Mean distance between two images over the 3 x 3 pixels around a point.
+double patchDistance (const juce::Image& a, const juce::Image& b, juce::Point<int> centre)
+{
+    double total = 0.0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            total += colourDistance (a.getPixelAt (centre.x + dx, centre.y + dy),
+                                     b.getPixelAt (centre.x + dx, centre.y + dy));
+    return total / 9.0;
+}
+
+//==============================================================================
+class EditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { open(); }
+
+    void TearDown() override
+    {
+        editor.reset();
+        drainMessageQueue();
+    }
+
+    void open()
+    {
+        editor.reset (dynamic_cast<QuorlAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        ASSERT_NE (editor, nullptr);
+    }
+
+    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+
+    juce::RectangleList<int> controlBounds()
+    {
+        juce::RectangleList<int> bounds;
+        for (auto* child : editor->getChildren())
+            bounds.add (child->getBounds());
+        return bounds;
+    }
+
+    // Opens the read-out's text editor, puts `text` into it and presses `finalKey`. The text goes in
+    // without a change message: with no window on screen nothing has keyboard focus, and a change
+    // message would make the read-out commit as if focus had been lost.
+    void typeIntoReadout (int knobIndex, const juce::String& text, int finalKey)
+    {
+        auto& readout = editor->getReadout (knobIndex);
+        readout.showEditor();
+        auto* textEditor = readout.getCurrentTextEditor();
+        ASSERT_NE (textEditor, nullptr);
+        textEditor->setText (text, false);
+        textEditor->keyPressed (juce::KeyPress (finalKey));
+        ASSERT_TRUE (drainMessageQueue()); // the text editor posts its key messages
+    }
+
+    ::testing::AssertionResult showsRoomPicture (int roomIndex)
+    {
+        const auto window = snapshot();
+        const auto reference =
+            pictureStretchedOverItsWindow (roomPicture (roomIndex), window.getWidth(), window.getHeight());
+        const double distance = meanDistanceInsidePicture (window, reference, controlBounds());
+        if (distance < 2.0)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "mean distance " << distance << " from " << roomNames[roomIndex];
+    }
+
+    // The window with the picture left out: the skin and the controls only.
+    juce::Image snapshotWithoutPicture (int roomIndexToRestore)
+    {
+        editor->updateRoomImage (-1);
+        auto window = snapshot();
+        editor->updateRoomImage (roomIndexToRestore);
+        return window;
+    }
+
+    // A room whose picture differs clearly from the skin at all `points`, so that a check there can
+    // tell one from the other whatever the artwork looks like.
+    int roomUnlikeTheSkinAt (std::initializer_list<juce::Point<int>> points)
+    {
+        const auto bare = snapshotWithoutPicture (0);
+        for (int room = 0; room < roomNames.size(); ++room)
+        {
+            const auto reference =
+                pictureStretchedOverItsWindow (roomPicture (room), bare.getWidth(), bare.getHeight());
+            if (std::all_of (points.begin(), points.end(),
+                             [&] (auto p) { return patchDistance (reference, bare, p) > 24.0; }))
+                return room;
+        }
+        return -1;
+    }
+
+    QuorlAudioProcessor processor;
+    std::unique_ptr<QuorlAudioProcessorEditor> editor;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (EditorTest, FixedSizeWindowNotResizableByTheUser)
+{
+    EXPECT_EQ (editor->getWidth(), 800);
+    EXPECT_EQ (editor->getHeight(), 600);
+    EXPECT_FALSE (editor->isResizable());
+}
+
+TEST_F (EditorTest, ControlsSitAtTheirBoundsInTheirZOrder)
+{
+    for (int i = 0; i < numKnobs; ++i)
+    {
+        SCOPED_TRACE (expectedKnobs[i].parameterID);
+        EXPECT_EQ (editor->getKnob (i).getBounds(), expectedKnobs[i].knob);
+        EXPECT_EQ (editor->getReadout (i).getBounds(), expectedKnobs[i].readout);
+    }
+    EXPECT_EQ (editor->getRoomSelector().getBounds(), roomSelectorBounds);
+
+    // Z-order: the knobs, then the read-outs, then the room selector on top.
+    ASSERT_EQ (editor->getNumChildComponents(), 2 * numKnobs + 1);
+    for (int i = 0; i < numKnobs; ++i)
+    {
+        EXPECT_EQ (editor->getChildComponent (i), &editor->getKnob (i));
+        EXPECT_EQ (editor->getChildComponent (numKnobs + i), &editor->getReadout (i));
+    }
+    EXPECT_EQ (editor->getChildComponent (2 * numKnobs), &editor->getRoomSelector());
+}
+
+TEST_F (EditorTest, KnobsAreRotaryWithoutTextBoxesAndBoundToTheirParameters)
+{
+    constexpr float pi = juce::MathConstants<float>::pi;
+    for (int i = 0; i < numKnobs; ++i)
+    {
+        const auto& expected = expectedKnobs[i];
+        SCOPED_TRACE (expected.parameterID);
+        auto& knob = editor->getKnob (i);
+        auto& p = parameter (processor, expected.parameterID);
+        const auto range = p.getNormalisableRange();
+
+        EXPECT_EQ (knob.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+        EXPECT_EQ (knob.getTextBoxPosition(), juce::Slider::NoTextBox);
+        EXPECT_NEAR (knob.getRotaryParameters().startAngleRadians, 1.2f * pi, 1e-5f);
+        EXPECT_NEAR (knob.getRotaryParameters().endAngleRadians, 2.8f * pi, 1e-5f);
+        EXPECT_DOUBLE_EQ (knob.getMinimum(), range.start);
+        EXPECT_DOUBLE_EQ (knob.getMaximum(), range.end);
+        EXPECT_TRUE (knob.isDoubleClickReturnEnabled());
+        EXPECT_DOUBLE_EQ (knob.getDoubleClickReturnValue(), expected.defaultValue);
+
+        // A value set from the parameter side reaches the knob on the message thread.
+        const float target = range.convertFrom0to1 (0.75f);
+        setParameter (processor, expected.parameterID, target);
+        EXPECT_NEAR (knob.getValue(), target, 1e-3);
+    }
+}
+
+TEST_F (EditorTest, LookAndFeelsAndColours)
+{
+    auto* large = dynamic_cast<LargeKnobLookAndFeel*> (&editor->getKnob (0).getLookAndFeel());
+    auto* outline = dynamic_cast<OutlineKnobLookAndFeel*> (&editor->getKnob (inputKnob).getLookAndFeel());
+    ASSERT_NE (large, nullptr);
+    ASSERT_NE (outline, nullptr);
+    // One instance per style.
+    EXPECT_EQ (&editor->getKnob (1).getLookAndFeel(), large);
+    for (int i = inputKnob; i < numKnobs; ++i)
+        EXPECT_EQ (&editor->getKnob (i).getLookAndFeel(), outline) << expectedKnobs[i].parameterID;
+
+    auto& selector = editor->getRoomSelector();
+    EXPECT_NE (dynamic_cast<RoundedComboBoxLAF*> (&selector.getLookAndFeel()), nullptr);
+    EXPECT_EQ (selector.findColour (juce::ComboBox::backgroundColourId).getARGB(), 0xFFFFFFFFu);
+    EXPECT_EQ (selector.findColour (juce::ComboBox::outlineColourId).getARGB(), 0x00000000u);
+    EXPECT_EQ (selector.findColour (juce::ComboBox::textColourId).getARGB(), 0xFF000000u);
+    EXPECT_TRUE (selector.getJustificationType() == juce::Justification::centred);
+
+    for (int i = 0; i < numKnobs; ++i)
+    {
+        auto& readout = editor->getReadout (i);
+        EXPECT_EQ (readout.findColour (juce::Label::textColourId).getARGB(), 0xFFFFFFFFu);
+        EXPECT_TRUE (readout.getJustificationType() == juce::Justification::centred);
+        EXPECT_TRUE (readout.isEditableOnSingleClick());
+        EXPECT_TRUE (readout.isEditableOnDoubleClick());
+        EXPECT_FALSE (readout.doesLossOfFocusDiscardChanges());
+    }
+}
+
+//==============================================================================
+TEST_F (EditorTest, ReadoutsShowTheDefaults)
+{
+    for (int i = 0; i < numKnobs; ++i)
+        EXPECT_EQ (editor->getReadout (i).getText(), juce::String (expectedKnobs[i].defaultText))
+            << expectedKnobs[i].parameterID;
+    EXPECT_EQ (editor->getRoomSelector().getText(), juce::String ("Shallow Cave"));
+}
+
+TEST_F (EditorTest, ReadoutsFollowAutomationFromAnotherThread)
+{
+    struct Case
+    {
+        int knob;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = { { 0, 25.0f, "25.00 %" },
+                           { inputKnob, -6.0f, "-6.00 dB" },
+                           { predelayKnob, 120.0f, "120.00 ms" },
+                           { 6, 7.5f, "7.50 dB" },
+                           { 9, -23.996f, "-24.00 dB" } };
+    for (const auto& c : cases)
+    {
+        const char* id = expectedKnobs[c.knob].parameterID;
+        setParameterFromAnotherThread (processor, id, c.value);
+        ASSERT_TRUE (drainMessageQueue());
+        EXPECT_EQ (editor->getReadout (c.knob).getText(), juce::String (c.text)) << id;
+    }
+}
+
+TEST_F (EditorTest, TypingIntoAReadoutSetsTheParameter)
+{
+    struct Case
+    {
+        int knob;
+        const char* typed;
+        float expectedValue;
+        const char* expectedText;
+    };
+    const Case cases[] = {
+        { inputKnob, "-3", -3.0f, "-3.00 dB" },
+        { inputKnob, "-3 dB", -3.0f, "-3.00 dB" },
+        { inputKnob, "12dB", 12.0f, "12.00 dB" },
+        { inputKnob, "loud", 0.0f, "0.00 dB" },
+        { inputKnob, "7.456 dB", 7.456f, "7.46 dB" },
+        { inputKnob, "40 dB", 24.0f, "24.00 dB" }, // beyond the range: clamped
+        { inputKnob, "-99", -24.0f, "-24.00 dB" },
+        { predelayKnob, "loud", 1.0f, "1.00 ms" }, // 0 is below the range
+        { predelayKnob, "150 ms", 150.0f, "150.00 ms" },
+        { 0, "12.5 %", 12.5f, "12.50 %" },
+    };
+    for (const auto& c : cases)
+    {
+        const char* id = expectedKnobs[c.knob].parameterID;
+        SCOPED_TRACE (testing::Message() << id << " \"" << c.typed << "\"");
+        setParameter (processor, id, 5.0f);
+
+        typeIntoReadout (c.knob, c.typed, juce::KeyPress::returnKey);
+
+        EXPECT_NEAR (parameterValue (processor, id), c.expectedValue, 1e-3f);
+        EXPECT_NEAR (editor->getKnob (c.knob).getValue(), c.expectedValue, 1e-3);
+        EXPECT_EQ (editor->getReadout (c.knob).getText(), juce::String (c.expectedText));
+        EXPECT_EQ (editor->getReadout (c.knob).getCurrentTextEditor(), nullptr);
+    }
+}
+
+TEST_F (EditorTest, EscapeDiscardsTypedText)
+{
+    setParameter (processor, "input", 5.0f);
+    typeIntoReadout (inputKnob, "-12", juce::KeyPress::escapeKey);
+
+    EXPECT_NEAR (parameterValue (processor, "input"), 5.0f, 1e-4f);
+    EXPECT_EQ (editor->getReadout (inputKnob).getText(), juce::String ("5.00 dB"));
+}
+
+//==============================================================================
+TEST_F (EditorTest, RoomSelectorListsTheThirtyRooms)
+{
+    auto& selector = editor->getRoomSelector();
+    ASSERT_EQ (selector.getNumItems(), 30);
+    for (int i = 0; i < 30; ++i)
+    {
+        EXPECT_EQ (selector.getItemId (i), i + 1);
+        EXPECT_EQ (selector.getItemText (i), roomNames[i]);
+    }
+    EXPECT_EQ (selector.getItemText (0), juce::String ("Shallow Cave"));
+    EXPECT_EQ (selector.getItemText (1), juce::String ("Glacier Cathedral"));
+    EXPECT_EQ (selector.getItemText (29), juce::String ("Matchbox Chamber"));
+    EXPECT_EQ (selector.getSelectedId(), 1);
+}
+
+TEST_F (EditorTest, ChoosingARoomSetsSpace)
+{
+    editor->getRoomSelector().setSelectedId (5, juce::sendNotificationSync);
+    EXPECT_EQ (parameterValue (processor, "space"), 4.0f);
+}
+
+TEST_F (EditorTest, RoomSelectorAndPictureFollowSpaceFromAnotherThread)
+{
+    setParameterFromAnotherThread (processor, "space", 7.0f);
+    ASSERT_TRUE (drainMessageQueue());
+
+    EXPECT_EQ (editor->getRoomSelector().getSelectedId(), 8);
+    EXPECT_EQ (editor->getRoomSelector().getText(), juce::String ("Old Water Reservoir"));
+    EXPECT_TRUE (showsRoomPicture (7));
+}
+
+TEST_F (EditorTest, TwoQuickChangesEndWithTheLaterRoom)
+{
+    setParameterFromAnotherThread (processor, "space", 3.0f);
+    setParameterFromAnotherThread (processor, "space", 27.0f);
+    ASSERT_TRUE (drainMessageQueue());
+
+    EXPECT_EQ (editor->getRoomSelector().getText(), juce::String ("Tin Can Telephone"));
+    EXPECT_TRUE (showsRoomPicture (27));
+}
+
+TEST_F (EditorTest, OpeningShowsTheCurrentRoomAtOnce)
+{
+    editor.reset();
+    setParameterFromAnotherThread (processor, "space", 29.0f);
+    open();
+
+    EXPECT_EQ (editor->getRoomSelector().getText(), juce::String ("Matchbox Chamber"));
+    EXPECT_TRUE (showsRoomPicture (29));
+}
+
+TEST_F (EditorTest, PictureUpdateWaitsForTheMessageLoop)
+{
+    // A change on the message thread posts the picture update rather than decoding during the click.
+    editor->getRoomSelector().setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_TRUE (showsRoomPicture (0));
+    ASSERT_TRUE (drainMessageQueue());
+    EXPECT_TRUE (showsRoomPicture (1));
+}
+
+TEST_F (EditorTest, RoomIndexOutOfRangeShowsTheSkin)
+{
+    for (const int roomIndex : { -1, 30 })
+    {
+        SCOPED_TRACE (roomIndex);
+        editor->updateRoomImage (roomIndex);
+        const auto bare = snapshot();
+        for (int y = 190; y <= 490; y += 30)
+            for (int x = 250; x <= 550; x += 30)
+                ASSERT_TRUE (near (bare.getPixelAt (x, y), skinUnder (x, y), 8)) << x << ", " << y;
+        editor->updateRoomImage (0);
+        EXPECT_TRUE (showsRoomPicture (0));
+    }
+}
+
+//==============================================================================
+TEST_F (EditorTest, SkinIsDrawnAtHalfScale)
+{
+    ASSERT_EQ (skin().getWidth(), 1600);
+    ASSERT_EQ (skin().getHeight(), 1200);
+
+    // Everything outside the controls and the picture is skin.
+    auto covered = juce::RectangleList<int> (roomSelectorBounds);
+    for (const auto& k : expectedKnobs)
+    {
+        covered.add (k.knob);
+        covered.add (k.readout);
+    }
+    covered.add (pictureWindow (800, 600).getSmallestIntegerContainer());
+
+    const auto window = snapshot();
+    int checked = 0, worst = 0;
+    double total = 0.0;
+    for (int y = 1; y < 599; y += 3)
+        for (int x = 1; x < 799; x += 3)
+        {
+            if (covered.intersectsRectangle ({ x - 2, y - 2, 5, 5 }))
+                continue;
+            const int distance = colourDistance (window.getPixelAt (x, y), skinUnder (x, y));
+            worst = juce::jmax (worst, distance);
+            total += distance;
+            ++checked;
+        }
+    ASSERT_GT (checked, 0);
+    EXPECT_LT (total / checked, 2.0);
+    EXPECT_LE (worst, 24);
+}
+
+TEST_F (EditorTest, LargeKnobsInTheWindow)
+{
+    struct Case
+    {
+        int knob;
+        float value;
+        juce::Point<float> dot; // in the knob's own coordinates
+    };
+    const Case cases[] = {
+        { 0, 50.0f, { 100.0f, 22.2f } }, { 0, 0.0f, { 54.3f, 163.0f } },  { 0, 100.0f, { 145.7f, 163.0f } },
+        { 1, 0.0f, { 54.3f, 163.0f } },  { 1, 50.0f, { 100.0f, 22.2f } },
+    };
+    const juce::Colour white (0xFFFFFFFF), black (0xFF000000);
+
+    for (const auto& c : cases)
+    {
+        const auto origin = expectedKnobs[c.knob].knob.getPosition().toFloat();
+        SCOPED_TRACE (testing::Message() << expectedKnobs[c.knob].parameterID << " at " << c.value);
+        setParameter (processor, expectedKnobs[c.knob].parameterID, c.value);
+        const auto window = snapshot();
+        const auto at = [&] (juce::Point<float> p)
+        { return window.getPixelAt ((int) (origin.x + p.x), (int) (origin.y + p.y)); };
+
+        EXPECT_TRUE (near (at (c.dot), white, 3));
+        EXPECT_TRUE (near (at ({ 100.0f, 100.0f }), black, 3));
+        EXPECT_TRUE (near (at ({ 100.0f, 150.0f }), black, 3));
+        EXPECT_TRUE (near (at ({ 1.5f, 100.5f }), white, 3));
+        EXPECT_TRUE (near (at ({ 198.5f, 100.5f }), white, 3));
+        // Beyond the rim the skin shows (the inner corners lie over the picture).
+        const auto corner = (origin + juce::Point<float> (c.knob == 0 ? 4.0f : 196.0f, 4.0f)).toInt();
+        EXPECT_TRUE (near (window.getPixelAt (corner.x, corner.y), skinUnder (corner.x, corner.y), 8));
+    }
+}
+
+TEST_F (EditorTest, SmallKnobsInTheWindow)
+{
+    // The input knob at 0 dB points straight up from (86, 544); its circle has radius 16.15.
+    const auto window = snapshot();
+    const auto brightest = [&] (std::initializer_list<juce::Point<int>> points)
+    {
+        int best = 0;
+        for (const auto p : points)
+            best = juce::jmax (best, brightness (window.getPixelAt (p.x, p.y)));
+        return best;
+    };
+
+    EXPECT_GT (brightest ({ { 85, 536 }, { 86, 536 } }), 180);
+    EXPECT_GT (brightest ({ { 85, 531 }, { 86, 531 } }), 180);
+    EXPECT_GT (brightest ({ { 69, 544 }, { 70, 544 } }), 140);
+    EXPECT_GT (brightest ({ { 101, 544 }, { 102, 544 } }), 140);
+    EXPECT_GT (brightest ({ { 86, 560 }, { 86, 559 } }), 140);
+    // No body: below the centre, inside the circle, the skin shows.
+    for (const auto p : { juce::Point<int> (86, 552), { 78, 548 }, { 94, 548 } })
+        EXPECT_TRUE (near (window.getPixelAt (p.x, p.y), skinUnder (p.x, p.y), 8)) << p.toString();
+}
+
+TEST_F (EditorTest, RoomSelectorBoxInTheWindow)
+{
+    const auto window = snapshot();
+    const juce::Colour white (0xFFFFFFFF);
+
+    for (const auto p : { juce::Point<int> (249, 133), { 300, 115 }, { 555, 150 }, { 510, 133 } })
+        EXPECT_TRUE (near (window.getPixelAt (p.x, p.y), white, 3)) << p.toString();
+    // The chevron through (528.2, 128.6), (537, 137.4), (545.8, 128.6).
+    EXPECT_GT (darkness (window.getPixelAt (530, 130)), 170);
+    EXPECT_GT (darkness (window.getPixelAt (537, 136)), 170);
+    EXPECT_GT (darkness (window.getPixelAt (543, 130)), 170);
+    // Rounded corners: the skin shows at the box's very corners.
+    for (const auto p : { juce::Point<int> (239, 111), { 558, 111 }, { 239, 154 }, { 558, 154 } })
+        EXPECT_TRUE (near (window.getPixelAt (p.x, p.y), skinUnder (p.x, p.y), 8)) << p.toString();
+}
+
+TEST_F (EditorTest, PictureFillsItsRoundedFrame)
+{
+    // In an 800 x 600 window the frame is (237.05, 174.55) to (563, 500.5) with corner radius 13:
+    // the 3 x 3 patches around these corner points lie outside the radius, those around the edge
+    // points inside the frame.
+    const auto corners = { juce::Point<int> (238, 175), { 561, 175 }, { 238, 499 }, { 561, 499 } };
+    const auto edges = { juce::Point<int> (400, 176), { 400, 498 }, { 239, 450 }, { 560, 450 } };
+
+    const int room = roomUnlikeTheSkinAt (corners);
+    ASSERT_GE (room, 0) << "every room's picture looks like the skin in some corner";
+    editor->updateRoomImage (room);
+
+    const auto window = snapshot();
+    const auto bare = snapshotWithoutPicture (room);
+    const auto reference = pictureStretchedOverItsWindow (roomPicture (room), 800, 600);
+
+    EXPECT_LT (meanDistanceInsidePicture (window, reference, controlBounds()), 2.0);
+    for (const auto p : edges)
+        EXPECT_LT (patchDistance (window, reference, p), 4.0) << p.toString();
+    for (const auto p : corners)
+        EXPECT_LT (patchDistance (window, bare, p), 2.0) << p.toString();
+}
+
+TEST_F (EditorTest, PictureScalesWithTheWindow)
+{
+    // Twice the size: the skin at full scale, the frame at skin pixels with corner radius 26.
+    const auto corners = { juce::Point<int> (478, 353), { 1121, 353 }, { 478, 996 }, { 1121, 996 } };
+    const int room = roomUnlikeTheSkinAt ({ { 238, 175 }, { 561, 175 }, { 238, 499 }, { 561, 499 } });
+    ASSERT_GE (room, 0);
+    editor->updateRoomImage (room);
+    editor->setSize (1600, 1200);
+
+    const auto window = snapshot();
+    const auto reference = pictureStretchedOverItsWindow (roomPicture (room), 1600, 1200);
+    EXPECT_LT (meanDistanceInsidePicture (window, reference, controlBounds()), 2.0);
+    for (const auto p : corners)
+        EXPECT_TRUE (near (window.getPixelAt (p.x, p.y), skin().getPixelAt (p.x, p.y), 2)) << p.toString();
+    for (const auto p : { juce::Point<int> (10, 10), { 1590, 700 }, { 800, 1100 } })
+        EXPECT_TRUE (near (window.getPixelAt (p.x, p.y), skin().getPixelAt (p.x, p.y), 2)) << p.toString();
+
+    // The controls keep their bounds.
+    EXPECT_EQ (editor->getKnob (0).getBounds(), expectedKnobs[0].knob);
+    EXPECT_EQ (editor->getRoomSelector().getBounds(), roomSelectorBounds);
+}
+
+//==============================================================================
+TEST_F (EditorTest, PollerHandsParkedRequestsToTheLoaderWhenNoLoadIsRunning)
+{
+    processor.isLoading = true;
+    processor.pendingRoom = 3;
+    // Several poll periods pass: the request stays parked behind the running load.
+    const auto until = juce::Time::getMillisecondCounter() + 700;
+    dispatchMessagesUntil ([until] { return juce::Time::getMillisecondCounter() > until; });
+    EXPECT_EQ (processor.pendingRoom.load(), 3);
+
+    processor.isLoading = false;
+    EXPECT_TRUE (dispatchMessagesUntil ([this] { return processor.pendingRoom.load() == -1; }));
+    EXPECT_TRUE (dispatchMessagesUntil ([this] { return ! processor.isLoading.load(); }));
+}
+
+//==============================================================================
+namespace
+{
+// Memory the test owns, so that what becomes of a closed editor can be observed.
+struct EditorStorage
+{
+    alignas (QuorlAudioProcessorEditor) std::byte bytes[sizeof (QuorlAudioProcessorEditor)];
+};
+
+struct CountingListener : juce::AudioProcessorValueTreeState::Listener
+{
+    void parameterChanged (const juce::String&, float) override { ++calls; }
+    std::atomic<int> calls { 0 };
+};
+} // namespace
+
+TEST (EditorLifetime, ClosedEditorsLeaveNoListenerBehind)
+{
+    QuorlAudioProcessor processor;
+    auto storage = std::make_unique<EditorStorage>();
+
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE (round);
+        auto* editor = new (storage->bytes) QuorlAudioProcessorEditor (processor, processor.apvts);
+        auto* listenerPart =
+            reinterpret_cast<std::byte*> (static_cast<juce::AudioProcessorValueTreeState::Listener*> (editor));
+        editor->~QuorlAudioProcessorEditor();
+
+        // A registration left behind would now reach this stand-in instead of the editor.
+        auto* standIn = new (listenerPart) CountingListener();
+        setParameter (processor, "space", (float) ((2 * round) % 30));
+        setParameterFromAnotherThread (processor, "space", (float) ((2 * round + 1) % 30));
+        ASSERT_TRUE (drainMessageQueue());
+        EXPECT_EQ (standIn->calls.load(), 0);
+        standIn->~CountingListener();
+    }
+}
+
+TEST (EditorLifetime, ClosedEditorsLeaveNoLookAndFeelBehind)
+{
+    QuorlAudioProcessor processor;
+    for (int round = 0; round < 20; ++round)
+    {
+        std::unique_ptr<QuorlAudioProcessorEditor> editor (
+            dynamic_cast<QuorlAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (processor.getActiveEditor(), editor.get());
+
+        std::vector<juce::WeakReference<juce::LookAndFeel>> lookAndFeels;
+        for (int i = 0; i < numKnobs; ++i)
+            lookAndFeels.emplace_back (&editor->getKnob (i).getLookAndFeel());
+        lookAndFeels.emplace_back (&editor->getRoomSelector().getLookAndFeel());
+
+        editor.reset();
+        EXPECT_EQ (processor.getActiveEditor(), nullptr);
+        for (const auto& lookAndFeel : lookAndFeels)
+            EXPECT_EQ (lookAndFeel.get(), nullptr);
+    }
+    ASSERT_TRUE (drainMessageQueue());
+}
+
+TEST (EditorLifetime, SpaceChangePostedJustBeforeCloseDoesNothingAfterIt)
+{
+    QuorlAudioProcessor processor;
+    auto storage = std::make_unique<EditorStorage>();
+    auto* editor = new (storage->bytes) QuorlAudioProcessorEditor (processor, processor.apvts);
+    ASSERT_TRUE (drainMessageQueue());
+
+    setParameterFromAnotherThread (processor, "space", 12.0f); // posts the picture update
+    editor->~QuorlAudioProcessorEditor();
+
+    // Any write into the closed editor's memory by the posted update would show up here.
+    std::fill (std::begin (storage->bytes), std::end (storage->bytes), std::byte { 0 });
+    ASSERT_TRUE (drainMessageQueue());
+    EXPECT_TRUE (std::all_of (std::begin (storage->bytes), std::end (storage->bytes),
+                              [] (std::byte b) { return b == std::byte { 0 }; }));
+}
