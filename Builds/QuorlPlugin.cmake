@@ -51,11 +51,16 @@ target_compile_definitions(Quorl
         JucePlugin_LV2URI="${QUORL_LV2_URI}"
         JUCE_MODAL_LOOPS_PERMITTED=0)
 
+# The convolution engine's transforms (Debian: libfftw3-dev).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
+
 target_link_libraries(Quorl
     PRIVATE
         QuorlAssets
         juce::juce_audio_utils
         juce::juce_dsp
+        PkgConfig::FFTW3F
     PUBLIC
         quorl_juce_settings
         juce::juce_recommended_warning_flags)

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "engine/RealFft.h"
+#include <juce_dsp/juce_dsp.h>
+#include <array>
+#include <vector>
+
+namespace quorl
+{
+// Convolution with a room's impulse response, without latency, for blocks of any size that may change
+// from one block to the next.
+//
+// The response's first `headLength` samples are applied directly in the time domain. The rest is cut
+// into partitions that grow four-fold towards the tail, each size convolved by overlap-save in the
+// frequency domain with a delay line of input spectra. The work one size needs per period of its
+// partition length (forward transform, multiply-accumulate, inverse transform) is spread evenly over
+// the `headLength`-sample ticks of the following period, all on the calling thread: every block
+// costs about the same, and no other thread is woken or waited for.
+class PartitionedConvolver
+{
+public:
+    static constexpr int headLength = 64;
+
+    // Takes the first two channels of `impulseResponse` (a single channel plays on both sides) and
+    // scales them as juce::dsp::Convolution's Normalise::yes does. Allocates and transforms: never
+    // call this on the audio thread.
+    explicit PartitionedConvolver (const juce::AudioBuffer<float>& impulseResponse);
+    ~PartitionedConvolver();
+
+    // Any block size works at any time, so there is nothing to prepare; the running state is kept.
+    void prepare (const juce::dsp::ProcessSpec&) noexcept {}
+
+    // Forgets all input heard so far.
+    void reset() noexcept;
+
+    // Writes the convolved input to the output block (the first two channels; an output channel beyond
+    // the input's gets a copy of the first). The blocks may share memory. Real-time safe.
+    void process (const juce::dsp::ProcessContextNonReplacing<float>& context) noexcept;
+
+    int getCurrentIRSize() const noexcept { return irSize; }
+
+    // The partitions the response was cut into, in order from the head towards the tail.
+    struct PartitionSize
+    {
+        int length;
+        int count;
+        int firstTap;
+    };
+    std::vector<PartitionSize> getPartitioning() const;
+
+private:
+    static constexpr int maxChannels = 2;
+
+    struct Level
+    {
+        int partitionLength = 0;
+        int numPartitions = 0;
+        int firstTap = 0;
+        int ticksPerPeriod = 1;
+        int spectrumStride = 0; // floats from one partition's spectrum to the next, kept aligned
+        const RealFft* fft = nullptr;
+        std::array<AlignedFloats, maxChannels> responseSpectra; // per response channel, scaled for the inverse
+        std::array<AlignedFloats, maxChannels> inputSpectra;    // per audio channel: the recent input spectra
+        std::array<AlignedFloats, maxChannels> accumulators;    // per audio channel
+        int newestSlot = 0;
+    };
+
+    void buildLevels (const juce::AudioBuffer<float>& response);
+    void writeHistory (int channel, const float* input, int numSamples) noexcept;
+    void renderChunk (int channel, float* output, int numSamples) noexcept;
+    void runTick() noexcept;
+    void startPeriod (Level& level, juce::int64 periodStart) noexcept;
+    void multiplySlice (Level& level, int tickInPeriod) noexcept;
+    void finishPeriod (Level& level, juce::int64 periodStart) noexcept;
+
+    int irSize = 0;
+    int numResponseChannels = 1;
+    std::array<std::vector<float>, maxChannels> headTaps;
+    std::vector<Level> levels;
+
+    // Recent input per channel, each sample stored twice, `historySize` apart, so that any span of up
+    // to `historySize` samples ending now is contiguous in memory.
+    std::array<AlignedFloats, maxChannels> history;
+    int historySize = 0;
+
+    // Output of the partitions computed ahead of time, indexed by the time it plays at.
+    std::array<AlignedFloats, maxChannels> pending;
+    int pendingSize = 0;
+
+    AlignedFloats transformScratch;
+    juce::int64 samplesProcessed = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PartitionedConvolver)
+};
+} // namespace quorl

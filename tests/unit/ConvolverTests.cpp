@@ -1,0 +1,445 @@
+#include "engine/PartitionedConvolver.h"
+#include "processor/PluginProcessor.h"
+#include "rooms/RoomTable.h"
+#include "support/AllocationGuard.h"
+#include "support/SystemCallGuard.h"
+#include <gtest/gtest.h>
+#include <thread>
+#if defined(__GLIBC__)
+ #include <malloc.h>
+#endif
+
+using quorl::PartitionedConvolver;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int longestRoom = 2; // 421596 frames
+
+juce::AudioBuffer<float> shapedRoom (int room)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (
+        std::make_unique<juce::MemoryInputStream> (roomTable[room].irData, roomTable[room].irDataSize, false)));
+    juce::AudioBuffer<float> ir ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&ir, 0, ir.getNumSamples(), 0, true, true);
+    QuorlAudioProcessor::shapeImpulseResponse (ir, 1.0f);
+    return ir;
+}
+
+juce::AudioBuffer<float> noise (int numChannels, int numSamples, int seed, float amplitude = 0.5f)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+    return buffer;
+}
+
+// Noise under an exponential decay, like a small room's tail.
+juce::AudioBuffer<float> decayingNoise (int numChannels, int numSamples, float amplitude = 1.0f)
+{
+    auto buffer = noise (numChannels, numSamples, 11, amplitude);
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.getWritePointer (c)[i] *= std::exp (-4.0f * (float) i / (float) numSamples);
+    return buffer;
+}
+
+struct ResponseCase
+{
+    std::string name;
+    std::function<juce::AudioBuffer<float>()> make;
+};
+
+std::string identifier (const std::string& text)
+{
+    std::string result;
+    for (const char c : text)
+        if (std::isalnum ((unsigned char) c))
+            result += c;
+    return result;
+}
+
+std::vector<ResponseCase> responseCases()
+{
+    std::vector<ResponseCase> cases;
+    for (int room = 0; room < numRooms; ++room)
+        cases.push_back ({ identifier (roomTable[room].name), [room] { return shapedRoom (room); } });
+
+    // Shapes the rooms do not have: one channel for both sides, sizes around the directly applied
+    // head, a third channel to ignore, nothing at all, and too little energy to normalise.
+    cases.push_back ({ "MonoResponse", [] { return decayingNoise (1, 20000); } });
+    cases.push_back ({ "ShorterThanHead", [] { return decayingNoise (2, 10); } });
+    cases.push_back ({ "ExactlyHead", [] { return decayingNoise (2, PartitionedConvolver::headLength); } });
+    cases.push_back ({ "OneBeyondHead", [] { return decayingNoise (2, PartitionedConvolver::headLength + 1); } });
+    cases.push_back ({ "ThreeChannels", [] { return decayingNoise (3, 5000); } });
+    cases.push_back ({ "Empty", [] { return juce::AudioBuffer<float> (2, 0); } });
+    cases.push_back ({ "BelowNormalisationThreshold", [] { return decayingNoise (2, 300, 1.0e-6f); } });
+    return cases;
+}
+
+struct BlockPattern
+{
+    std::string name;
+    std::function<int (int blockIndex)> size;
+};
+
+BlockPattern fixedBlocks (int size) { return { std::to_string (size), [size] (int) { return size; } }; }
+
+std::vector<BlockPattern> blockPatterns()
+{
+    // Sizes change every block: mostly small, some up to the largest a host sends, some empty.
+    auto sizes = std::make_shared<std::vector<int>>();
+    juce::Random random (42);
+    for (int i = 0; i < 997; ++i)
+        sizes->push_back (random.nextBool() ? random.nextInt (130) : random.nextInt (8193));
+
+    return { fixedBlocks (1), fixedBlocks (7), fixedBlocks (64), fixedBlocks (480), fixedBlocks (4096),
+             { "Varying", [sizes] (int i) { return (*sizes)[(size_t) i % sizes->size()]; } } };
+}
+
+void processBlock (PartitionedConvolver& engine, const juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out, int start, int length)
+{
+    const auto input = juce::dsp::AudioBlock<const float> (in).getSubBlock ((size_t) start, (size_t) length);
+    auto output = juce::dsp::AudioBlock<float> (out).getSubBlock ((size_t) start, (size_t) length);
+    engine.process (juce::dsp::ProcessContextNonReplacing<float> (input, output));
+}
+
+juce::AudioBuffer<float> render (PartitionedConvolver& engine, const juce::AudioBuffer<float>& input, const BlockPattern& pattern)
+{
+    juce::AudioBuffer<float> output (input.getNumChannels(), input.getNumSamples());
+    output.clear();
+    for (int start = 0, block = 0; start < input.getNumSamples(); ++block)
+    {
+        const int length = std::min (pattern.size (block), input.getNumSamples() - start);
+        processBlock (engine, input, output, start, length);
+        start += length;
+    }
+    return output;
+}
+
+// JUCE's engine with the same response, settled: loaded before it is prepared, so the response is in
+// place at once, then reset so that no fade-in from a placeholder is left.
+juce::AudioBuffer<float> renderReference (const juce::AudioBuffer<float>& response, const juce::AudioBuffer<float>& input)
+{
+    constexpr int blockSize = 4096;
+    juce::dsp::Convolution reference;
+    auto copy = response;
+    reference.loadImpulseResponse (std::move (copy), sampleRate, juce::dsp::Convolution::Stereo::yes,
+                                   juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::yes);
+    reference.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) input.getNumChannels() });
+
+    const int expectedSize = std::max (1, response.getNumSamples());
+    juce::AudioBuffer<float> scratch (input.getNumChannels(), blockSize);
+    for (int waited = 0; reference.getCurrentIRSize() != expectedSize && waited < 10000; ++waited)
+    {
+        juce::dsp::AudioBlock<float> block (scratch);
+        reference.process (juce::dsp::ProcessContextReplacing<float> (block));
+        juce::Thread::sleep (1);
+    }
+    EXPECT_EQ (reference.getCurrentIRSize(), expectedSize);
+    reference.reset();
+
+    juce::AudioBuffer<float> output (input.getNumChannels(), input.getNumSamples());
+    for (int start = 0; start < input.getNumSamples(); start += blockSize)
+    {
+        const auto length = (size_t) std::min (blockSize, input.getNumSamples() - start);
+        const auto in = juce::dsp::AudioBlock<const float> (input).getSubBlock ((size_t) start, length);
+        auto out = juce::dsp::AudioBlock<float> (output).getSubBlock ((size_t) start, length);
+        reference.process (juce::dsp::ProcessContextNonReplacing<float> (in, out));
+    }
+    return output;
+}
+
+float peak (const juce::AudioBuffer<float>& buffer) { return buffer.getMagnitude (0, buffer.getNumSamples()); }
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return largest;
+}
+
+// Input long enough for every tap of the response to meet it, different on each side.
+juce::AudioBuffer<float> inputFor (const juce::AudioBuffer<float>& response)
+{
+    return noise (2, response.getNumSamples() + 8192, 5);
+}
+
+struct ReferenceCache
+{
+    std::string name;
+    juce::AudioBuffer<float> response, input, output;
+};
+
+// The patterns of one response run one after another; its reference is rendered once for all.
+const ReferenceCache& referenceFor (const ResponseCase& responseCase)
+{
+    static ReferenceCache cache;
+    if (cache.name != responseCase.name)
+    {
+        cache.name = responseCase.name;
+        cache.response = responseCase.make();
+        cache.input = inputFor (cache.response);
+        cache.output = renderReference (cache.response, cache.input);
+    }
+    return cache;
+}
+
+class ConvolverAgreement : public testing::TestWithParam<std::tuple<ResponseCase, BlockPattern>>
+{
+};
+} // namespace
+
+TEST_P (ConvolverAgreement, MatchesJuceConvolutionWithinAThousandthOfAPercentOfItsPeak)
+{
+    const auto& [responseCase, pattern] = GetParam();
+    const auto& reference = referenceFor (responseCase);
+
+    PartitionedConvolver engine (reference.response);
+    engine.prepare ({ sampleRate, 512, 2 });
+    EXPECT_EQ (engine.getCurrentIRSize(), std::max (1, reference.response.getNumSamples()));
+
+    const auto output = render (engine, reference.input, pattern);
+    const float referencePeak = peak (reference.output);
+    ASSERT_GT (referencePeak, 0.0f);
+    EXPECT_LE (largestDifference (output, reference.output), 1.0e-5f * referencePeak);
+}
+
+INSTANTIATE_TEST_SUITE_P (RoomsAndShapesByBlockPatterns,
+                          ConvolverAgreement,
+                          testing::Combine (testing::ValuesIn (responseCases()), testing::ValuesIn (blockPatterns())),
+                          [] (const testing::TestParamInfo<ConvolverAgreement::ParamType>& testCase)
+                          { return std::get<0> (testCase.param).name + "_" + std::get<1> (testCase.param).name; });
+
+TEST (Convolver, MatchesADirectConvolutionAroundEveryPartitionEdge)
+{
+    // An independent reference in double precision. The normalisation is JUCE's, written out here: it
+    // sums each channel's energy sample by sample in single precision, which for the longest room
+    // lands 0.07 % away from the exact sum, so an exact sum would not be the same level.
+    const auto response = shapedRoom (longestRoom);
+    const auto input = noise (2, response.getNumSamples() + 4096, 9);
+    float largestEnergy = 0.0f;
+    for (int c = 0; c < response.getNumChannels(); ++c)
+    {
+        float energy = 0.0f;
+        for (int i = 0; i < response.getNumSamples(); ++i)
+            energy += response.getSample (c, i) * response.getSample (c, i);
+        largestEnergy = std::max (largestEnergy, energy);
+    }
+    const double gain = 0.125f / std::sqrt (largestEnergy);
+
+    PartitionedConvolver engine (response);
+    const auto output = render (engine, input, blockPatterns().back());
+
+    std::vector<int> times { 0, 1, response.getNumSamples() - 1, response.getNumSamples(), input.getNumSamples() - 1 };
+    for (const auto& size : engine.getPartitioning())
+        for (int k = 0; k < size.count; ++k)
+            for (const int offset : { -1, 0, 1 })
+                times.push_back (size.firstTap + k * size.length + offset);
+
+    const float outputPeak = peak (output);
+    for (const int t : times)
+    {
+        if (t < 0 || t >= input.getNumSamples())
+            continue;
+        for (int c = 0; c < 2; ++c)
+        {
+            double expected = 0.0;
+            for (int k = 0; k <= std::min (t, response.getNumSamples() - 1); ++k)
+                expected += (double) response.getSample (c, k) * input.getSample (c, t - k);
+            EXPECT_NEAR (output.getSample (c, t), gain * expected, 1.0e-5 * outputPeak) << "channel " << c << ", sample " << t;
+        }
+    }
+}
+
+TEST (Convolver, ResetForgetsEverythingHeardBefore)
+{
+    const auto response = shapedRoom (14);
+    const auto before = noise (2, 50000, 1);
+    const auto after = noise (2, 70000, 2);
+    const auto pattern = blockPatterns().back();
+
+    PartitionedConvolver used (response), fresh (response);
+    render (used, before, pattern);
+    used.reset();
+
+    EXPECT_EQ (largestDifference (render (used, after, pattern), render (fresh, after, pattern)), 0.0f);
+}
+
+TEST (Convolver, ProcessingAndPreparingForLargerBlocksNeverAllocateOrFree)
+{
+    PartitionedConvolver engine (shapedRoom (longestRoom));
+    const auto input = noise (2, 600000, 3);
+    juce::AudioBuffer<float> output (2, input.getNumSamples());
+    const auto pattern = blockPatterns().back();
+
+    const quorl::test::AllocationGuard guard;
+    for (int start = 0, block = 0; start < input.getNumSamples(); ++block)
+    {
+        const int length = std::min (pattern.size (block), input.getNumSamples() - start);
+        // What the engine hand-over does on the audio thread when a host's block outgrows the last.
+        engine.prepare ({ sampleRate, (juce::uint32) std::max (1, length), 2 });
+        processBlock (engine, input, output, start, length);
+        start += length;
+    }
+    engine.reset();
+    EXPECT_EQ (guard.allocations(), 0);
+}
+
+TEST (Convolver, AudioThreadWorkMakesNoSystemCalls)
+{
+    // Neither the engine alone nor the whole plug-in, while it crossfades between two engines,
+    // sleeps, waits on a lock, wakes a thread or asks the kernel for memory.
+    PartitionedConvolver engine (shapedRoom (longestRoom));
+    const auto input = noise (2, 200000, 4);
+    juce::AudioBuffer<float> output (2, input.getNumSamples());
+    const auto pattern = blockPatterns().back();
+    const auto runEngine = [&]
+    {
+        for (int start = 0, block = 0; start < input.getNumSamples(); ++block)
+        {
+            const int length = std::min (pattern.size (block), input.getNumSamples() - start);
+            processBlock (engine, input, output, start, length);
+            start += length;
+        }
+    };
+
+    QuorlAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (sampleRate, 512);
+    processor.prepareToPlay (sampleRate, 512);
+    const auto pluginInput = noise (2, 400 * 512, 6);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    const auto runPlugin = [&]
+    {
+        for (int start = 0; start < pluginInput.getNumSamples(); start += 512)
+        {
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, pluginInput, c, start, 512);
+            processor.processBlock (block, midi);
+        }
+    };
+
+    runEngine();
+    runPlugin();
+    // A room delivered by the loader: the copy picks it up and crossfades while it is watched.
+    processor.startRoomLoad (longestRoom);
+    for (int i = 0; i < 10000 && ! processor.getEngineHandover().hasDelivery(); ++i)
+        juce::Thread::sleep (1);
+    ASSERT_TRUE (processor.getEngineHandover().hasDelivery());
+
+    // The filter is live: a sleep is caught.
+    const auto sleeping = quorl::test::runWithoutSystemCalls ([] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); });
+    if (sleeping == quorl::test::SystemCallCheck::notSupported)
+        GTEST_SKIP() << "system calls cannot be filtered on this platform or build";
+    ASSERT_EQ (sleeping, quorl::test::SystemCallCheck::madeOne);
+
+    const std::pair<const char*, std::function<void()>> cases[] = { { "engine alone", runEngine },
+                                                                    { "plug-in crossfading", runPlugin } };
+    for (const auto& [name, work] : cases)
+        EXPECT_EQ (quorl::test::runWithoutSystemCalls (work), quorl::test::SystemCallCheck::none) << name;
+    processor.releaseResources();
+}
+
+#if defined(__GLIBC__)
+namespace
+{
+size_t heapInUse()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+} // namespace
+#endif
+
+TEST (ConvolverLifecycle, RoomAndLengthAutomationBuildsCrossfadesAndRetiresEnginesWithoutLeaking)
+{
+    constexpr int blockSize = 512;
+    constexpr int numBlocks = 4000;
+    const int rooms[] = { 3, longestRoom, 27, 14, 0, 16, 29 };
+
+    const auto playAutomation = [&] (int& installs, long& audioThreadAllocations, bool& allFinite)
+    {
+        QuorlAudioProcessor processor;
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+        auto* space = processor.apvts.getParameter ("space");
+        auto* length = processor.apvts.getParameter ("length");
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> block (2, blockSize);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            const int step = b / 40;
+            if (b % 40 == 0)
+            {
+                switch (step % 3)
+                {
+                    case 0: // host automation of the room, from a thread that is not the message thread
+                    {
+                        const float value = space->convertTo0to1 ((float) rooms[step % 7]);
+                        std::thread ([&] { space->setValueNotifyingHost (value); }).join();
+                        break;
+                    }
+                    case 1: // the length knob; the audio thread asks for a rebuild
+                        length->setValueNotifyingHost (length->convertTo0to1 ((float) (20 + (step * 7) % 80)));
+                        break;
+                    default: // a room chosen in the editor: built and switched at once on this thread
+                        space->setValueNotifyingHost (space->convertTo0to1 ((float) rooms[(step + 3) % 7]));
+                        break;
+                }
+            }
+            // What the editor's poll timer does, letting each load finish so that every request is heard.
+            if (processor.pendingRoom.load() >= 0 && ! processor.isLoading.load())
+            {
+                processor.startRoomLoad (processor.pendingRoom.exchange (-1));
+                for (int i = 0; i < 10000 && processor.isLoading.load(); ++i)
+                    juce::Thread::sleep (1);
+            }
+
+            const bool deliveryWaiting = processor.getEngineHandover().hasDelivery();
+            block.makeCopyOf (noise (2, blockSize, b), true);
+            {
+                const quorl::test::AllocationGuard guard;
+                processor.processBlock (block, midi);
+                audioThreadAllocations += guard.allocations();
+            }
+            if (deliveryWaiting && ! processor.getEngineHandover().hasDelivery())
+                ++installs;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    allFinite = allFinite && std::isfinite (block.getSample (c, i));
+        }
+
+        EXPECT_FALSE (processor.isLoading.load()) << "the loader never finished";
+        processor.releaseResources();
+    };
+
+    // A first round makes the process's one-off allocations (transform plans, JUCE's singletons).
+    int installs = 0;
+    long allocations = 0;
+    bool allFinite = true;
+    playAutomation (installs, allocations, allFinite);
+#if defined(__GLIBC__)
+    const size_t heapBefore = heapInUse();
+#endif
+
+    installs = 0;
+    allocations = 0;
+    playAutomation (installs, allocations, allFinite);
+
+    EXPECT_GE (installs, 60) << "too few engines were delivered and crossfaded to";
+    EXPECT_EQ (allocations, 0) << "the audio thread allocated in blocks no larger than prepared";
+    EXPECT_TRUE (allFinite);
+#if defined(__GLIBC__)
+    // One leaked engine for the longest room would hold about 14 MB.
+    const auto grown = (double) heapInUse() - (double) heapBefore;
+    EXPECT_LT (grown, 2.0e6) << "heap grew by " << grown << " bytes";
+#endif
+}
