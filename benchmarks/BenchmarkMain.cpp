@@ -19,6 +19,9 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
+    // Engine build time comes first, while no transform has been planned in this process yet.
+    quorl::bench::registerEngineBenchmarks();
+    quorl::bench::registerChainBenchmarks();
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     quorl::bench::printSummary();

@@ -134,7 +134,7 @@ void printSummary()
             }
             std::printf ("  %-34s", row.label.c_str());
             for (const auto& column : row.columns)
-                std::printf (" %14.4f", column.second);
+                std::printf (" %14.4g", column.second);
             std::printf ("\n");
         }
     }

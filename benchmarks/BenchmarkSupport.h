@@ -11,6 +11,13 @@ constexpr double sampleRate = 48000.0;
 constexpr int shortestRoom = 27; // 2313 frames
 constexpr int longestRoom = 2;   // 421596 frames
 
+// Seconds of audio each measured run processes (--audio_seconds=N).
+extern double audioSecondsPerRun;
+
+// Each file's benchmarks, registered in the order they run.
+void registerEngineBenchmarks();
+void registerChainBenchmarks();
+
 // CPU time of every thread of this process, and of the calling thread alone.
 double processCpuSeconds() noexcept;
 double threadCpuSeconds() noexcept;

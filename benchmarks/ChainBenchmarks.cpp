@@ -9,8 +9,6 @@
 
 namespace quorl::bench
 {
-extern double audioSecondsPerRun;
-
 namespace
 {
 void setParameter (QuorlAudioProcessor& processor, const char* id, float value)
@@ -120,6 +118,7 @@ void chainVersusBareEngine (benchmark::State& state, int room, int blockSize)
                        { "ratio all", ratioAll },
                        { "ratio audio", ratioThread } } });
 }
+} // namespace
 
 void registerChainBenchmarks()
 {
@@ -134,7 +133,4 @@ void registerChainBenchmarks()
                 ->MeasureProcessCPUTime()
                 ->Unit (benchmark::kMillisecond);
 }
-
-const bool registered = (registerChainBenchmarks(), true);
-} // namespace
 } // namespace quorl::bench

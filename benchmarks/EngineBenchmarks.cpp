@@ -1,0 +1,288 @@
+// Our partitioned convolver against juce::dsp::Convolution (uniform and non-uniform) and
+// zita-convolver on the same room and input in one run; the plug-in at real-time pace; and how long
+// building an engine for the longest room takes.
+#include "BenchmarkSupport.h"
+
+#include "engine/PartitionedConvolver.h"
+#include "processor/PluginProcessor.h"
+#include "rooms/RoomTable.h"
+#include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
+
+#if QUORL_HAVE_ZITA
+ #include <zita-convolver.h>
+#endif
+
+namespace quorl::bench
+{
+namespace
+{
+// An engine under test, processing a stereo block in place.
+struct EngineUnderTest
+{
+    std::function<void (juce::AudioBuffer<float>&)> process;
+    std::function<void()> stop = [] {};
+};
+
+juce::AudioBuffer<float> normalisedLikeJuce (juce::AudioBuffer<float> ir)
+{
+    float largest = 0.0f;
+    for (int c = 0; c < ir.getNumChannels(); ++c)
+    {
+        float energy = 0.0f;
+        for (int i = 0; i < ir.getNumSamples(); ++i)
+            energy += ir.getSample (c, i) * ir.getSample (c, i);
+        largest = std::max (largest, energy);
+    }
+    ir.applyGain (largest < 1.0e-8f ? 1.0f : 0.125f / std::sqrt (largest));
+    return ir;
+}
+
+EngineUnderTest makeOurs (const juce::AudioBuffer<float>& ir, int blockSize)
+{
+    auto engine = std::make_shared<PartitionedConvolver> (ir);
+    engine->prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+    auto wet = std::make_shared<juce::AudioBuffer<float>> (2, blockSize);
+    return { [engine, wet] (juce::AudioBuffer<float>& block)
+             {
+                 juce::dsp::AudioBlock<float> in (block), out (*wet);
+                 engine->process (juce::dsp::ProcessContextNonReplacing<float> (in, out));
+                 block.makeCopyOf (*wet, true);
+             } };
+}
+
+template <typename... HeadSize>
+EngineUnderTest makeJuce (const juce::AudioBuffer<float>& ir, int blockSize, HeadSize... headSize)
+{
+    auto engine = std::make_shared<juce::dsp::Convolution> (headSize...);
+    auto copy = ir;
+    // Loading before preparing installs the response at once, with no fade-in to wait for.
+    engine->loadImpulseResponse (std::move (copy), sampleRate, juce::dsp::Convolution::Stereo::yes,
+                                 juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::yes);
+    engine->prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+    jassert (engine->getCurrentIRSize() == ir.getNumSamples());
+    auto wet = std::make_shared<juce::AudioBuffer<float>> (2, blockSize);
+    return { [engine, wet] (juce::AudioBuffer<float>& block)
+             {
+                 juce::dsp::AudioBlock<float> in (block), out (*wet);
+                 engine->process (juce::dsp::ProcessContextNonReplacing<float> (in, out));
+                 block.makeCopyOf (*wet, true);
+             } };
+}
+
+#if QUORL_HAVE_ZITA
+EngineUnderTest makeZita (const juce::AudioBuffer<float>& ir, int blockSize)
+{
+    auto normalised = normalisedLikeJuce (ir);
+    auto zita = std::make_shared<Convproc>();
+    const auto length = (uint32_t) normalised.getNumSamples();
+    const auto partition = (uint32_t) std::max (blockSize, (int) Convproc::MINPART);
+    zita->configure (2, 2, length, (uint32_t) blockSize, partition, Convproc::MAXPART, 0.5f);
+    for (int c = 0; c < 2; ++c)
+        zita->impdata_create ((uint32_t) c, (uint32_t) c, 1, normalised.getWritePointer (c), 0, (int32_t) length);
+    // Real-time worker threads as jconvolver runs them; without the privilege, ordinary ones.
+    if (zita->start_process (sched_get_priority_max (SCHED_FIFO) - 10, SCHED_FIFO) != 0)
+        zita->start_process (0, SCHED_OTHER);
+
+    return { [zita, blockSize] (juce::AudioBuffer<float>& block)
+             {
+                 for (int c = 0; c < 2; ++c)
+                     std::copy_n (block.getReadPointer (c), blockSize, zita->inpdata ((uint32_t) c));
+                 // Waits for late workers, so the output is complete and its CPU cost fully counted.
+                 zita->process (true);
+                 for (int c = 0; c < 2; ++c)
+                     std::copy_n (zita->outdata ((uint32_t) c), blockSize, block.getWritePointer (c));
+             },
+             [zita]
+             {
+                 zita->stop_process();
+                 while (! zita->check_stop())
+                     juce::Thread::sleep (1);
+                 zita->cleanup();
+             } };
+}
+#endif
+
+// The largest difference from the reference output over the first seconds, relative to its peak.
+double deviationFrom (const std::vector<float>& reference, const std::vector<float>& output)
+{
+    float peak = 0.0f, difference = 0.0f;
+    for (size_t i = 0; i < reference.size(); ++i)
+    {
+        peak = std::max (peak, std::abs (reference[i]));
+        difference = std::max (difference, std::abs (reference[i] - output[i]));
+    }
+    return difference / peak;
+}
+
+std::vector<float> renderLeft (EngineUnderTest& engine, int blockSize, int numSamples)
+{
+    static const auto noise = makeNoise (numSamples, 7);
+    std::vector<float> left;
+    juce::AudioBuffer<float> block (2, blockSize);
+    for (int start = 0; start + blockSize <= numSamples; start += blockSize)
+    {
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, noise, c, start, blockSize);
+        engine.process (block);
+        left.insert (left.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+    }
+    return left;
+}
+
+void compareEngines (benchmark::State& state, int blockSize)
+{
+    const auto ir = loadShapedRoom (longestRoom);
+    const int numBlocks = (int) (audioSecondsPerRun * sampleRate) / blockSize;
+    const int checkedSamples = ir.getNumSamples() + 48000;
+
+    struct Candidate
+    {
+        const char* name;
+        std::function<EngineUnderTest()> make;
+    };
+    std::vector<Candidate> candidates {
+        { "quorl::PartitionedConvolver", [&] { return makeOurs (ir, blockSize); } },
+        { "juce::dsp::Convolution", [&] { return makeJuce (ir, blockSize); } },
+        { "juce::dsp::Convolution NonUniform{512}", [&] { return makeJuce (ir, blockSize, juce::dsp::Convolution::NonUniform { 512 }); } },
+#if QUORL_HAVE_ZITA
+        { "zita-convolver 4", [&] { return makeZita (ir, blockSize); } },
+#endif
+    };
+
+    // Every engine hears the same noise; the table shows how far each lands from JUCE's default engine.
+    std::vector<std::vector<float>> outputs;
+    for (const auto& candidate : candidates)
+    {
+        auto engine = candidate.make();
+        outputs.push_back (renderLeft (engine, blockSize, checkedSamples));
+        engine.stop();
+    }
+    const auto& reference = outputs[1];
+
+    double oursAll = 0.0, oursAudio = 0.0;
+    for (auto _ : state)
+    {
+        const double start = wallSeconds();
+        for (size_t i = 0; i < candidates.size(); ++i)
+        {
+            auto engine = candidates[i].make();
+            const auto figures = runBlocks (blockSize, numBlocks, false, engine.process);
+            engine.stop();
+            if (i == 0)
+            {
+                oursAll = figures.processCpuPerAudioSecond;
+                oursAudio = figures.threadCpuPerAudioSecond;
+            }
+
+            addSummaryRow ({ "Engines alone, longest room (421596 frames), 48 kHz stereo: CPU s per audio s, "
+                             "block wall time / budget, cost relative to ours, largest output difference from "
+                             "juce::dsp::Convolution / its peak",
+                             std::string (candidates[i].name) + ", " + std::to_string (blockSize),
+                             { { "all threads", figures.processCpuPerAudioSecond },
+                               { "audio thread", figures.threadCpuPerAudioSecond },
+                               { "worst", figures.worstBlockOverBudget },
+                               { "p99.9", figures.p999BlockOverBudget },
+                               { "x ours (all)", figures.processCpuPerAudioSecond / oursAll },
+                               { "x ours (audio)", figures.threadCpuPerAudioSecond / oursAudio },
+                               { "difference", deviationFrom (reference, outputs[i]) } } });
+        }
+        state.SetIterationTime (wallSeconds() - start);
+    }
+}
+
+void buildLongestRoom (benchmark::State& state)
+{
+    QuorlAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (sampleRate, 64);
+    std::vector<double> milliseconds;
+    for (auto _ : state)
+    {
+        const double start = wallSeconds();
+        auto engine = processor.buildEngine (longestRoom);
+        const double elapsed = wallSeconds() - start;
+        benchmark::DoNotOptimize (engine);
+        milliseconds.push_back (1000.0 * elapsed);
+        state.SetIterationTime (elapsed);
+    }
+
+    const double first = milliseconds.front();
+    std::sort (milliseconds.begin() + 1, milliseconds.end());
+    const double median = milliseconds[1 + (milliseconds.size() - 1) / 2];
+    state.counters["first_ms"] = first;
+    state.counters["median_ms"] = median;
+    addSummaryRow ({ "Building an engine for the longest room (decode, shape, partition, transform), ms",
+                     "QuorlAudioProcessor::buildEngine",
+                     { { "first", first }, { "median after", median }, { "worst after", milliseconds.back() } } });
+}
+
+bool makeThisThreadRealTime()
+{
+    sched_param parameters {};
+    parameters.sched_priority = sched_get_priority_max (SCHED_FIFO) - 5;
+    return pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameters) == 0;
+}
+
+void restoreOrdinaryScheduling()
+{
+    sched_param parameters {};
+    pthread_setschedparam (pthread_self(), SCHED_OTHER, &parameters);
+}
+
+void pacedPlugin (benchmark::State& state, double seconds)
+{
+    constexpr int blockSize = 64;
+    QuorlAudioProcessor processor;
+    auto* space = processor.apvts.getParameter ("space");
+    space->setValueNotifyingHost (space->convertTo0to1 ((float) longestRoom));
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::MidiBuffer midi;
+    RunFigures figures;
+    bool realTime = false;
+    for (auto _ : state)
+    {
+        realTime = makeThisThreadRealTime();
+        const double start = wallSeconds();
+        figures = runBlocks (blockSize, (int) (seconds * sampleRate) / blockSize, true,
+                             [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
+        state.SetIterationTime (wallSeconds() - start);
+        restoreOrdinaryScheduling();
+    }
+    processor.releaseResources();
+
+    state.counters["p999_x_budget"] = figures.p999BlockOverBudget;
+    state.counters["over_budget"] = figures.blocksOverBudget;
+    addSummaryRow ({ "The plug-in at real-time pace, longest room, 64-sample blocks (budget 1.333 ms)",
+                     std::string ("QuorlAudioProcessor, ") + std::to_string ((int) seconds) + " s"
+                         + (realTime ? ", SCHED_FIFO" : ", ordinary priority"),
+                     { { "all threads", figures.processCpuPerAudioSecond },
+                       { "audio thread", figures.threadCpuPerAudioSecond },
+                       { "p99.9 / budget", figures.p999BlockOverBudget },
+                       { "worst / budget", figures.worstBlockOverBudget },
+                       { "over budget", (double) figures.blocksOverBudget },
+                       { "blocks", (double) figures.numBlocks } } });
+}
+} // namespace
+
+void registerEngineBenchmarks()
+{
+    benchmark::RegisterBenchmark ("EngineBuild/longest", buildLongestRoom)
+        ->Iterations (12)
+        ->UseManualTime()
+        ->Unit (benchmark::kMillisecond);
+    for (const int blockSize : { 64, 128, 512 })
+        benchmark::RegisterBenchmark (("Engines/longest/" + std::to_string (blockSize)).c_str(), compareEngines, blockSize)
+            ->Iterations (1)
+            ->UseManualTime()
+            ->MeasureProcessCPUTime()
+            ->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("Paced/longest/64", pacedPlugin, 60.0)
+        ->Iterations (1)
+        ->UseManualTime()
+        ->MeasureProcessCPUTime()
+        ->Unit (benchmark::kMillisecond);
+}
+} // namespace quorl::bench
