@@ -1,0 +1,88 @@
+#include "HostedPlugins.h"
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+
+namespace quorl::host
+{
+const ParameterSpec parameterSpecs[11] = {
+    { "reverb", "Reverb", 0, 100, 50 },     { "lofi", "Lo-Fi", 0, 100, 0 },      { "input", "Input", -24, 24, 0 },
+    { "predelay", "PreDelay", 1, 200, 20 }, { "length", "Length", 1, 100, 100 }, { "width", "Width", 0, 100, 100 },
+    { "preamp", "Preamp", 0, 24, 0 },       { "noise", "Noise", 0, 100, 0 },     { "flutter", "Flutter", 0, 100, 0 },
+    { "space", "Space", 0, 29, 0 },         { "output", "Output", -24, 24, 0 },
+};
+
+juce::File vst3Binary()
+{
+    return juce::File (QUORL_VST3_BINARY);
+}
+
+juce::File vst3Bundle()
+{
+    // <bundle>/Contents/<architecture>/<binary>
+    return vst3Binary().getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+juce::File lv2Bundle()
+{
+    return juce::File (QUORL_LV2_BUNDLE);
+}
+
+namespace
+{
+std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& format, const juce::String& identifier)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, identifier);
+    if (types.isEmpty())
+    {
+        ADD_FAILURE() << format.getName() << " found no plug-in in " << identifier;
+        return {};
+    }
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    EXPECT_NE (instance, nullptr) << format.getName() << ": " << error;
+    return instance;
+}
+class ScopedHome
+{
+public:
+    explicit ScopedHome (const juce::File& home) : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
+    {
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedHome() { setenv ("HOME", previous.toRawUTF8(), 1); }
+
+private:
+    juce::String previous;
+};
+} // namespace
+
+std::unique_ptr<juce::AudioPluginInstance> loadVst3()
+{
+    juce::VST3PluginFormat format;
+    return load (format, vst3Bundle().getFullPathName());
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadLv2()
+{
+    // JUCE's LV2 hosting reads the user's plug-in folders first, where an installed Quorl would stand
+    // in for the build's bundle: the home folder is hidden while the format collects plug-ins.
+    const ScopedHome noHome (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quorl-host-tests-no-home"));
+    juce::LV2PluginFormat format;
+    // lilv finds plug-ins by URI once it has read the folder that holds the bundle.
+    format.searchPathsForPlugins (juce::FileSearchPath (lv2Bundle().getParentDirectory().getFullPathName()), false, false);
+    return load (format, "https://olvane.audio/plugins/quorl");
+}
+
+juce::MemoryBlock vst3HostStateWithComponentState (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    return block;
+}
+} // namespace quorl::host

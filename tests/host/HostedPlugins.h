@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The built plug-ins, loaded the way hosts load them.
+namespace quorl::host
+{
+// The VST3 bundle folder (Quorl.vst3) and the shared library inside it.
+juce::File vst3Bundle();
+juce::File vst3Binary();
+// The LV2 bundle folder (Quorl.lv2), as an absolute path: lilv needs one.
+juce::File lv2Bundle();
+
+// A new instance of the built VST3 through JUCE's VST3 hosting; fails the test if it cannot load.
+std::unique_ptr<juce::AudioPluginInstance> loadVst3();
+// A new instance of the built LV2 plug-in through JUCE's LV2 hosting.
+std::unique_ptr<juce::AudioPluginInstance> loadLv2();
+
+// The plug-in's parameters in host order, as the product defines them.
+struct ParameterSpec
+{
+    const char* id;
+    const char* name;
+    float min, max, defaultValue;
+
+    float normalised (float value) const { return (value - min) / (max - min); }
+};
+extern const ParameterSpec parameterSpecs[11];
+
+// What hosts restore a JUCE-hosted VST3 from: the component's state in JUCE's host container.
+juce::MemoryBlock vst3HostStateWithComponentState (const juce::MemoryBlock& componentState);
+} // namespace quorl::host

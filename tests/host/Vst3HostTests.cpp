@@ -1,0 +1,375 @@
+// The built VST3 as a host sees it through JUCE's VST3 hosting: its description, parameters, layouts,
+// saved state and audio, compared with the product's processor where the two must agree.
+#include "HostedPlugins.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <public.sdk/source/common/memorystream.h>
+#include <set>
+#include <stdexcept>
+
+using quorl::host::parameterSpecs;
+using Set = juce::AudioChannelSet;
+
+namespace
+{
+constexpr juce::uint32 bypassId = 0x62797073; // 'byps', the wrapper's own bypass parameter
+
+// Hosts keep automation under these IDs: the 31-bit hash of the string ID.
+juce::uint32 expectedVst3ParameterId (const juce::String& stringId)
+{
+    juce::uint32 hash = 0;
+    for (auto p = stringId.getCharPointer(); ! p.isEmpty();)
+        hash = hash * 31u + (juce::uint32) p.getAndAdvance();
+    return hash & 0x7fffffffu;
+}
+
+juce::uint32 vst3IdOf (const juce::AudioProcessorParameter& parameter)
+{
+    const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter);
+    return hosted != nullptr ? (juce::uint32) hosted->getParameterID().getLargeIntValue() : 0u;
+}
+
+Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    instance.getExtensions (visitor);
+    return visitor.component;
+}
+
+// The state the VST3 component hands a host for its project.
+juce::MemoryBlock componentState (juce::AudioPluginInstance& instance)
+{
+    auto* component = componentOf (instance);
+    if (component == nullptr)
+        return {};
+    Steinberg::MemoryStream stream;
+    if (component->getState (&stream) != Steinberg::kResultOk)
+        return {};
+    return { stream.getData(), (size_t) stream.getSize() };
+}
+
+// JUCE's VST3 component state: processor state, eight zero bytes, the private data as a value tree, its
+// size as a 64-bit number, then the text "JUCEPrivateData".
+struct SplitComponentState
+{
+    juce::MemoryBlock processorState;
+    juce::ValueTree privateData;
+    bool valid = false;
+};
+
+SplitComponentState split (const juce::MemoryBlock& state)
+{
+    static const juce::String marker ("JUCEPrivateData");
+    const auto markerSize = (size_t) marker.length();
+    SplitComponentState result;
+    if (state.getSize() < markerSize + 16
+        || juce::String::createStringFromData (static_cast<const char*> (state.getData()) + state.getSize() - markerSize, (int) markerSize) != marker)
+        return result;
+
+    juce::int64 privateSize = 0;
+    std::memcpy (&privateSize, static_cast<const char*> (state.getData()) + state.getSize() - markerSize - 8, 8);
+    privateSize = (juce::int64) juce::ByteOrder::swapIfBigEndian ((juce::uint64) privateSize);
+    const auto privateStart = state.getSize() - markerSize - 8 - (size_t) privateSize;
+    const auto processorSize = privateStart - 8;
+
+    result.processorState = juce::MemoryBlock (state.getData(), processorSize);
+    result.privateData = juce::ValueTree::readFromData (static_cast<const char*> (state.getData()) + privateStart, (size_t) privateSize);
+    result.valid = true;
+    return result;
+}
+
+juce::AudioProcessor::BusesLayout layoutOf (const Set& input, const Set& output)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (input);
+    layout.outputBuses.add (output);
+    return layout;
+}
+
+juce::AudioProcessorParameter* hostedParameter (juce::AudioPluginInstance& instance, const char* stringId)
+{
+    for (auto* parameter : instance.getParameters())
+        if (vst3IdOf (*parameter) == expectedVst3ParameterId (stringId))
+            return parameter;
+    ADD_FAILURE() << "no hosted parameter for " << stringId;
+    return nullptr;
+}
+
+const quorl::host::ParameterSpec& specOf (const char* stringId)
+{
+    for (const auto& spec : parameterSpecs)
+        if (juce::String (spec.id) == stringId)
+            return spec;
+    throw std::invalid_argument (stringId);
+}
+} // namespace
+
+TEST (Vst3Host, Description)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, quorl::host::vst3Bundle().getFullPathName());
+    ASSERT_EQ (types.size(), 1);
+
+    const auto& d = *types[0];
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_EQ (d.name, "Quorl");
+    EXPECT_EQ (d.manufacturerName, "Olvane");
+    EXPECT_EQ (d.version, "1.6.0");
+    EXPECT_EQ (d.category, "Fx");
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (d.numInputChannels, 2);
+    EXPECT_EQ (d.numOutputChannels, 2);
+}
+
+TEST (Vst3Host, ElevenParametersInHostOrderThenTheWrappersBypass)
+{
+    auto plugin = quorl::host::loadVst3();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto& parameters = plugin->getParameters();
+    ASSERT_EQ (parameters.size(), (int) std::size (parameterSpecs) + 1);
+
+    for (int i = 0; i < (int) std::size (parameterSpecs); ++i)
+    {
+        const auto& spec = parameterSpecs[i];
+        const auto& parameter = *parameters[i];
+        SCOPED_TRACE (spec.id);
+        EXPECT_EQ (parameter.getName (64), spec.name);
+        EXPECT_NEAR (parameter.getDefaultValue(), spec.normalised (spec.defaultValue), 1.0e-6);
+        EXPECT_NEAR (parameter.getValue(), spec.normalised (spec.defaultValue), 1.0e-6);
+        EXPECT_TRUE (parameter.isAutomatable());
+        EXPECT_EQ (parameter.isDiscrete(), juce::String (spec.id) == "space");
+        EXPECT_EQ (vst3IdOf (parameter), expectedVst3ParameterId (spec.id));
+    }
+
+    const auto& bypass = *parameters.getLast();
+    EXPECT_EQ (plugin->getBypassParameter(), &bypass);
+    EXPECT_EQ (bypass.getName (64), "Bypass");
+    EXPECT_EQ (vst3IdOf (bypass), bypassId);
+    EXPECT_EQ (bypass.getDefaultValue(), 0.0f);
+
+    std::set<juce::uint32> ids;
+    for (auto* parameter : parameters)
+        ids.insert (vst3IdOf (*parameter));
+    EXPECT_EQ ((int) ids.size(), parameters.size()) << "VST3 parameter IDs must be unique";
+}
+
+TEST (Vst3Host, ParameterIdsFollowTheHashRule)
+{
+    // Worked by hand from the rule, so a change in how IDs are derived cannot hide behind the helper.
+    struct Case
+    {
+        const char* id;
+        juce::uint32 expected;
+    };
+    const Case cases[] = { { "a", 97u },
+                           { "lofi", 0x0032C586u },
+                           { "reverb", 0x484EE9D2u },   // 0xC84EE9D2 before bit 31 is cleared
+                           { "predelay", 0x331434C0u }, // 0xB31434C0
+                           { "output", 0x44111901u } }; // 0xC4111901
+    for (const auto& c : cases)
+        EXPECT_EQ (expectedVst3ParameterId (c.id), c.expected) << c.id;
+}
+
+TEST (Vst3Host, AcceptsMonoOrStereoIntoStereoOnly)
+{
+    auto plugin = quorl::host::loadVst3();
+    ASSERT_NE (plugin, nullptr);
+    const auto before = plugin->getBusesLayout();
+
+    struct Case
+    {
+        const char* name;
+        Set input, output;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "mono -> stereo", Set::mono(), Set::stereo(), true },
+        { "stereo -> stereo", Set::stereo(), Set::stereo(), true },
+        { "stereo -> mono", Set::stereo(), Set::mono(), false },
+        { "mono -> mono", Set::mono(), Set::mono(), false },
+        { "LCR -> stereo", Set::createLCR(), Set::stereo(), false },
+        { "stereo -> 5.1", Set::stereo(), Set::create5point1(), false },
+        { "5.1 -> stereo", Set::create5point1(), Set::stereo(), false },
+        { "5.1 -> 5.1", Set::create5point1(), Set::create5point1(), false },
+        { "7.1 -> 7.1", Set::create7point1(), Set::create7point1(), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (plugin->checkBusesLayoutSupported (layoutOf (c.input, c.output)), c.accepted) << c.name;
+
+    EXPECT_TRUE (plugin->getBusesLayout() == before) << "asking must not change the layout";
+    EXPECT_TRUE (plugin->setBusesLayout (layoutOf (Set::mono(), Set::stereo())));
+    EXPECT_EQ (plugin->getMainBusNumInputChannels(), 1);
+    EXPECT_FALSE (plugin->setBusesLayout (layoutOf (Set::create5point1(), Set::create5point1())));
+}
+
+TEST (Vst3Host, StateSavedByOneInstanceRestoresIntoAnother)
+{
+    struct Setting
+    {
+        const char* id;
+        float value;
+    };
+    const Setting settings[] = { { "reverb", 35 }, { "lofi", 80 }, { "input", -6 }, { "predelay", 120 },
+                                 { "length", 40 }, { "width", 25 }, { "preamp", 9 },  { "noise", 15 },
+                                 { "flutter", 60 }, { "space", 12 }, { "output", 4.5f } };
+
+    auto saved = quorl::host::loadVst3();
+    ASSERT_NE (saved, nullptr);
+    for (const auto& s : settings)
+    {
+        if (auto* parameter = hostedParameter (*saved, s.id))
+            parameter->setValueNotifyingHost (specOf (s.id).normalised (s.value));
+    }
+    ASSERT_NE (saved->getBypassParameter(), nullptr);
+    saved->getBypassParameter()->setValueNotifyingHost (1.0f);
+
+    juce::MemoryBlock project;
+    saved->getStateInformation (project);
+
+    auto restored = quorl::host::loadVst3();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (project.getData(), (int) project.getSize());
+
+    for (const auto& s : settings)
+    {
+        if (auto* parameter = hostedParameter (*restored, s.id))
+            EXPECT_NEAR (parameter->getValue(), specOf (s.id).normalised (s.value), 1.0e-6) << s.id;
+    }
+    EXPECT_EQ (restored->getBypassParameter()->getValue(), 1.0f) << "the bypass travels in JUCE's private trailer";
+
+    // The component of the restored instance saves the same parameter state again.
+    const auto original = split (componentState (*saved));
+    const auto again = split (componentState (*restored));
+    ASSERT_TRUE (original.valid);
+    ASSERT_TRUE (again.valid);
+    const auto originalXml = juce::AudioProcessor::getXmlFromBinary (original.processorState.getData(), (int) original.processorState.getSize());
+    const auto againXml = juce::AudioProcessor::getXmlFromBinary (again.processorState.getData(), (int) again.processorState.getSize());
+    ASSERT_NE (originalXml, nullptr);
+    ASSERT_NE (againXml, nullptr);
+    EXPECT_TRUE (originalXml->isEquivalentTo (againXml.get(), false));
+}
+
+TEST (Vst3Host, ComponentStateIsTheProcessorStateWithJucesTrailer)
+{
+    auto plugin = quorl::host::loadVst3();
+    ASSERT_NE (plugin, nullptr);
+    hostedParameter (*plugin, "space")->setValueNotifyingHost (specOf ("space").normalised (27));
+    juce::MemoryBlock flushed;
+    plugin->getStateInformation (flushed); // hands pending edits to the plug-in
+
+    const auto state = componentState (*plugin);
+    const auto parts = split (state);
+    ASSERT_TRUE (parts.valid) << "the state must end with JUCEPrivateData";
+
+    EXPECT_EQ (parts.processorState.getSize() >= 8 ? juce::ByteOrder::littleEndianInt (parts.processorState.getData()) : 0u,
+               0x21324356u) << "JUCE's binary container for XML state";
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (parts.processorState.getData(), (int) parts.processorState.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PARAMS"));
+    const auto space = juce::ValueTree::fromXml (*xml).getChildWithProperty ("id", "space");
+    EXPECT_EQ ((int) space.getProperty ("value"), 27);
+
+    EXPECT_TRUE (parts.privateData.hasType ("JUCEPrivateData"));
+    EXPECT_TRUE (parts.privateData.hasProperty ("Bypass"));
+    EXPECT_FALSE ((bool) parts.privateData.getProperty ("Bypass"));
+}
+
+TEST (Vst3Host, ProcessesTheSameSamplesAsTheProcessor)
+{
+    struct Case
+    {
+        const char* name;
+        Set input;
+    };
+    const Case cases[] = { { "stereo in", Set::stereo() }, { "mono in", Set::mono() } };
+
+    // A short room keeps the run quick; every setting that shapes the sound is away from its default.
+    const std::pair<const char*, float> settings[] = { { "space", 27 },   { "reverb", 70 }, { "lofi", 25 },
+                                                       { "predelay", 12 }, { "length", 60 }, { "width", 80 },
+                                                       { "preamp", 6 },    { "input", 2 },  { "output", -3 } };
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto layout = layoutOf (c.input, Set::stereo());
+
+        // Both start from the same saved state, as a project reopened in a host does: the engine is
+        // built for the saved room when playback is prepared.
+        QuorlAudioProcessor reference;
+        for (const auto& [id, value] : settings)
+            quorl::test::setParameter (reference, id, value);
+        juce::MemoryBlock state;
+        reference.getStateInformation (state);
+
+        auto hosted = quorl::host::loadVst3();
+        ASSERT_NE (hosted, nullptr);
+        const auto hostState = quorl::host::vst3HostStateWithComponentState (state);
+        hosted->setStateInformation (hostState.getData(), (int) hostState.getSize());
+        EXPECT_NEAR (hostedParameter (*hosted, "space")->getValue(), specOf ("space").normalised (27), 1.0e-6);
+
+        ASSERT_TRUE (reference.setBusesLayout (layout));
+        ASSERT_TRUE (hosted->setBusesLayout (layout));
+        quorl::test::prepareLikeHost (reference, sampleRate, blockSize);
+        hosted->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        hosted->prepareToPlay (sampleRate, blockSize);
+        ASSERT_TRUE (quorl::test::waitForEngineLoaded (reference));
+        ASSERT_EQ (reference.getCurrentRoom(), 27);
+
+        double largestDifference = 0.0, outputEnergy = 0.0;
+        for (int block = 0; block < 8; ++block)
+        {
+            auto input = quorl::test::noiseBlock (2, blockSize, 1000 + block);
+            if (c.input == Set::mono())
+                input.clear (1, 0, blockSize); // a mono host fills only the first channel
+
+            juce::AudioBuffer<float> expected (input), actual (input);
+            juce::MidiBuffer midi;
+            quorl::test::process (reference, expected);
+            hosted->processBlock (actual, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    largestDifference = std::max (largestDifference, (double) std::abs (expected.getSample (ch, i) - actual.getSample (ch, i)));
+                    outputEnergy += (double) actual.getSample (ch, i) * actual.getSample (ch, i);
+                }
+        }
+
+        // Two builds of the same code: only rounding may differ, far below anything audible.
+        EXPECT_LE (largestDifference, 1.0e-6);
+        EXPECT_GT (outputEnergy, 1.0);
+
+        hosted->releaseResources();
+        reference.releaseResources();
+    }
+}
+
+TEST (Vst3Host, BypassPassesTheInputThrough)
+{
+    auto hosted = quorl::host::loadVst3();
+    ASSERT_NE (hosted, nullptr);
+    hosted->setRateAndBufferSizeDetails (48000.0, 256);
+    hosted->prepareToPlay (48000.0, 256);
+    hosted->getBypassParameter()->setValueNotifyingHost (1.0f);
+
+    const auto input = quorl::test::noiseBlock (2, 256, 7);
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+    hosted->processBlock (output, midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+    hosted->releaseResources();
+}
