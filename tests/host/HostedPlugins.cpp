@@ -70,11 +70,25 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2()
 {
     // JUCE's LV2 hosting reads the user's plug-in folders first, where an installed Quorl would stand
     // in for the build's bundle: the home folder is hidden while the format collects plug-ins.
-    const ScopedHome noHome (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quorl-host-tests-no-home"));
+    const auto noHome = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quorl-no-home");
+    const ScopedHome hidden (noHome);
     juce::LV2PluginFormat format;
     // lilv finds plug-ins by URI once it has read the folder that holds the bundle.
-    format.searchPathsForPlugins (juce::FileSearchPath (lv2Bundle().getParentDirectory().getFullPathName()), false, false);
+    const juce::FileSearchPath buildFolder (lv2Bundle().getParentDirectory().getFullPathName());
+    format.searchPathsForPlugins (buildFolder, false, false);
     return load (format, "https://olvane.audio/plugins/quorl");
+}
+
+void OutputComparison::add (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual)
+{
+    for (int ch = 0; ch < actual.getNumChannels(); ++ch)
+        for (int i = 0; i < actual.getNumSamples(); ++i)
+        {
+            const auto sample = (double) actual.getSample (ch, i);
+            allFinite = allFinite && std::isfinite (sample);
+            largestDifference = std::max (largestDifference, std::abs ((double) expected.getSample (ch, i) - sample));
+            energy += sample * sample;
+        }
 }
 
 juce::MemoryBlock vst3HostStateWithComponentState (const juce::MemoryBlock& componentState)

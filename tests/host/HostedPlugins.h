@@ -27,6 +27,16 @@ struct ParameterSpec
 };
 extern const ParameterSpec parameterSpecs[11];
 
+// How far a hosted plug-in's output strays from the processor's, and how loud it is.
+struct OutputComparison
+{
+    double largestDifference = 0.0;
+    double energy = 0.0;
+    bool allFinite = true;
+
+    void add (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual);
+};
+
 // What hosts restore a JUCE-hosted VST3 from: the component's state in JUCE's host container.
 juce::MemoryBlock vst3HostStateWithComponentState (const juce::MemoryBlock& componentState);
 } // namespace quorl::host

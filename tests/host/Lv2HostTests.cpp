@@ -42,7 +42,7 @@ TEST (Lv2Host, ProcessesTheSameSamplesAsTheProcessor)
     hosted->setRateAndBufferSizeDetails (sampleRate, blockSize);
     hosted->prepareToPlay (sampleRate, blockSize);
 
-    double largestDifference = 0.0, outputEnergy = 0.0;
+    quorl::host::OutputComparison comparison;
     for (int block = 0; block < 6; ++block)
     {
         const auto input = quorl::test::noiseBlock (2, blockSize, 2000 + block);
@@ -50,17 +50,11 @@ TEST (Lv2Host, ProcessesTheSameSamplesAsTheProcessor)
         juce::MidiBuffer midi;
         quorl::test::process (reference, expected);
         hosted->processBlock (actual, midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-            {
-                ASSERT_TRUE (std::isfinite (actual.getSample (ch, i)));
-                largestDifference = std::max (largestDifference, (double) std::abs (expected.getSample (ch, i) - actual.getSample (ch, i)));
-                outputEnergy += (double) actual.getSample (ch, i) * actual.getSample (ch, i);
-            }
+        comparison.add (expected, actual);
     }
 
-    EXPECT_LE (largestDifference, 1.0e-6);
-    EXPECT_GT (outputEnergy, 1.0);
+    EXPECT_TRUE (comparison.allFinite);
+    EXPECT_LE (comparison.largestDifference, 1.0e-6);
+    EXPECT_GT (comparison.energy, 1.0);
     hosted->releaseResources();
 }

@@ -67,21 +67,28 @@ SplitComponentState split (const juce::MemoryBlock& state)
 {
     static const juce::String marker ("JUCEPrivateData");
     const auto markerSize = (size_t) marker.length();
+    const auto* bytes = static_cast<const char*> (state.getData());
+    const auto size = state.getSize();
     SplitComponentState result;
-    if (state.getSize() < markerSize + 16
-        || juce::String::createStringFromData (static_cast<const char*> (state.getData()) + state.getSize() - markerSize, (int) markerSize) != marker)
+    if (size < markerSize + 16)
+        return result;
+    if (juce::String::createStringFromData (bytes + size - markerSize, (int) markerSize) != marker)
         return result;
 
-    juce::int64 privateSize = 0;
-    std::memcpy (&privateSize, static_cast<const char*> (state.getData()) + state.getSize() - markerSize - 8, 8);
-    privateSize = (juce::int64) juce::ByteOrder::swapIfBigEndian ((juce::uint64) privateSize);
-    const auto privateStart = state.getSize() - markerSize - 8 - (size_t) privateSize;
-    const auto processorSize = privateStart - 8;
+    juce::uint64 privateSize = 0;
+    std::memcpy (&privateSize, bytes + size - markerSize - 8, 8);
+    privateSize = juce::ByteOrder::swapIfBigEndian (privateSize);
+    const auto privateStart = size - markerSize - 8 - (size_t) privateSize;
 
-    result.processorState = juce::MemoryBlock (state.getData(), processorSize);
-    result.privateData = juce::ValueTree::readFromData (static_cast<const char*> (state.getData()) + privateStart, (size_t) privateSize);
+    result.processorState = juce::MemoryBlock (bytes, privateStart - 8);
+    result.privateData = juce::ValueTree::readFromData (bytes + privateStart, (size_t) privateSize);
     result.valid = true;
     return result;
+}
+
+std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& processorState)
+{
+    return juce::AudioProcessor::getXmlFromBinary (processorState.getData(), (int) processorState.getSize());
 }
 
 juce::AudioProcessor::BusesLayout layoutOf (const Set& input, const Set& output)
@@ -251,8 +258,8 @@ TEST (Vst3Host, StateSavedByOneInstanceRestoresIntoAnother)
     const auto again = split (componentState (*restored));
     ASSERT_TRUE (original.valid);
     ASSERT_TRUE (again.valid);
-    const auto originalXml = juce::AudioProcessor::getXmlFromBinary (original.processorState.getData(), (int) original.processorState.getSize());
-    const auto againXml = juce::AudioProcessor::getXmlFromBinary (again.processorState.getData(), (int) again.processorState.getSize());
+    const auto originalXml = xmlOf (original.processorState);
+    const auto againXml = xmlOf (again.processorState);
     ASSERT_NE (originalXml, nullptr);
     ASSERT_NE (againXml, nullptr);
     EXPECT_TRUE (originalXml->isEquivalentTo (againXml.get(), false));
@@ -270,9 +277,10 @@ TEST (Vst3Host, ComponentStateIsTheProcessorStateWithJucesTrailer)
     const auto parts = split (state);
     ASSERT_TRUE (parts.valid) << "the state must end with JUCEPrivateData";
 
-    EXPECT_EQ (parts.processorState.getSize() >= 8 ? juce::ByteOrder::littleEndianInt (parts.processorState.getData()) : 0u,
-               0x21324356u) << "JUCE's binary container for XML state";
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (parts.processorState.getData(), (int) parts.processorState.getSize());
+    ASSERT_GE (parts.processorState.getSize(), 8u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (parts.processorState.getData()), 0x21324356u)
+        << "JUCE's binary container for XML state";
+    const auto xml = xmlOf (parts.processorState);
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("PARAMS"));
     const auto space = juce::ValueTree::fromXml (*xml).getChildWithProperty ("id", "space");
@@ -326,7 +334,7 @@ TEST (Vst3Host, ProcessesTheSameSamplesAsTheProcessor)
         ASSERT_TRUE (quorl::test::waitForEngineLoaded (reference));
         ASSERT_EQ (reference.getCurrentRoom(), 27);
 
-        double largestDifference = 0.0, outputEnergy = 0.0;
+        quorl::host::OutputComparison comparison;
         for (int block = 0; block < 8; ++block)
         {
             auto input = quorl::test::noiseBlock (2, blockSize, 1000 + block);
@@ -337,18 +345,13 @@ TEST (Vst3Host, ProcessesTheSameSamplesAsTheProcessor)
             juce::MidiBuffer midi;
             quorl::test::process (reference, expected);
             hosted->processBlock (actual, midi);
-
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                {
-                    largestDifference = std::max (largestDifference, (double) std::abs (expected.getSample (ch, i) - actual.getSample (ch, i)));
-                    outputEnergy += (double) actual.getSample (ch, i) * actual.getSample (ch, i);
-                }
+            comparison.add (expected, actual);
         }
 
         // Two builds of the same code: only rounding may differ, far below anything audible.
-        EXPECT_LE (largestDifference, 1.0e-6);
-        EXPECT_GT (outputEnergy, 1.0);
+        EXPECT_TRUE (comparison.allFinite);
+        EXPECT_LE (comparison.largestDifference, 1.0e-6);
+        EXPECT_GT (comparison.energy, 1.0);
 
         hosted->releaseResources();
         reference.releaseResources();
