@@ -1,5 +1,6 @@
 #include "engine/PartitionedConvolver.h"
 
+#include "engine/ConvolutionKernels.h"
 #include <algorithm>
 #include <numeric>
 
@@ -15,33 +16,12 @@ constexpr int growthFactor = 4;
 // make the ticks that run them uneven.
 constexpr int maxPartitionLength = 16384;
 
-// Bins are interleaved (re, im). Written so that the compiler vectorises it without fast-math.
-void multiplyAccumulate (float* __restrict acc, const float* __restrict x, const float* __restrict h, int numBins) noexcept
-{
-    for (int k = 0; k < numBins; ++k)
-    {
-        const float xr = x[2 * k], xi = x[2 * k + 1], hr = h[2 * k], hi = h[2 * k + 1];
-        acc[2 * k] += xr * hr - xi * hi;
-        acc[2 * k + 1] += xr * hi + xi * hr;
-    }
-}
-
-void multiply (float* __restrict out, const float* __restrict x, const float* __restrict h, int numBins) noexcept
-{
-    for (int k = 0; k < numBins; ++k)
-    {
-        const float xr = x[2 * k], xi = x[2 * k + 1], hr = h[2 * k], hi = h[2 * k + 1];
-        out[2 * k] = xr * hr - xi * hi;
-        out[2 * k + 1] = xr * hi + xi * hr;
-    }
-}
-
 // The same sum, in the same order and precision, as juce::dsp::Convolution's Normalise::yes, so both
 // engines play a room at exactly the same level.
-float normalisationGain (const juce::AudioBuffer<float>& response)
+float normalisationGain (const juce::AudioBuffer<float>& response, int numChannels)
 {
     float largestEnergy = 0.0f;
-    for (int c = 0; c < response.getNumChannels(); ++c)
+    for (int c = 0; c < numChannels; ++c)
     {
         const auto* samples = response.getReadPointer (c);
         const float energy = std::accumulate (samples, samples + response.getNumSamples(), 0.0f,
@@ -51,58 +31,41 @@ float normalisationGain (const juce::AudioBuffer<float>& response)
     return largestEnergy < 1.0e-8f ? 1.0f : 0.125f / std::sqrt (largestEnergy);
 }
 
-// The response the engine plays: at most two channels, and a unit impulse for an empty one, as
-// juce::dsp::Convolution does.
-juce::AudioBuffer<float> usableResponse (const juce::AudioBuffer<float>& impulseResponse)
+juce::AudioBuffer<float> unitImpulse()
 {
-    const int numChannels = std::min (impulseResponse.getNumChannels(), 2);
-    const int numSamples = impulseResponse.getNumSamples();
-    if (numChannels == 0 || numSamples == 0)
-    {
-        juce::AudioBuffer<float> unit (1, 1);
-        unit.setSample (0, 0, 1.0f);
-        return unit;
-    }
-
-    juce::AudioBuffer<float> response (numChannels, numSamples);
-    for (int c = 0; c < numChannels; ++c)
-        response.copyFrom (c, 0, impulseResponse, c, 0, numSamples);
-    return response;
+    juce::AudioBuffer<float> unit (1, 1);
+    unit.setSample (0, 0, 1.0f);
+    return unit;
 }
 
-int roundUpToMultiple (int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
+size_t alignedSize (size_t numFloats) { return (numFloats + 15) / 16 * 16; }
 
 int wrap (juce::int64 time, int powerOfTwoSize) noexcept { return (int) (time & (juce::int64) (powerOfTwoSize - 1)); }
 } // namespace
 
 PartitionedConvolver::PartitionedConvolver (const juce::AudioBuffer<float>& impulseResponse)
 {
-    auto response = usableResponse (impulseResponse);
+    // As juce::dsp::Convolution: up to two channels, and a unit impulse for an empty response.
+    const bool isEmpty = impulseResponse.getNumChannels() == 0 || impulseResponse.getNumSamples() == 0;
+    const auto unit = isEmpty ? unitImpulse() : juce::AudioBuffer<float>();
+    const auto& response = isEmpty ? unit : impulseResponse;
     irSize = response.getNumSamples();
-    numResponseChannels = response.getNumChannels();
+    numResponseChannels = std::min (response.getNumChannels(), maxChannels);
 
-    const float gain = normalisationGain (response);
-    response.applyGain (gain);
-
-    const int numHeadTaps = std::min (irSize, headLength);
+    const float gain = normalisationGain (response, numResponseChannels);
     for (int c = 0; c < numResponseChannels; ++c)
-        headTaps[(size_t) c].assign (response.getReadPointer (c), response.getReadPointer (c) + numHeadTaps);
-
-    buildLevels (response);
-
-    const int longestPartition = levels.empty() ? headLength : levels.back().partitionLength;
-    historySize = juce::nextPowerOfTwo (2 * longestPartition);
-    pendingSize = juce::nextPowerOfTwo (2 * longestPartition);
-    for (int c = 0; c < maxChannels; ++c)
     {
-        history[(size_t) c] = AlignedFloats (2 * (size_t) historySize);
-        pending[(size_t) c] = AlignedFloats ((size_t) pendingSize);
+        const float* taps = response.getReadPointer (c);
+        for (int i = 0; i < std::min (irSize, headLength); ++i)
+            headTaps[(size_t) c].push_back (taps[i] * gain);
     }
+
+    planLevels();
+    allocate();
+    transformResponse (response, gain);
 }
 
-PartitionedConvolver::~PartitionedConvolver() = default;
-
-void PartitionedConvolver::buildLevels (const juce::AudioBuffer<float>& response)
+void PartitionedConvolver::planLevels()
 {
     // Each size starts twice its own length into the response: the period after its input arrives
     // is then free to compute it before its first output sample is due.
@@ -121,45 +84,84 @@ void PartitionedConvolver::buildLevels (const juce::AudioBuffer<float>& response
         level.numPartitions = count;
         level.firstTap = firstTap;
         level.ticksPerPeriod = length / headLength;
-        levels.push_back (std::move (level));
+        level.spectrumStride = (int) alignedSize (2 * ((size_t) length + 1));
+        level.fft = &RealFft::forSize (2 * length);
+        levels.push_back (level);
 
         firstTap += count * length;
         if (nextLength <= maxPartitionLength)
             length = nextLength;
     }
 
-    const int longest = levels.empty() ? headLength : levels.back().partitionLength;
-    transformScratch = AlignedFloats (2 * (size_t) longest);
+    const int longestPartition = levels.empty() ? headLength : levels.back().partitionLength;
+    historySize = juce::nextPowerOfTwo (2 * longestPartition);
+    pendingSize = historySize;
+}
 
+void PartitionedConvolver::allocate()
+{
+    const int longestPartition = levels.empty() ? headLength : levels.back().partitionLength;
+    const size_t spectraPerChannel = [this]
+    {
+        size_t floats = 0;
+        for (const auto& level : levels)
+            floats += (size_t) level.numPartitions * (size_t) level.spectrumStride;
+        return floats;
+    }();
+    const size_t statePerChannel = 2 * (size_t) historySize + (size_t) pendingSize + spectraPerChannel;
+    size_t total = alignedSize (2 * (size_t) longestPartition) + (size_t) numResponseChannels * spectraPerChannel;
+    for (const auto& level : levels)
+        total += maxChannels * (size_t) level.spectrumStride;
+    total += maxChannels * statePerChannel;
+
+    memory = AlignedFloats (total);
+    float* next = memory.data();
+    const auto take = [&next] (size_t numFloats)
+    {
+        float* start = next;
+        next += alignedSize (numFloats);
+        return start;
+    };
+
+    transformScratch = take (2 * (size_t) longestPartition);
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        history[(size_t) c] = take (2 * (size_t) historySize);
+        pending[(size_t) c] = take ((size_t) pendingSize);
+    }
+    for (auto& level : levels)
+    {
+        const auto spectraSize = (size_t) level.numPartitions * (size_t) level.spectrumStride;
+        for (int c = 0; c < numResponseChannels; ++c)
+            level.responseSpectra[(size_t) c] = take (spectraSize);
+        for (int c = 0; c < maxChannels; ++c)
+        {
+            level.inputSpectra[(size_t) c] = take (spectraSize);
+            level.accumulators[(size_t) c] = take ((size_t) level.spectrumStride);
+        }
+    }
+    jassert (next <= memory.data() + memory.size());
+}
+
+void PartitionedConvolver::transformResponse (const juce::AudioBuffer<float>& response, float gain)
+{
     for (auto& level : levels)
     {
         const int n = level.partitionLength;
-        const int numBins = n + 1;
-        level.spectrumStride = 2 * roundUpToMultiple (numBins, 8);
-        level.fft = &RealFft::forSize (2 * n);
-
         // The inverse transform scales by 2n; dividing by a power of two here is exact.
         const float inverseScale = 1.0f / (float) (2 * n);
         for (int c = 0; c < numResponseChannels; ++c)
         {
-            auto& spectra = level.responseSpectra[(size_t) c];
-            spectra = AlignedFloats ((size_t) level.numPartitions * (size_t) level.spectrumStride);
             const float* taps = response.getReadPointer (c);
             for (int p = 0; p < level.numPartitions; ++p)
             {
-                transformScratch.clear();
                 const int start = level.firstTap + p * n;
                 const int numTaps = std::min (n, irSize - start);
                 for (int i = 0; i < numTaps; ++i)
-                    transformScratch.data()[i] = taps[start + i] * inverseScale;
-                level.fft->forward (transformScratch.data(), spectra.data() + (size_t) p * (size_t) level.spectrumStride);
+                    transformScratch[i] = taps[start + i] * gain * inverseScale;
+                std::fill (transformScratch + numTaps, transformScratch + 2 * n, 0.0f);
+                level.fft->forward (transformScratch, level.responseSpectra[(size_t) c] + (size_t) p * (size_t) level.spectrumStride);
             }
-        }
-
-        for (int c = 0; c < maxChannels; ++c)
-        {
-            level.inputSpectra[(size_t) c] = AlignedFloats ((size_t) level.numPartitions * (size_t) level.spectrumStride);
-            level.accumulators[(size_t) c] = AlignedFloats ((size_t) level.spectrumStride);
         }
     }
 }
@@ -176,16 +178,18 @@ void PartitionedConvolver::reset() noexcept
 {
     for (auto& level : levels)
     {
-        for (auto& spectra : level.inputSpectra)
-            spectra.clear();
-        for (auto& accumulator : level.accumulators)
-            accumulator.clear();
+        for (int c = 0; c < maxChannels; ++c)
+        {
+            std::fill_n (level.inputSpectra[(size_t) c], (size_t) level.numPartitions * (size_t) level.spectrumStride, 0.0f);
+            std::fill_n (level.accumulators[(size_t) c], (size_t) level.spectrumStride, 0.0f);
+        }
         level.newestSlot = 0;
     }
-    for (auto& h : history)
-        h.clear();
-    for (auto& p : pending)
-        p.clear();
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        std::fill_n (history[(size_t) c], 2 * (size_t) historySize, 0.0f);
+        std::fill_n (pending[(size_t) c], (size_t) pendingSize, 0.0f);
+    }
     samplesProcessed = 0;
 }
 
@@ -224,7 +228,7 @@ void PartitionedConvolver::process (const juce::dsp::ProcessContextNonReplacing<
 void PartitionedConvolver::writeHistory (int channel, const float* input, int numSamples) noexcept
 {
     // A chunk never crosses a multiple of the history size, which is a multiple of a tick.
-    float* h = history[(size_t) channel].data();
+    float* h = history[(size_t) channel];
     const int at = wrap (samplesProcessed, historySize);
     std::copy (input, input + numSamples, h + at);
     std::copy (input, input + numSamples, h + at + historySize);
@@ -232,20 +236,13 @@ void PartitionedConvolver::writeHistory (int channel, const float* input, int nu
 
 void PartitionedConvolver::renderChunk (int channel, float* output, int numSamples) noexcept
 {
-    float* due = pending[(size_t) channel].data() + wrap (samplesProcessed, pendingSize);
+    float* due = pending[(size_t) channel] + wrap (samplesProcessed, pendingSize);
     std::copy (due, due + numSamples, output);
     std::fill (due, due + numSamples, 0.0f);
 
-    // The head, sample by sample: each tap adds the input it meets, vectorised across the chunk.
     const auto& taps = headTaps[(size_t) std::min (channel, numResponseChannels - 1)];
-    const float* now = history[(size_t) channel].data() + wrap (samplesProcessed, historySize) + historySize;
-    for (size_t k = 0; k < taps.size(); ++k)
-    {
-        const float tap = taps[k];
-        const float* x = now - k;
-        for (int i = 0; i < numSamples; ++i)
-            output[i] += tap * x[i];
-    }
+    const float* now = history[(size_t) channel] + wrap (samplesProcessed, historySize) + historySize;
+    kernels::convolveDirect (taps.data(), (int) taps.size(), now, output, numSamples);
 }
 
 void PartitionedConvolver::runTick() noexcept
@@ -269,13 +266,14 @@ void PartitionedConvolver::startPeriod (Level& level, juce::int64 periodStart) n
     level.newestSlot = (level.newestSlot + 1) % level.numPartitions;
     const int frameStart = wrap (periodStart - 2 * level.partitionLength, historySize);
     for (int c = 0; c < maxChannels; ++c)
-        level.fft->forward (history[(size_t) c].data() + frameStart,
-                            level.inputSpectra[(size_t) c].data() + (size_t) level.newestSlot * (size_t) level.spectrumStride);
+        level.fft->forward (history[(size_t) c] + frameStart,
+                            level.inputSpectra[(size_t) c] + (size_t) level.newestSlot * (size_t) level.spectrumStride);
 }
 
 void PartitionedConvolver::multiplySlice (Level& level, int tickInPeriod) noexcept
 {
-    // The period's multiply-accumulate, all partitions' bins in a row, cut into equal slices.
+    // The period's multiply-accumulate, partition after partition, cut into equal slices. Long runs
+    // through each partition's bins stream from memory faster than short runs through all of them.
     const juce::int64 numBins = level.partitionLength + 1;
     const juce::int64 totalWork = numBins * level.numPartitions;
     const juce::int64 begin = totalWork * tickInPeriod / level.ticksPerPeriod;
@@ -283,9 +281,9 @@ void PartitionedConvolver::multiplySlice (Level& level, int tickInPeriod) noexce
 
     for (int c = 0; c < maxChannels; ++c)
     {
-        const float* responseSpectra = level.responseSpectra[(size_t) std::min (c, numResponseChannels - 1)].data();
-        const float* inputSpectra = level.inputSpectra[(size_t) c].data();
-        float* accumulator = level.accumulators[(size_t) c].data();
+        const float* responseSpectra = level.responseSpectra[(size_t) std::min (c, numResponseChannels - 1)];
+        const float* inputSpectra = level.inputSpectra[(size_t) c];
+        float* accumulator = level.accumulators[(size_t) c];
 
         for (juce::int64 position = begin; position < end;)
         {
@@ -299,9 +297,9 @@ void PartitionedConvolver::multiplySlice (Level& level, int tickInPeriod) noexce
 
             // The newest partition comes first in every period and starts the sum afresh.
             if (partition == 0)
-                multiply (accumulator + offset, x, h, lastBin - firstBin);
+                kernels::multiply (accumulator + offset, x, h, lastBin - firstBin);
             else
-                multiplyAccumulate (accumulator + offset, x, h, lastBin - firstBin);
+                kernels::multiplyAccumulate (accumulator + offset, x, h, lastBin - firstBin);
 
             position += lastBin - firstBin;
         }
@@ -315,9 +313,9 @@ void PartitionedConvolver::finishPeriod (Level& level, juce::int64 periodStart) 
     const juce::int64 playsAt = periodStart - n + level.firstTap;
     for (int c = 0; c < maxChannels; ++c)
     {
-        level.fft->inverse (level.accumulators[(size_t) c].data(), transformScratch.data());
-        const float* block = transformScratch.data() + n;
-        float* out = pending[(size_t) c].data();
+        level.fft->inverse (level.accumulators[(size_t) c], transformScratch);
+        const float* block = transformScratch + n;
+        float* out = pending[(size_t) c];
         const int at = wrap (playsAt, pendingSize);
         const int firstPart = std::min (n, pendingSize - at);
         juce::FloatVectorOperations::add (out + at, block, firstPart);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AlignedMemory.h"
 #include "engine/RealFft.h"
 #include <juce_dsp/juce_dsp.h>
 #include <array>
@@ -21,11 +22,10 @@ class PartitionedConvolver
 public:
     static constexpr int headLength = 64;
 
-    // Takes the first two channels of `impulseResponse` (a single channel plays on both sides) and
-    // scales them as juce::dsp::Convolution's Normalise::yes does. Allocates and transforms: never
-    // call this on the audio thread.
+    // Takes the first two channels of `impulseResponse` (a single channel plays on both sides; an
+    // empty response is a unit impulse) and scales them as juce::dsp::Convolution's Normalise::yes
+    // does. Allocates and transforms: never call this on the audio thread.
     explicit PartitionedConvolver (const juce::AudioBuffer<float>& impulseResponse);
-    ~PartitionedConvolver();
 
     // Any block size works at any time, so there is nothing to prepare; the running state is kept.
     void prepare (const juce::dsp::ProcessSpec&) noexcept {}
@@ -39,7 +39,7 @@ public:
 
     int getCurrentIRSize() const noexcept { return irSize; }
 
-    // The partitions the response was cut into, in order from the head towards the tail.
+    // The partition sizes the response was cut into, from the head towards the tail.
     struct PartitionSize
     {
         int length;
@@ -59,13 +59,15 @@ private:
         int ticksPerPeriod = 1;
         int spectrumStride = 0; // floats from one partition's spectrum to the next, kept aligned
         const RealFft* fft = nullptr;
-        std::array<AlignedFloats, maxChannels> responseSpectra; // per response channel, scaled for the inverse
-        std::array<AlignedFloats, maxChannels> inputSpectra;    // per audio channel: the recent input spectra
-        std::array<AlignedFloats, maxChannels> accumulators;    // per audio channel
+        std::array<float*, maxChannels> responseSpectra {}; // per response channel, scaled for the inverse
+        std::array<float*, maxChannels> inputSpectra {};    // per audio channel: the recent input spectra
+        std::array<float*, maxChannels> accumulators {};    // per audio channel
         int newestSlot = 0;
     };
 
-    void buildLevels (const juce::AudioBuffer<float>& response);
+    void planLevels();
+    void allocate();
+    void transformResponse (const juce::AudioBuffer<float>& response, float gain);
     void writeHistory (int channel, const float* input, int numSamples) noexcept;
     void renderChunk (int channel, float* output, int numSamples) noexcept;
     void runTick() noexcept;
@@ -78,16 +80,19 @@ private:
     std::array<std::vector<float>, maxChannels> headTaps;
     std::vector<Level> levels;
 
+    // Every array below lives in this one block.
+    AlignedFloats memory;
+
     // Recent input per channel, each sample stored twice, `historySize` apart, so that any span of up
     // to `historySize` samples ending now is contiguous in memory.
-    std::array<AlignedFloats, maxChannels> history;
+    std::array<float*, maxChannels> history {};
     int historySize = 0;
 
     // Output of the partitions computed ahead of time, indexed by the time it plays at.
-    std::array<AlignedFloats, maxChannels> pending;
+    std::array<float*, maxChannels> pending {};
     int pendingSize = 0;
 
-    AlignedFloats transformScratch;
+    float* transformScratch = nullptr;
     juce::int64 samplesProcessed = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PartitionedConvolver)

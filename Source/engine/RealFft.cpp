@@ -1,24 +1,15 @@
 #include "engine/RealFft.h"
 
+#include "engine/AlignedMemory.h"
+
 #include <fftw3.h>
-#include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 
 namespace quorl
 {
-AlignedFloats::AlignedFloats (size_t size)
-    : samples (fftwf_alloc_real (size)), numFloats (size)
-{
-    if (samples == nullptr)
-        throw std::bad_alloc();
-    clear();
-}
-
-void AlignedFloats::clear() noexcept { std::fill (samples.get(), samples.get() + numFloats, 0.0f); }
-
-void AlignedFloats::Free::operator() (float* p) const noexcept { fftwf_free (p); }
-
 RealFft::RealFft (int sizeToUse) : size (sizeToUse)
 {
     // Planned on arrays aligned like every array the engines pass later.

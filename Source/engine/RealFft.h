@@ -1,34 +1,9 @@
 #pragma once
 
-#include <cstddef>
-#include <memory>
-
 struct fftwf_plan_s;
 
 namespace quorl
 {
-// Zeroed float storage aligned for FFTW's SIMD code. A transform may read or write any part of it
-// that starts a multiple of 16 floats in, so one allocation can hold many spectra.
-class AlignedFloats
-{
-public:
-    AlignedFloats() = default;
-    explicit AlignedFloats (size_t numFloats);
-
-    float* data() noexcept { return samples.get(); }
-    const float* data() const noexcept { return samples.get(); }
-    size_t size() const noexcept { return numFloats; }
-    void clear() noexcept;
-
-private:
-    struct Free
-    {
-        void operator() (float* p) const noexcept;
-    };
-    std::unique_ptr<float, Free> samples;
-    size_t numFloats = 0;
-};
-
 // The forward and inverse real transforms of one size. Plans are made once per process, with FFTW's
 // quick estimate rather than measurements so that building an engine stays fast, and are shared by
 // every engine. Any number of threads may transform at once.
@@ -45,6 +20,7 @@ public:
 
     int getSize() const noexcept { return size; }
 
+    // Arrays are AlignedFloats, or parts of one starting a multiple of 16 floats in.
     // `size` samples to size / 2 + 1 interleaved complex bins.
     void forward (const float* time, float* spectrum) const noexcept;
     // size / 2 + 1 bins to `size` samples, scaled up by `size`; the spectrum is overwritten.

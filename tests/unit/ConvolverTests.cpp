@@ -350,8 +350,10 @@ TEST (Convolver, AudioThreadWorkMakesNoSystemCalls)
 #if defined(__GLIBC__)
 namespace
 {
+// What the heap holds for live objects, once engines' memory kept for reuse is given back.
 size_t heapInUse()
 {
+    quorl::AlignedFloats::releaseKeptBlocks();
     const auto info = mallinfo2();
     return info.uordblks + info.hblkhd;
 }

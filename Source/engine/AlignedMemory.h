@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+
+namespace quorl
+{
+// A zeroed block of floats aligned for FFTW's SIMD code: a transform may read or write any part of
+// it that starts a multiple of 16 floats in, so one block can hold all of an engine's arrays.
+//
+// A freed block is kept, up to a limit, for the next engine to reuse. Touching fresh memory is slow
+// on virtual machines that hand freed pages back to their host (measured here: 28 us per 4 KB page,
+// against 0.05 us for memory touched before), and building an engine for a long room touches 14 MB.
+// Never allocate or free a block on the audio thread.
+class AlignedFloats
+{
+public:
+    AlignedFloats() = default;
+    explicit AlignedFloats (size_t numFloats);
+    ~AlignedFloats();
+
+    AlignedFloats (AlignedFloats&& other) noexcept;
+    AlignedFloats& operator= (AlignedFloats&& other) noexcept;
+    AlignedFloats (const AlignedFloats&) = delete;
+    AlignedFloats& operator= (const AlignedFloats&) = delete;
+
+    float* data() noexcept { return samples; }
+    const float* data() const noexcept { return samples; }
+    size_t size() const noexcept { return numFloats; }
+
+    // Gives every kept block back to the system.
+    static void releaseKeptBlocks();
+
+private:
+    float* samples = nullptr;
+    size_t numFloats = 0;
+    size_t capacity = 0;
+};
+} // namespace quorl
