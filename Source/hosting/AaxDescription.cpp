@@ -95,7 +95,9 @@ juce::uint32 fourCharCode (const char (&code)[4])
 }
 
 // The layout the wrapper proposes for a pair of main-bus formats: every other bus switched off.
-juce::AudioProcessor::BusesLayout mainBusesOnly (const juce::AudioProcessor& processor, const Set& input, const Set& output)
+juce::AudioProcessor::BusesLayout mainBusesOnly (const juce::AudioProcessor& processor,
+                                                 const Set& input,
+                                                 const Set& output)
 {
     juce::AudioProcessor::BusesLayout layout;
     for (int i = 0; i < processor.getBusCount (true); ++i)
@@ -170,7 +172,9 @@ int typeIdLayoutIndex (const juce::AudioChannelSet& layout)
     return found == layouts.end() ? -1 : (int) std::distance (layouts.begin(), found);
 }
 
-juce::uint32 pluginTypeId (const juce::AudioChannelSet& mainInput, const juce::AudioChannelSet& mainOutput, bool audioSuite)
+juce::uint32 pluginTypeId (const juce::AudioChannelSet& mainInput,
+                           const juce::AudioChannelSet& mainOutput,
+                           bool audioSuite)
 {
     char code[4] = { 'j', audioSuite ? 'y' : 'c', 'a', 'a' };
     code[2] = advance (code[2], typeIdLayoutIndex (mainInput));

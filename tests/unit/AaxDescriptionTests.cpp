@@ -68,6 +68,13 @@ const Set layoutsKnownToJuce705[] = {
     Set::ambisonic (1),        Set::ambisonic (2),   Set::ambisonic (3),
 };
 
+Set layoutOf (StemFormat format)
+{
+    const auto& formats = quorl::aax::wrapperStemFormats();
+    return std::find_if (formats.begin(), formats.end(), [format] (auto& info) { return info.format == format; })
+        ->layout;
+}
+
 juce::uint32 juceOwnTypeId (const QuorlAudioProcessor& processor, const Set& in, const Set& out, bool audioSuite)
 {
 #if JUCE_MAJOR_VERSION >= 8
@@ -119,7 +126,8 @@ TEST (AaxDescription, OneComponentPerAcceptedMainBusPair)
         EXPECT_EQ (component.input, expected[i].input);
         EXPECT_EQ (component.output, expected[i].output);
         EXPECT_EQ (component.nativeTypeId, fourCC (expected[i].nativeId)) << fourCCText (component.nativeTypeId);
-        EXPECT_EQ (component.audioSuiteTypeId, fourCC (expected[i].audioSuiteId)) << fourCCText (component.audioSuiteTypeId);
+        EXPECT_EQ (component.audioSuiteTypeId, fourCC (expected[i].audioSuiteId))
+            << fourCCText (component.audioSuiteTypeId);
         EXPECT_TRUE (component.canBypass);
         EXPECT_FALSE (component.usesHostGenericEditor);
         EXPECT_TRUE (component.hasAudioSuiteVariant);
@@ -166,9 +174,6 @@ TEST (AaxDescription, ComponentsFollowTheProcessorsBusRule)
         std::set<juce::uint32> ids;
         for (const auto& component : effect.components)
         {
-            const auto& formats = quorl::aax::wrapperStemFormats();
-            const auto layoutOf = [&] (StemFormat f)
-            { return std::find_if (formats.begin(), formats.end(), [f] (auto& info) { return info.format == f; })->layout; };
             EXPECT_TRUE (c.accepts (layoutOf (component.input), layoutOf (component.output)));
             EXPECT_TRUE (component.usesHostGenericEditor) << "this processor has no editor of its own";
             ids.insert (component.nativeTypeId);
@@ -232,7 +237,8 @@ TEST (AaxDescription, TypeIdsAgreeWithJucesOwnRule)
     for (const auto& in : layoutsKnownToJuce705)
         for (const auto& out : layoutsKnownToJuce705)
             for (const bool audioSuite : { false, true })
-                ASSERT_EQ (quorl::aax::pluginTypeId (in, out, audioSuite), juceOwnTypeId (processor, in, out, audioSuite))
+                ASSERT_EQ (quorl::aax::pluginTypeId (in, out, audioSuite),
+                           juceOwnTypeId (processor, in, out, audioSuite))
                     << in.getDescription() << " -> " << out.getDescription() << (audioSuite ? " (AudioSuite)" : "");
 }
 
