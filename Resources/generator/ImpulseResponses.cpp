@@ -4,10 +4,13 @@
 #include "Random.h"
 #include "RoomAcoustics.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <numeric>
 
 // A room's impulse response is built per microphone from four parts, each per octave band:
 //  - the direct sound and the early reflections of image sources in the room's box, every reflection
@@ -25,33 +28,39 @@ using Spectrum = std::vector<std::complex<double>>;
 constexpr double twoPi = 6.283185307179586;
 constexpr double ln1000 = 6.907755278982137; // a T60 is a decay by a factor of 1000 in amplitude
 
-/** Keeps the rumble below the lowest band (and any offset) out of every part. */
-double highPass (double f)
+/** What any microphone records: nothing below the lowest band's rumble, and the air and the capsule
+    take away what lies above 14 kHz. */
+double audibleRange (double f)
 {
-    if (f >= 45.0)
-        return 1.0;
-    if (f <= 22.0)
-        return 0.0;
-    return std::pow (std::sin (0.5 * M_PI * std::log2 (f / 22.0) / std::log2 (45.0 / 22.0)), 2.0);
+    const auto taper = [] (double x) { return std::pow (std::sin (0.5 * M_PI * juce::jlimit (0.0, 1.0, x)), 2.0); };
+    return taper (std::log2 (f / 22.0) / std::log2 (45.0 / 22.0)) * taper (std::log2 (20000.0 / f) / std::log2 (20000.0 / 14000.0));
 }
 
-/** The weight of band `band` at frequency f: raised-cosine crossovers on a log-frequency axis, summing
-    to one over all bands, with a gentle high-pass below the lowest band. */
-double bandMask (int band, double f)
+/** How far into band `band` a frequency lies: 1 inside the octave, falling to 0 across a twelfth of an
+    octave on either side of each band edge, so that neighbouring bands add up to one and an octave
+    filter hears its own band's decay. */
+double bandShare (int band, double f)
 {
     if (f <= 0.0)
         return 0.0;
-    const auto position = std::log2 (f / bandCentres[0]);
-    const auto b = (double) band;
-    double weight = 0.0;
-    if ((band == 0 && position <= 0.0) || (band == numBands - 1 && position >= b))
-        weight = 1.0;
-    else if (position > b - 1.0 && position <= b)
-        weight = std::pow (std::sin (0.5 * M_PI * (position - b + 1.0)), 2.0);
-    else if (position > b && position < b + 1.0)
-        weight = std::pow (std::cos (0.5 * M_PI * (position - b)), 2.0);
+    constexpr double halfWidth = 0.08; // octaves
+    const auto position = std::log2 (f / bandCentres[0]) - (double) band;
+    const auto rise = band == 0 ? 1.0 : juce::jlimit (0.0, 1.0, (position + 0.5 + halfWidth) / (2.0 * halfWidth));
+    const auto fall = band == numBands - 1 ? 1.0 : juce::jlimit (0.0, 1.0, (0.5 + halfWidth - position) / (2.0 * halfWidth));
+    const auto shape = [] (double x) { return std::pow (std::sin (0.5 * M_PI * x), 2.0); };
+    return shape (rise) * shape (fall);
+}
 
-    return band == 0 ? weight * highPass (f) : weight;
+/** The weight of band `band` at frequency f in what the microphone records. */
+double bandMask (int band, double f) { return bandShare (band, f) * audibleRange (f); }
+
+/** A per-band quantity at any frequency: its band's value, blended across the band edges. */
+double bandValueAt (const Bands& values, double f)
+{
+    double sum = 0.0;
+    for (int b = 0; b < numBands; ++b)
+        sum += bandShare (b, f) * values[(size_t) b];
+    return sum;
 }
 
 /** A per-band quantity at any frequency, interpolated on log frequency. */
@@ -140,7 +149,7 @@ struct RoomModel
                                       sum += bandMask (b, f);
                                   return sum;
                               });
-        highPassMask = binGains (fftSize, fs, highPass);
+        audibleMask = binGains (fftSize, fs, audibleRange);
         transducer = binGains (fftSize, fs, [this] (double f)
                                { return std::pow (10.0, interpolateBands (design.transducerDb, f) / 20.0); });
 
@@ -199,7 +208,7 @@ struct RoomModel
     std::array<Bands, 6> reflection {};
     int modalBands = 0, fftOrder = 0;
     std::array<BinGains, numBands> bandMasks;
-    BinGains modalMask, highPassMask, transducer;
+    BinGains modalMask, audibleMask, transducer;
 };
 
 using BandBuffers = std::array<std::vector<double>, numBands>;
@@ -368,7 +377,7 @@ std::vector<Mode> cavityModes (const RoomModel& model, const Vec3& mic, double d
                 const auto f = 0.5 * speedOfSound * std::sqrt (k2);
                 if (f < 20.0 || f >= top)
                     continue;
-                const auto decay = interpolateBands (model.lateDecay, f);
+                const auto decay = bandValueAt (model.lateDecay, f);
                 modes.push_back ({ f, decay, coupling / norm / f, start });
             }
 
@@ -411,7 +420,7 @@ std::vector<Mode> bodyModes (const RoomModel& model, int channel, double directT
     std::vector<Mode> modes;
     Random frequencies (seedFor (model.room, 20, 0)), pickup (seedFor (model.room, 21, channel));
 
-    const auto decayAt = [&] (double f) { return interpolateBands (model.bodyDecay, f); };
+    const auto decayAt = [&] (double f) { return bandValueAt (model.bodyDecay, f); };
     const auto start = std::max (0, model.sampleAt (directTime));
     const auto ratio = body.highestHz / body.lowestHz;
 
@@ -461,14 +470,14 @@ void addSpring (const RoomModel& model, int channel, double directTime, Spectrum
         const auto f = k * model.fs / n;
         const auto groupDelay = roundTrip * (1.0 + dispersion * (std::sqrt (f / 1000.0) - 1.0));
         const auto phase = twoPi * roundTrip * (f * (1.0 - dispersion) + dispersion * 2.0 / 3.0 * f * std::sqrt (f / 1000.0));
-        const auto loopGain = std::pow (10.0, -3.0 * groupDelay / interpolateBands (model.bodyDecay, f));
+        const auto loopGain = std::pow (10.0, -3.0 * groupDelay / bandValueAt (model.bodyDecay, f));
         const auto trip = std::polar (loopGain, -phase);
         auto band = 1.0;
         if (f < body.lowestHz)
             band = std::pow (f / body.lowestHz, 4.0);
         else if (f > body.highestHz)
             band = std::pow (body.highestHz / f, 4.0);
-        const auto response = band * trip / (1.0 - trip) * std::polar (1.0, -twoPi * k * delay / n);
+        const auto response = band * audibleRange (f) * trip / (1.0 - trip) * std::polar (1.0, -twoPi * k * delay / n);
         spectrum[(size_t) k] += response;
         spectrum[(size_t) (n - k)] += std::conj (response);
     }
@@ -545,7 +554,7 @@ Spectrum synthesiseChannel (const RoomModel& model, const Fft& fft, int channel)
         {
             std::vector<double> modes (n, 0.0);
             renderModes (bodyModes (model, channel, directTime), model, modes, nullptr);
-            addRealSignal (fft, modes, model.highPassMask, ringing);
+            addRealSignal (fft, modes, model.audibleMask, ringing);
         }
         const auto gain = std::sqrt (std::pow (10.0, body.levelDb / 10.0) * energyOf (spectrum) / energyOf (ringing));
         for (size_t k = 0; k < n; ++k)
@@ -597,6 +606,25 @@ std::vector<std::vector<float>> synthesiseImpulseResponse (int roomIndex)
                 channel[(size_t) i] *= std::pow (std::sin (0.5 * M_PI * fromEnd / fadeLength), 2.0);
             peak = std::max (peak, std::abs (channel[(size_t) i]));
         }
+
+    // Whatever offset is left goes, shaped like the file's own fade so the ends stay at zero.
+    std::vector<double> window ((size_t) frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto fromEnd = frames - 1 - i;
+        window[(size_t) i] = std::pow (std::sin (0.5 * M_PI * std::min (1.0, std::min ((double) i / 16.0, (double) fromEnd / fadeLength))), 2.0);
+    }
+    const auto windowSum = std::accumulate (window.begin(), window.end(), 0.0);
+    peak = 0.0;
+    for (auto& channel : out)
+    {
+        const auto offset = std::accumulate (channel.begin(), channel.end(), 0.0) / windowSum;
+        for (size_t i = 0; i < channel.size(); ++i)
+        {
+            channel[i] -= offset * window[i];
+            peak = std::max (peak, std::abs (channel[i]));
+        }
+    }
 
     const auto gain = peak > 0.0 ? std::pow (10.0, -1.0 / 20.0) / peak : 0.0; // peaks at -1 dBFS
     std::vector<std::vector<float>> result ((size_t) channels);

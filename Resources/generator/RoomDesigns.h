@@ -383,9 +383,9 @@ inline constexpr RoomDesign roomDesigns[numRooms] = {
       { B::shell, 900, 16000, 260, damping::thinTin, 12 } },
 
     { "Matchbox Chamber", Kind::object, Scene::matchbox,
-      "A matchbox, drawer half open, with two tiny microphones inside",
+      "A matchbox, drawer half open, with a tiny microphone at each end",
       { 0.036, 0.053, 0.015 }, faces ({ cardboard }, { cardboard, 0.3 }, { cardboard }), {},
-      0.4, { 0.018, 0.01, 0.007 }, { { 0.01, 0.04, 0.007 }, { 0.026, 0.042, 0.008 } },
+      0.4, { 0.018, 0.026, 0.007 }, { { 0.008, 0.006, 0.007 }, { 0.028, 0.047, 0.008 } },
       { B::shell, 1100, 14000, 120, damping::paperboard, 6 } },
 };
 } // namespace table
