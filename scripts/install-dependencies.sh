@@ -8,7 +8,7 @@ packages=(
     libfftw3-dev                                          # the convolution engine's FFT
     fonts-inter                                           # lettering of the editor skin
     libgtest-dev libbenchmark-dev                         # tests and benchmarks
-    xvfb x11-utils                                        # the standalone app's smoke test, headless
+    xvfb xauth x11-utils                                  # the standalone app's smoke test, headless
     sox                                                   # listening to and measuring renders
 )
 
