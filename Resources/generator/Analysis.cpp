@@ -10,7 +10,8 @@ namespace quorl::assets
 {
 namespace
 {
-/** Zero-phase octave filtering through the spectrum: a sixth-order Butterworth magnitude. */
+/** Zero-phase octave filtering through the spectrum: a sixteenth-order Butterworth magnitude, steep
+    enough that a neighbouring band's longer tail stays out. */
 std::vector<double> octaveFiltered (const std::vector<float>& signal, double sampleRate, int band)
 {
     int order = 1;
@@ -28,7 +29,7 @@ std::vector<double> octaveFiltered (const std::vector<float>& signal, double sam
         {
             const auto f = std::max (1.0e-3, (k <= n / 2 ? k : n - k) * sampleRate / n);
             const auto x = (f / centre - centre / f) / (std::sqrt (2.0) - 1.0 / std::sqrt (2.0));
-            data[(size_t) k] *= 1.0 / std::sqrt (1.0 + std::pow (x, 6.0));
+            data[(size_t) k] *= 1.0 / std::sqrt (1.0 + std::pow (x, 32.0));
         }
         fft.inverse (data);
     }
@@ -60,17 +61,20 @@ std::vector<double> energyDecayCurve (const std::vector<float>& signal, double s
 
 double t30 (const std::vector<double>& decayDb)
 {
+    // From 5 to 35 dB below the level just after the direct sound, which in a dead room carries nearly
+    // all the energy by itself.
+    const auto afterDirect = decayDb.size() > 4 ? decayDb[4] : 0.0;
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
     int count = 0;
     bool reached = false;
     for (size_t i = 0; i < decayDb.size(); ++i)
     {
-        if (decayDb[i] < -35.0)
+        if (decayDb[i] < afterDirect - 35.0)
         {
             reached = true;
             break;
         }
-        if (decayDb[i] <= -5.0)
+        if (decayDb[i] <= afterDirect - 5.0)
         {
             const auto x = (double) i * decayCurveStep;
             sx += x;

@@ -13,8 +13,8 @@ inline constexpr double decayCurveStep = 0.00025; // seconds between the points 
 
 std::vector<double> energyDecayCurve (const std::vector<float>& signal, double sampleRate, int band);
 
-/** Reverberation time from a decay curve: the -5 to -35 dB slope, extrapolated to 60 dB.
-    Returns 0 when the curve does not fall that far. */
+/** Reverberation time from a decay curve: the slope from 5 to 35 dB below the level just after the
+    direct sound, extrapolated to 60 dB. Returns 0 when the curve does not fall that far. */
 double t30 (const std::vector<double>& decayDb);
 
 /** Energy of one channel per octave band, in dB relative to the total. */

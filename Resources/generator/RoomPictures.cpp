@@ -432,37 +432,84 @@ void drawLight (Graphics& g, juce::Point<float> centre, float radius, Colour c, 
     g.fillEllipse (juce::Rectangle<float> (radius * 2, radius * 2).withCentre (centre));
 }
 
-void drawCave (Scene3D& scene, const RoomDesign& d)
+void drawCave (Graphics& g, const RoomDesign& d, Random& random)
 {
-    scene.fogDistance = 22;
-    paintRoomBox (scene, d, { ink::pale, ink::leaf }, false);
-    paintVault (scene, d, d.size.z * 0.25, false, styleOf (d.faces.ceiling.material), false);
-    auto& g = scene.g;
-    auto& r = scene.random;
-    // Daylight from the mouth, spilling over the floor.
-    const auto mouth = scene.view.at (d.size.x * 0.5, d.size.y, d.size.z * 0.3);
-    drawLight (g, mouth, 60, ink::lime, 0.45f);
-    // Stalactites hanging from the low roof, nearer ones bigger.
-    for (int i = 0; i < 36; ++i)
+    // From deep inside, looking out through the mouth: the cave is as low and wide as the design, and
+    // the open share of its end wall sets how much daylight comes in.
+    g.setGradientFill (juce::ColourGradient (ink::sky, 0, 40, ink::pale, 0, 150, false));
+    g.fillAll();
+    drawLight (g, { 170, 95 }, 60, ink::cream, 0.8f);
+    g.setColour (ink::leaf);
+    g.fillEllipse (-40, 128, 200, 60);
+    g.setColour (ink::moss);
+    g.fillEllipse (100, 132, 220, 56);
+    g.fillRect (0.0f, 150.0f, artSize, 40.0f);
+
+    const auto mouthWidth = (float) (artSize * 0.55 * std::sqrt (d.faces.back.open) / 0.7);
+    const auto mouthHeight = mouthWidth * (float) std::min (0.6, 2.2 * d.size.z / d.size.x);
+    const auto mouth = juce::Rectangle<float> (mouthWidth, mouthHeight).withCentre ({ artSize * 0.52f, 128 });
+
+    // The rock around the mouth: an irregular opening cut out of the dark.
+    juce::Path opening;
+    const int corners = 28;
+    for (int i = 0; i < corners; ++i)
     {
-        const auto x = r.uniform() * d.size.x, y = 2.0 + r.uniform() * (d.size.y - 3.0);
-        const auto length = 0.15 + r.uniform() * 0.5;
-        const auto top = scene.view.at (x, y, d.size.z), tip = scene.view.at (x, y, d.size.z - length);
-        const auto half = (float) (0.06 + 0.06 * r.uniform()) * scene.view.scaleAt (y);
-        juce::Path p;
-        p.addTriangle (top.translated (-half, 0), top.translated (half, 0), tip);
-        g.setColour (scene.shaded (i % 3 == 0 ? ink::wheat : ink::sand, y, 0.8f));
-        g.fillPath (p);
+        const auto angle = 2.0 * M_PI * i / corners;
+        const auto wobble = (float) (0.85 + 0.25 * random.uniform());
+        const auto p = mouth.getCentre() + juce::Point<float> ((float) std::cos (angle) * mouth.getWidth() * 0.5f * wobble,
+                                                                (float) std::sin (angle) * mouth.getHeight() * 0.5f * wobble);
+        if (i == 0)
+            opening.startNewSubPath (p);
+        else
+            opening.lineTo (p);
     }
-    // Boulders on the gravel.
-    for (int i = 0; i < 10; ++i)
+    opening.closeSubPath();
+    juce::Path rock;
+    rock.addRectangle (0.0f, 0.0f, artSize, artSize);
+    rock.addPath (opening);
+    rock.setUsingNonZeroWinding (false);
+    g.setGradientFill (juce::ColourGradient (ink::clay, mouth.getCentreX(), mouth.getCentreY(), ink::night, 0, 0, true));
+    g.fillPath (rock);
+
+    // Facets of limestone, lit where they face the daylight.
+    g.saveState();
+    g.reduceClipRegion (rock);
+    for (int i = 0; i < 260; ++i)
     {
-        const auto x = r.uniform() * d.size.x, y = 3.0 + r.uniform() * (d.size.y - 5.0);
-        const auto size = 0.2 + r.uniform() * 0.4;
-        const auto c = scene.view.at (x, y, size * 0.4);
-        const auto radius = (float) size * scene.view.scaleAt (y);
-        g.setColour (scene.shaded (ink::stone, y, 0.9f));
-        g.fillEllipse (juce::Rectangle<float> (radius * 2, radius * 1.2f).withCentre (c));
+        const auto p = juce::Point<float> ((float) random.uniform() * artSize, (float) random.uniform() * artSize);
+        const auto lit = juce::jlimit (0.0f, 1.0f, 1.0f - p.getDistanceFrom (mouth.getCentre()) / 150.0f);
+        const auto size = 4.0f + 10.0f * (float) random.uniform();
+        juce::Path facet;
+        facet.addTriangle (p, p.translated (size, (float) random.uniform() * size), p.translated ((float) random.uniform() * size, size * 0.8f));
+        g.setColour ((random.uniform() < 0.5 ? ink::sand : ink::umber).withAlpha (0.25f + 0.6f * lit));
+        g.fillPath (facet);
+    }
+    g.restoreState();
+
+    // Stalactites along the lip and the low roof, in silhouette against the light.
+    for (int i = 0; i < 26; ++i)
+    {
+        const auto x = mouth.getX() - 30 + (float) random.uniform() * (mouth.getWidth() + 60);
+        const auto top = mouth.getY() - 6 + (float) random.uniform() * 8;
+        const auto length = 6.0f + 22.0f * (float) random.uniform();
+        juce::Path spike;
+        spike.addTriangle (x - 3, top, x + 3, top, x + (float) random.uniform() - 0.5f, top + length);
+        g.setColour (ink::soot);
+        g.fillPath (spike);
+    }
+    // A shallow pool on the gravel floor, holding the mouth's light.
+    const auto pool = juce::Rectangle<float> (mouthWidth * 0.9f, 16).withCentre ({ mouth.getCentreX(), 200 });
+    g.setColour (ink::teal);
+    g.fillEllipse (pool);
+    g.setColour (ink::pale.withAlpha (0.8f));
+    g.fillEllipse (pool.reduced (pool.getWidth() * 0.3f, 5));
+    for (int i = 0; i < 120; ++i)
+    {
+        const auto p = juce::Point<float> ((float) random.uniform() * artSize, 190 + (float) random.uniform() * 66);
+        if (pool.contains (p))
+            continue;
+        g.setColour ((i % 3 == 0 ? ink::sand : ink::stone).withAlpha (0.8f));
+        g.fillEllipse (juce::Rectangle<float> (3, 2).withCentre (p));
     }
 }
 
@@ -1430,7 +1477,7 @@ juce::Image drawRoomPicture (int roomIndex)
 
     switch (d.scene)
     {
-        case Scene::cave: room (0.45, 0.45, drawCave); break;
+        case Scene::cave: drawCave (g, d, random); break;
         case Scene::vault: room (0.3, 0.5, drawGlacier); break;
         case Scene::shipyard: room (0.35, 0.45, drawShipyard); break;
         case Scene::hangar: room (0.3, 0.5, drawHangar); break;

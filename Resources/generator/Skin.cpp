@@ -60,18 +60,22 @@ void drawGrain (juce::Image& image)
 
 void drawLargeKnobWell (juce::Graphics& g, juce::Rectangle<float> knob, juce::Colour tint)
 {
+    // The knob is a disc filling its bounds: a soft shadow beneath lifts it off the panel.
     const auto centre = knob.getCentre();
     const auto radius = knob.getWidth() * 0.5f;
-    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.55f), centre,
-                                             juce::Colours::transparentBlack, centre.translated (0, radius * 1.12f),
-                                             true));
-    g.fillEllipse (knob.expanded (radius * 0.12f));
+    for (int i = 8; i >= 1; --i)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.05f));
+        g.fillEllipse (knob.expanded ((float) i * 2.5f).translated (0, (float) i * 1.5f));
+    }
+    g.setColour (dimPaper.withAlpha (0.25f));
+    g.drawEllipse (knob.expanded (6.0f), 1.5f);
 
     // End stops of the knob's travel (7 o'clock and 5 o'clock).
     for (const auto turns : { 1.2f, 2.8f })
     {
         const auto angle = juce::MathConstants<float>::pi * turns;
-        const auto r = radius * 1.02f;
+        const auto r = radius + 20.0f;
         const auto dot = juce::Point<float> (centre.x + r * std::sin (angle), centre.y - r * std::cos (angle));
         g.setColour (tint);
         g.fillEllipse (juce::Rectangle<float> (10.0f, 10.0f).withCentre (dot));
@@ -119,12 +123,40 @@ void drawMakerPlate (juce::Graphics& g, const Fonts& fonts)
     g.setFont (fonts.boldFont (30.0f).withExtraKerningFactor (0.35f));
     g.drawText ("OLVANE", juce::Rectangle<float> (1140, 40, 420, 40), juce::Justification::centredRight, false);
 
-    // Between the two rows of small knobs.
-    g.setColour (accent.withAlpha (0.8f));
-    g.fillRoundedRectangle (juce::Rectangle<float> (736, 1094, 128, 6), 3.0f);
-    g.setColour (dimPaper.withAlpha (0.8f));
-    g.setFont (fonts.regularFont (22.0f).withExtraKerningFactor (0.3f));
-    g.drawText ("SPACE", juce::Rectangle<float> (680, 1110, 240, 34), juce::Justification::centred, false);
+    // Between the two groups of small knobs: a decaying wave, what every room does to a sound.
+    juce::Path wave;
+    const auto left = 730.0f, right = 870.0f, middle = 1100.0f;
+    for (float x = left; x <= right; x += 2.0f)
+    {
+        const auto t = (x - left) / (right - left);
+        const auto y = middle - 26.0f * std::exp (-4.0f * t) * std::sin (t * 34.0f);
+        if (x == left)
+            wave.startNewSubPath (x, y);
+        else
+            wave.lineTo (x, y);
+    }
+    g.setColour (accent.withAlpha (0.9f));
+    g.strokePath (wave, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+void drawConsole (juce::Graphics& g)
+{
+    // A recessed strip along the bottom holds the small knobs, like the transport row of a tape deck.
+    const auto strip = juce::Rectangle<float> (40, 1004, 1520, 184);
+    g.setColour (juce::Colours::black.withAlpha (0.22f));
+    g.fillRoundedRectangle (strip, 24.0f);
+    g.setColour (dimPaper.withAlpha (0.18f));
+    g.drawRoundedRectangle (strip, 24.0f, 2.0f);
+
+    // Screws in the corners of the faceplate.
+    for (const auto corner : { juce::Point<float> (22, 22), juce::Point<float> (1578, 22), juce::Point<float> (22, 1178),
+                               juce::Point<float> (1578, 1178) })
+    {
+        g.setColour (ink.brighter (0.4f));
+        g.fillEllipse (juce::Rectangle<float> (18, 18).withCentre (corner));
+        g.setColour (ink);
+        g.drawLine (corner.x - 6, corner.y - 6, corner.x + 6, corner.y + 6, 2.5f);
+    }
 }
 
 void drawPictureSurround (juce::Graphics& g)
@@ -159,6 +191,7 @@ juce::Image drawSkin (const Fonts& fonts)
 
     juce::Graphics g (skin);
     drawTitle (g, fonts);
+    drawConsole (g);
     drawMakerPlate (g, fonts);
     drawPictureSurround (g);
     drawSelectorSurround (g);
