@@ -41,6 +41,10 @@ juce::AudioBuffer<float> unitImpulse()
 size_t alignedSize (size_t numFloats) { return (numFloats + 15) / 16 * 16; }
 
 int wrap (juce::int64 time, int powerOfTwoSize) noexcept { return (int) (time & (juce::int64) (powerOfTwoSize - 1)); }
+
+// Transforms of sizes with periods of at least this many ticks are spread out: one channel's per
+// tick, and each size at other ticks than every other size, so that no tick runs two large ones.
+constexpr int minTicksToStagger = 8;
 } // namespace
 
 PartitionedConvolver::PartitionedConvolver (const juce::AudioBuffer<float>& impulseResponse)
@@ -65,12 +69,35 @@ PartitionedConvolver::PartitionedConvolver (const juce::AudioBuffer<float>& impu
     transformResponse (response, gain);
 }
 
+void PartitionedConvolver::scheduleTransforms (Level& level, int& numStaggered)
+{
+    const int ticks = level.ticksPerPeriod;
+    for (size_t c = 0; c < level.forwardTick.size(); ++c)
+    {
+        if (ticks < minTicksToStagger)
+        {
+            level.forwardTick[c] = 0;
+            level.inverseTick[c] = ticks - 1;
+            continue;
+        }
+        // Sizes are 4x apart, so offsets of two ticks per size never meet modulo a smaller period.
+        const int offset = 2 * numStaggered + (int) c;
+        level.forwardTick[c] = offset;
+        level.inverseTick[c] = ticks - 2 - 2 * numStaggered + (int) c;
+    }
+    if (ticks >= minTicksToStagger)
+        ++numStaggered;
+    level.firstMultiplyTick = level.forwardTick.back();
+    level.lastMultiplyTick = level.inverseTick.front();
+}
+
 void PartitionedConvolver::planLevels()
 {
     // Each size starts twice its own length into the response: the period after its input arrives
     // is then free to compute it before its first output sample is due.
     int firstTap = headLength;
     int length = headLength;
+    int numStaggered = 0;
     while (firstTap < irSize)
     {
         const int partitionsLeft = (irSize - firstTap + length - 1) / length;
@@ -84,6 +111,7 @@ void PartitionedConvolver::planLevels()
         level.numPartitions = count;
         level.firstTap = firstTap;
         level.ticksPerPeriod = length / headLength;
+        scheduleTransforms (level, numStaggered);
         level.spectrumStride = (int) alignedSize (2 * ((size_t) length + 1));
         level.fft = &RealFft::forSize (2 * length);
         levels.push_back (level);
@@ -93,9 +121,16 @@ void PartitionedConvolver::planLevels()
             length = nextLength;
     }
 
-    const int longestPartition = levels.empty() ? headLength : levels.back().partitionLength;
-    historySize = juce::nextPowerOfTwo (2 * longestPartition);
-    pendingSize = historySize;
+    // The history must still hold a period's input frame when its last forward transform runs, and
+    // the pending output must reach from an inverse transform to the last sample it writes.
+    int longestFrame = 2 * headLength, longestLead = 2 * headLength;
+    for (const auto& level : levels)
+    {
+        longestFrame = std::max (longestFrame, 2 * level.partitionLength + (level.forwardTick.back() + 1) * headLength);
+        longestLead = std::max (longestLead, level.firstTap - level.inverseTick.front() * headLength + headLength);
+    }
+    historySize = juce::nextPowerOfTwo (longestFrame);
+    pendingSize = juce::nextPowerOfTwo (longestLead);
 }
 
 void PartitionedConvolver::allocate()
@@ -252,32 +287,37 @@ void PartitionedConvolver::runTick() noexcept
     {
         const int tickInPeriod = (int) (tick % level.ticksPerPeriod);
         const juce::int64 periodStart = samplesProcessed - (juce::int64) tickInPeriod * headLength;
-        if (tickInPeriod == 0)
-            startPeriod (level, periodStart);
-        multiplySlice (level, tickInPeriod);
-        if (tickInPeriod == level.ticksPerPeriod - 1)
-            finishPeriod (level, periodStart);
+        for (int c = 0; c < maxChannels; ++c)
+            if (tickInPeriod == level.forwardTick[(size_t) c])
+                transformInput (level, c, periodStart);
+        if (tickInPeriod >= level.firstMultiplyTick && tickInPeriod <= level.lastMultiplyTick)
+            multiplySlice (level, tickInPeriod - level.firstMultiplyTick);
+        for (int c = 0; c < maxChannels; ++c)
+            if (tickInPeriod == level.inverseTick[(size_t) c])
+                transformOutput (level, c, periodStart);
     }
 }
 
-void PartitionedConvolver::startPeriod (Level& level, juce::int64 periodStart) noexcept
+void PartitionedConvolver::transformInput (Level& level, int channel, juce::int64 periodStart) noexcept
 {
-    // The input block that just ended, with the one before it: overlap-save's 2n-sample frame.
-    level.newestSlot = (level.newestSlot + 1) % level.numPartitions;
+    // The input block that ended at the period's start, with the one before it: overlap-save's
+    // 2n-sample frame. It becomes the newest entry of the delay line.
+    if (channel == 0)
+        level.newestSlot = (level.newestSlot + 1) % level.numPartitions;
     const int frameStart = wrap (periodStart - 2 * level.partitionLength, historySize);
-    for (int c = 0; c < maxChannels; ++c)
-        level.fft->forward (history[(size_t) c] + frameStart,
-                            level.inputSpectra[(size_t) c] + (size_t) level.newestSlot * (size_t) level.spectrumStride);
+    level.fft->forward (history[(size_t) channel] + frameStart,
+                        level.inputSpectra[(size_t) channel] + (size_t) level.newestSlot * (size_t) level.spectrumStride);
 }
 
-void PartitionedConvolver::multiplySlice (Level& level, int tickInPeriod) noexcept
+void PartitionedConvolver::multiplySlice (Level& level, int slice) noexcept
 {
     // The period's multiply-accumulate, partition after partition, cut into equal slices. Long runs
     // through each partition's bins stream from memory faster than short runs through all of them.
     const juce::int64 numBins = level.partitionLength + 1;
     const juce::int64 totalWork = numBins * level.numPartitions;
-    const juce::int64 begin = totalWork * tickInPeriod / level.ticksPerPeriod;
-    const juce::int64 end = totalWork * (tickInPeriod + 1) / level.ticksPerPeriod;
+    const juce::int64 numSlices = level.lastMultiplyTick - level.firstMultiplyTick + 1;
+    const juce::int64 begin = totalWork * slice / numSlices;
+    const juce::int64 end = totalWork * (slice + 1) / numSlices;
 
     for (int c = 0; c < maxChannels; ++c)
     {
@@ -306,20 +346,16 @@ void PartitionedConvolver::multiplySlice (Level& level, int tickInPeriod) noexce
     }
 }
 
-void PartitionedConvolver::finishPeriod (Level& level, juce::int64 periodStart) noexcept
+void PartitionedConvolver::transformOutput (Level& level, int channel, juce::int64 periodStart) noexcept
 {
     // Overlap-save keeps the second half; it plays from firstTap samples after the block it came from.
     const int n = level.partitionLength;
-    const juce::int64 playsAt = periodStart - n + level.firstTap;
-    for (int c = 0; c < maxChannels; ++c)
-    {
-        level.fft->inverse (level.accumulators[(size_t) c], transformScratch);
-        const float* block = transformScratch + n;
-        float* out = pending[(size_t) c];
-        const int at = wrap (playsAt, pendingSize);
-        const int firstPart = std::min (n, pendingSize - at);
-        juce::FloatVectorOperations::add (out + at, block, firstPart);
-        juce::FloatVectorOperations::add (out, block + firstPart, n - firstPart);
-    }
+    level.fft->inverse (level.accumulators[(size_t) channel], transformScratch);
+    const float* block = transformScratch + n;
+    float* out = pending[(size_t) channel];
+    const int at = wrap (periodStart - n + level.firstTap, pendingSize);
+    const int firstPart = std::min (n, pendingSize - at);
+    juce::FloatVectorOperations::add (out + at, block, firstPart);
+    juce::FloatVectorOperations::add (out, block + firstPart, n - firstPart);
 }
 } // namespace quorl

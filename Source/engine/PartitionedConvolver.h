@@ -14,9 +14,10 @@ namespace quorl
 // The response's first `headLength` samples are applied directly in the time domain. The rest is cut
 // into partitions that grow four-fold towards the tail, each size convolved by overlap-save in the
 // frequency domain with a delay line of input spectra. The work one size needs per period of its
-// partition length (forward transform, multiply-accumulate, inverse transform) is spread evenly over
-// the `headLength`-sample ticks of the following period, all on the calling thread: every block
-// costs about the same, and no other thread is woken or waited for.
+// partition length (forward transform, multiply-accumulate, inverse transform) is spread over the
+// `headLength`-sample ticks of the following period, with the large transforms in ticks of their
+// own, all on the calling thread: every block costs about the same, and no other thread is woken or
+// waited for.
 class PartitionedConvolver
 {
 public:
@@ -57,6 +58,10 @@ private:
         int numPartitions = 0;
         int firstTap = 0;
         int ticksPerPeriod = 1;
+        // When in its period each step runs: per channel, the forward and inverse transforms, and
+        // between them the ticks that share the multiply-accumulate.
+        std::array<int, maxChannels> forwardTick {}, inverseTick {};
+        int firstMultiplyTick = 0, lastMultiplyTick = 0;
         int spectrumStride = 0; // floats from one partition's spectrum to the next, kept aligned
         const RealFft* fft = nullptr;
         std::array<float*, maxChannels> responseSpectra {}; // per response channel, scaled for the inverse
@@ -66,14 +71,15 @@ private:
     };
 
     void planLevels();
+    static void scheduleTransforms (Level& level, int& numStaggered);
     void allocate();
     void transformResponse (const juce::AudioBuffer<float>& response, float gain);
     void writeHistory (int channel, const float* input, int numSamples) noexcept;
     void renderChunk (int channel, float* output, int numSamples) noexcept;
     void runTick() noexcept;
-    void startPeriod (Level& level, juce::int64 periodStart) noexcept;
+    void transformInput (Level& level, int channel, juce::int64 periodStart) noexcept;
     void multiplySlice (Level& level, int tickInPeriod) noexcept;
-    void finishPeriod (Level& level, juce::int64 periodStart) noexcept;
+    void transformOutput (Level& level, int channel, juce::int64 periodStart) noexcept;
 
     int irSize = 0;
     int numResponseChannels = 1;

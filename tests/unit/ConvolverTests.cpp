@@ -191,6 +191,10 @@ const ReferenceCache& referenceFor (const ResponseCase& responseCase)
     return cache;
 }
 
+// Failures name the case rather than dumping its bytes.
+void PrintTo (const ResponseCase& responseCase, std::ostream* os) { *os << responseCase.name; }
+void PrintTo (const BlockPattern& pattern, std::ostream* os) { *os << "blocks " << pattern.name; }
+
 class ConvolverAgreement : public testing::TestWithParam<std::tuple<ResponseCase, BlockPattern>>
 {
 };
