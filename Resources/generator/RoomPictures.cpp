@@ -116,12 +116,13 @@ struct Scene3D
     Random& random;
     Colour fog = ink::night;
     double fogDistance = 30.0;
+    float exposure = 1.0f;
 
     /** Light falls off with distance into the room. */
     Colour shaded (Colour c, double y, float light) const
     {
         const auto fade = (float) (1.0 - std::exp (-std::max (0.0, y) / fogDistance));
-        return c.withMultipliedBrightness (light).interpolatedWith (fog, juce::jlimit (0.0f, 0.7f, fade));
+        return c.withMultipliedBrightness (light * exposure).interpolatedWith (fog, juce::jlimit (0.0f, 0.7f, fade));
     }
 
     juce::Path outline (const Surface& s) const { return view.quad (s.at (0, 0), s.at (1, 0), s.at (1, 1), s.at (0, 1)); }
@@ -641,38 +642,50 @@ void drawChapel (Scene3D& scene, const RoomDesign& d)
 
 void drawPlatform (Scene3D& scene, const RoomDesign& d)
 {
+    // A station after the water came: dim, a few lamps still burning, their light lying on the flood.
     scene.fog = ink::deepSea;
-    scene.fogDistance = 40;
+    scene.fogDistance = 70;
+    scene.exposure = 0.8f;
     paintRoomBox (scene, d, { ink::night, ink::shadow }, false);
     const auto& s = d.size;
     paintVault (scene, d, s.z * 0.55, false, styleOf (d.faces.ceiling.material), false);
     auto& g = scene.g;
-    // The platform on the left, the flooded track bed on the right.
+    // The platform on the left with its yellow edge, the flooded track bed on the right.
     const auto edge = s.x * 0.45;
-    scene.box ({ 0, 0, 0 }, { edge, s.y, 1.0 }, ink::mist);
-    scene.line ({ edge - 0.3, 0, 1.0 }, { edge - 0.3, s.y, 1.0 }, ink::yellow, 1.2f, 2.0f);
-    // Lamps along the vault, reflected in the water.
+    scene.box ({ 0, 0, 0 }, { edge, s.y, 1.0 }, ink::stone);
+    scene.paint ({ { 0, 0, 1.0 }, { edge, 0, 0 }, { 0, s.y, 0 } }, styleOf (absorption::stoneFloor), 0.9f);
+    scene.line ({ edge - 0.3, 0, 1.0 }, { edge - 0.3, s.y, 1.0 }, ink::yellow, 1.3f, 2.0f);
+    const Surface water { { edge, 0, 0.05 }, { s.x - edge, 0, 0 }, { 0, s.y, 0 } };
+    scene.paint (water, styleOf (absorption::water), 0.8f);
+    // A stranded carriage on the track, a light still on inside.
+    const auto carFront = s.y * 0.12, carBack = s.y * 0.6;
+    scene.box ({ edge + 0.4, carFront, 0.2 }, { s.x - 0.3, carBack, 3.6 }, ink::brick, 1.2f);
+    scene.box ({ edge + 0.4, carFront, 0.2 }, { s.x - 0.3, carBack, 1.0 }, ink::wine, 1.2f);
     for (int i = 0; i < 10; ++i)
     {
-        const auto y = 2.0 + i * (s.y - 4.0) / 10.0;
-        const auto lamp = scene.view.at (s.x * 0.5, y, s.z * 0.95);
-        drawLight (g, lamp, scene.view.scaleAt (y) * 1.5f, ink::yellow, 0.8f);
-        const auto reflection = scene.view.at (s.x * 0.75, y, 0);
-        g.setColour (ink::yellow.withAlpha (0.5f));
-        g.fillRect (juce::Rectangle<float> (scene.view.scaleAt (y) * 0.8f, scene.view.scaleAt (y) * 0.1f).withCentre (reflection));
-    }
-    // A derelict carriage standing in the water.
-    scene.box ({ s.x * 0.55, s.y * 0.45, 0.2 }, { s.x * 0.92, s.y * 0.85, 3.4 }, ink::teal);
-    for (int i = 0; i < 8; ++i)
-    {
-        const auto y = s.y * 0.45 + i * s.y * 0.05;
-        const Surface window { { s.x * 0.55, y + 0.3, 1.8 }, { 0, 1.2, 0 }, { 0, 0, 0.9 } };
-        g.setColour (scene.shaded (ink::night, y, 1.0f));
+        const auto y = carFront + 0.6 + i * (carBack - carFront - 1.2) / 10.0;
+        const Surface window { { edge + 0.39, y, 1.8 }, { 0, 1.3, 0 }, { 0, 0, 1.0 } };
+        g.setColour (scene.shaded (i % 3 == 1 ? ink::yellow : ink::night, y, i % 3 == 1 ? 1.5f : 1.0f));
         g.fillPath (scene.outline (window));
     }
-    // Water over the track bed.
-    const Surface water { { edge, 0, 0.05 }, { s.x - edge, 0, 0 }, { 0, s.y * 0.45, 0 } };
-    scene.paint (water, styleOf (absorption::water), 0.9f);
+    // Lamps along the crown of the vault, and their streaks on the water.
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto y = 3.0 + i * (s.y - 6.0) / 8.0;
+        const auto lamp = scene.view.at (s.x * 0.5, y, s.z * 0.98);
+        const auto size = juce::jlimit (1.5f, 10.0f, scene.view.scaleAt (y) * 0.6f);
+        drawLight (g, lamp, size * 2.0f, ink::yellow, 0.35f);
+        g.setColour (ink::cream);
+        g.fillRect (juce::Rectangle<float> (size, size * 0.4f).withCentre (lamp));
+        if (y < carFront)
+        {
+            const auto streak = scene.view.at (s.x * 0.72, y, 0.05);
+            g.setColour (ink::yellow.withAlpha (0.6f));
+            g.fillRect (juce::Rectangle<float> (size * 0.5f, size * 2.0f).withCentre (streak));
+        }
+    }
+    // The tunnel mouth beyond.
+    drawLight (g, scene.view.at (s.x * 0.5, s.y, 1.5), 20, ink::aqua, 0.4f);
 }
 
 void drawSilo (Graphics& g, const RoomDesign& d, Random& random)
