@@ -1,8 +1,8 @@
 #include "BenchmarkSupport.h"
 
-#include <juce_events/juce_events.h>
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <juce_events/juce_events.h>
 
 namespace quorl::bench
 {

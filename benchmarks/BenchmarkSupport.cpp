@@ -2,12 +2,13 @@
 
 #include "processor/PluginProcessor.h"
 #include "rooms/RoomTable.h"
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <numeric>
 #include <thread>
 
 namespace quorl::bench
@@ -16,15 +17,24 @@ namespace
 {
 double clockSeconds (clockid_t clock) noexcept
 {
-    timespec now {};
+    timespec now{};
     clock_gettime (clock, &now);
     return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
 }
 } // namespace
 
-double processCpuSeconds() noexcept { return clockSeconds (CLOCK_PROCESS_CPUTIME_ID); }
-double threadCpuSeconds() noexcept { return clockSeconds (CLOCK_THREAD_CPUTIME_ID); }
-double wallSeconds() noexcept { return clockSeconds (CLOCK_MONOTONIC); }
+double processCpuSeconds() noexcept
+{
+    return clockSeconds (CLOCK_PROCESS_CPUTIME_ID);
+}
+double threadCpuSeconds() noexcept
+{
+    return clockSeconds (CLOCK_THREAD_CPUTIME_ID);
+}
+double wallSeconds() noexcept
+{
+    return clockSeconds (CLOCK_MONOTONIC);
+}
 
 juce::AudioBuffer<float> loadShapedRoom (int room)
 {
@@ -50,9 +60,40 @@ juce::AudioBuffer<float> makeNoise (int numSamples, int seed)
     return noise;
 }
 
-RunFigures runBlocks (int blockSize,
-                      int numBlocks,
-                      bool paced,
+std::unique_ptr<QuorlAudioProcessor> makePlugin (int room, int blockSize, ChainSettings settings)
+{
+    auto processor = std::make_unique<QuorlAudioProcessor>();
+    const auto set = [&processor] (const char* id, float value)
+    {
+        auto* parameter = processor->apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+    set ("space", (float) room);
+    if (settings == ChainSettings::everyStageEngaged)
+    {
+        set ("lofi", 50.0f);
+        set ("preamp", 6.0f);
+        set ("noise", 20.0f);
+        set ("flutter", 50.0f);
+        set ("width", 80.0f);
+    }
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    const auto* engine = processor->getEngineHandover().getCurrentEngine();
+    jassertquiet (engine != nullptr && engine->getCurrentIRSize() == loadShapedRoom (room).getNumSamples());
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (2, blockSize);
+    for (int played = 0; played < (int) sampleRate / 2; played += blockSize)
+    {
+        block.clear();
+        processor->processBlock (block, midi);
+    }
+    return processor;
+}
+
+RunFigures runBlocks (int blockSize, int numBlocks, bool paced,
                       const std::function<void (juce::AudioBuffer<float>&)>& processBlock)
 {
     static const auto noise = makeNoise ((int) sampleRate * 3);
@@ -89,9 +130,10 @@ RunFigures runBlocks (int blockSize,
     RunFigures figures;
     figures.processCpuPerAudioSecond = (processCpuSeconds() - processStart) / audioSeconds;
     figures.threadCpuPerAudioSecond = (threadCpuSeconds() - threadStart) / audioSeconds;
+    figures.busyPerAudioSecond = std::accumulate (blockSeconds.begin(), blockSeconds.end(), 0.0) / audioSeconds;
     figures.numBlocks = numBlocks;
-    figures.blocksOverBudget = (int) std::count_if (blockSeconds.begin(), blockSeconds.end(),
-                                                    [budget] (double s) { return s > budget; });
+    figures.blocksOverBudget =
+        (int) std::count_if (blockSeconds.begin(), blockSeconds.end(), [budget] (double s) { return s > budget; });
     std::sort (blockSeconds.begin(), blockSeconds.end());
     figures.worstBlockOverBudget = blockSeconds.back() / budget;
     figures.p999BlockOverBudget = blockSeconds[(size_t) ((numBlocks - 1) * 999 / 1000)] / budget;
@@ -107,7 +149,10 @@ std::vector<SummaryRow>& summaryRows()
 }
 } // namespace
 
-void addSummaryRow (SummaryRow row) { summaryRows().push_back (std::move (row)); }
+void addSummaryRow (SummaryRow row)
+{
+    summaryRows().push_back (std::move (row));
+}
 
 void printSummary()
 {
@@ -138,12 +183,13 @@ void printSummary()
             std::printf ("\n");
         }
     }
-    std::printf ("\nload average (1 min) at the end: %.2f on %u cores\n", loadAverage(), std::thread::hardware_concurrency());
+    std::printf ("\nload average (1 min) at the end: %.2f on %u cores\n", loadAverage(),
+                 std::thread::hardware_concurrency());
 }
 
 double loadAverage()
 {
-    double load[1] {};
+    double load[1]{};
     return getloadavg (load, 1) == 1 ? load[0] : -1.0;
 }
 } // namespace quorl::bench

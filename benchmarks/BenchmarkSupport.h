@@ -1,9 +1,12 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
 #include <functional>
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <memory>
 #include <string>
 #include <vector>
+
+class QuorlAudioProcessor;
 
 namespace quorl::bench
 {
@@ -30,13 +33,27 @@ juce::AudioBuffer<float> loadShapedRoom (int room);
 // Seeded stereo noise, long enough that a run loops over it without audible periodicity mattering.
 juce::AudioBuffer<float> makeNoise (int numSamples, int seed = 1);
 
+// How the plug-in's parameters are set: as it opens, or with every stage of the chain working
+// (lo-fi, preamp, noise, flutter and width engaged), the heavier case.
+enum class ChainSettings
+{
+    defaults,
+    everyStageEngaged,
+};
+
+// A plug-in prepared at 48 kHz for `blockSize` playing `room`, warmed up on half a second of silence
+// with its room in place, ready for measured blocks.
+std::unique_ptr<QuorlAudioProcessor> makePlugin (int room, int blockSize, ChainSettings settings);
+
 // What one run of blocks cost. CPU figures are seconds of CPU per second of audio processed.
 struct RunFigures
 {
     double processCpuPerAudioSecond = 0.0;
     double threadCpuPerAudioSecond = 0.0;
-    double worstBlockOverBudget = 0.0;  // the slowest block's wall time / the block's duration
-    double p999BlockOverBudget = 0.0;   // 99.9th percentile of the same
+    double busyPerAudioSecond = 0.0; // wall time inside the blocks, summed
+
+    double worstBlockOverBudget = 0.0; // the slowest block's wall time / the block's duration
+    double p999BlockOverBudget = 0.0;  // 99.9th percentile of the same
     int blocksOverBudget = 0;
     int numBlocks = 0;
 };
@@ -44,9 +61,7 @@ struct RunFigures
 // Feeds `numBlocks` blocks of `blockSize` stereo samples through `processBlock`, which gets the
 // block (input in, output out) and must process it in place. When `paced` is true, blocks are
 // handed over at real-time pace, as an audio device would.
-RunFigures runBlocks (int blockSize,
-                      int numBlocks,
-                      bool paced,
+RunFigures runBlocks (int blockSize, int numBlocks, bool paced,
                       const std::function<void (juce::AudioBuffer<float>&)>& processBlock);
 
 // One line of a summary table, printed side by side with its neighbours after all benchmarks ran.

@@ -11,7 +11,7 @@
 #include <sched.h>
 
 #if QUORL_HAVE_ZITA
- #include <zita-convolver.h>
+#include <zita-convolver.h>
 #endif
 
 namespace quorl::bench
@@ -142,12 +142,14 @@ void compareEngines (benchmark::State& state, int blockSize)
         const char* name;
         std::function<EngineUnderTest()> make;
     };
-    std::vector<Candidate> candidates {
+    std::vector<Candidate> candidates
+    {
         { "quorl::PartitionedConvolver", [&] { return makeOurs (ir, blockSize); } },
-        { "juce::dsp::Convolution", [&] { return makeJuce (ir, blockSize); } },
-        { "juce::dsp::Convolution NonUniform{512}", [&] { return makeJuce (ir, blockSize, juce::dsp::Convolution::NonUniform { 512 }); } },
+            { "juce::dsp::Convolution", [&] { return makeJuce (ir, blockSize); } },
+            { "juce::dsp::Convolution NonUniform{512}",
+              [&] { return makeJuce (ir, blockSize, juce::dsp::Convolution::NonUniform{ 512 }); } },
 #if QUORL_HAVE_ZITA
-        { "zita-convolver 4", [&] { return makeZita (ir, blockSize); } },
+            { "zita-convolver 4", [&] { return makeZita (ir, blockSize); } },
 #endif
     };
 
@@ -219,51 +221,65 @@ void buildLongestRoom (benchmark::State& state)
 
 bool makeThisThreadRealTime()
 {
-    sched_param parameters {};
+    sched_param parameters{};
     parameters.sched_priority = sched_get_priority_max (SCHED_FIFO) - 5;
     return pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameters) == 0;
 }
 
 void restoreOrdinaryScheduling()
 {
-    sched_param parameters {};
+    sched_param parameters{};
     pthread_setschedparam (pthread_self(), SCHED_OTHER, &parameters);
 }
 
 void pacedPlugin (benchmark::State& state, double seconds)
 {
     constexpr int blockSize = 64;
-    QuorlAudioProcessor processor;
-    auto* space = processor.apvts.getParameter ("space");
-    space->setValueNotifyingHost (space->convertTo0to1 ((float) longestRoom));
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-
+    const int numBlocks = (int) (seconds * sampleRate) / blockSize;
     juce::MidiBuffer midi;
-    RunFigures figures;
-    bool realTime = false;
+
+    struct Run
+    {
+        const char* what;
+        std::function<void (juce::AudioBuffer<float>&)> process;
+        int numBlocks;
+    };
+    auto atDefaults = makePlugin (longestRoom, blockSize, ChainSettings::defaults);
+    auto engaged = makePlugin (longestRoom, blockSize, ChainSettings::everyStageEngaged);
+    const Run runs[] = {
+        { "plug-in at defaults", [&] (juce::AudioBuffer<float>& block) { atDefaults->processBlock (block, midi); },
+          numBlocks },
+        { "plug-in, every stage", [&] (juce::AudioBuffer<float>& block) { engaged->processBlock (block, midi); },
+          numBlocks },
+        // What waiting for each block costs the thread by itself, to tell it from the processing.
+        { "pacing alone", [] (juce::AudioBuffer<float>&) {}, numBlocks / 3 },
+    };
+
     for (auto _ : state)
     {
-        realTime = makeThisThreadRealTime();
         const double start = wallSeconds();
-        figures = runBlocks (blockSize, (int) (seconds * sampleRate) / blockSize, true,
-                             [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
+        for (const auto& run : runs)
+        {
+            const bool realTime = makeThisThreadRealTime();
+            const auto figures = runBlocks (blockSize, run.numBlocks, true, run.process);
+            restoreOrdinaryScheduling();
+            addSummaryRow ({ "At real-time pace, longest room, 64-sample blocks (budget 1.333 ms): CPU s per audio s "
+                             "(all threads / audio thread / inside the blocks), block wall time / budget",
+                             std::string (run.what) + ", " +
+                                 std::to_string ((int) (run.numBlocks * blockSize / sampleRate)) + " s" +
+                                 (realTime ? ", SCHED_FIFO" : ", ordinary priority"),
+                             { { "all threads", figures.processCpuPerAudioSecond },
+                               { "audio thread", figures.threadCpuPerAudioSecond },
+                               { "in blocks", figures.busyPerAudioSecond },
+                               { "p99.9", figures.p999BlockOverBudget },
+                               { "worst", figures.worstBlockOverBudget },
+                               { "over budget", (double) figures.blocksOverBudget },
+                               { "blocks", (double) figures.numBlocks } } });
+        }
         state.SetIterationTime (wallSeconds() - start);
-        restoreOrdinaryScheduling();
     }
-    processor.releaseResources();
-
-    state.counters["p999_x_budget"] = figures.p999BlockOverBudget;
-    state.counters["over_budget"] = figures.blocksOverBudget;
-    addSummaryRow ({ "The plug-in at real-time pace, longest room, 64-sample blocks (budget 1.333 ms)",
-                     std::string ("QuorlAudioProcessor, ") + std::to_string ((int) seconds) + " s"
-                         + (realTime ? ", SCHED_FIFO" : ", ordinary priority"),
-                     { { "all threads", figures.processCpuPerAudioSecond },
-                       { "audio thread", figures.threadCpuPerAudioSecond },
-                       { "p99.9 / budget", figures.p999BlockOverBudget },
-                       { "worst / budget", figures.worstBlockOverBudget },
-                       { "over budget", (double) figures.blocksOverBudget },
-                       { "blocks", (double) figures.numBlocks } } });
+    atDefaults->releaseResources();
+    engaged->releaseResources();
 }
 } // namespace
 
@@ -274,7 +290,8 @@ void registerEngineBenchmarks()
         ->UseManualTime()
         ->Unit (benchmark::kMillisecond);
     for (const int blockSize : { 64, 128, 512 })
-        benchmark::RegisterBenchmark (("Engines/longest/" + std::to_string (blockSize)).c_str(), compareEngines, blockSize)
+        benchmark::RegisterBenchmark (("Engines/longest/" + std::to_string (blockSize)).c_str(), compareEngines,
+                                      blockSize)
             ->Iterations (1)
             ->UseManualTime()
             ->MeasureProcessCPUTime()

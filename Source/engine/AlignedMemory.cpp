@@ -1,8 +1,8 @@
 #include "engine/AlignedMemory.h"
 
-#include <fftw3.h>
 #include <algorithm>
 #include <cstring>
+#include <fftw3.h>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -30,8 +30,8 @@ public:
         const std::lock_guard<std::mutex> lock (mutex);
         auto best = blocks.end();
         for (auto it = blocks.begin(); it != blocks.end(); ++it)
-            if (it->capacity >= numFloats && it->capacity <= 2 * numFloats
-                && (best == blocks.end() || it->capacity < best->capacity))
+            if (it->capacity >= numFloats && it->capacity <= 2 * numFloats &&
+                (best == blocks.end() || it->capacity < best->capacity))
                 best = it;
 
         if (best == blocks.end())
@@ -103,8 +103,7 @@ AlignedFloats::~AlignedFloats()
 }
 
 AlignedFloats::AlignedFloats (AlignedFloats&& other) noexcept
-    : samples (std::exchange (other.samples, nullptr)),
-      numFloats (std::exchange (other.numFloats, 0)),
+    : samples (std::exchange (other.samples, nullptr)), numFloats (std::exchange (other.numFloats, 0)),
       capacity (std::exchange (other.capacity, 0))
 {
 }
@@ -118,5 +117,8 @@ AlignedFloats& AlignedFloats::operator= (AlignedFloats&& other) noexcept
     return *this;
 }
 
-void AlignedFloats::releaseKeptBlocks() { keptBlocks().releaseAll(); }
+void AlignedFloats::releaseKeptBlocks()
+{
+    keptBlocks().releaseAll();
+}
 } // namespace quorl

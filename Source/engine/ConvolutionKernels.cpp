@@ -4,15 +4,16 @@
 // pick a version at load time, processors with AVX2 and FMA get one built for them: on this kind of
 // machine it makes the whole engine about 30 % cheaper than the SSE2 baseline.
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
- #define QUORL_WITH_AVX2_VERSION __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#define QUORL_WITH_AVX2_VERSION __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
- #define QUORL_WITH_AVX2_VERSION
+#define QUORL_WITH_AVX2_VERSION
 #endif
 
 namespace quorl::kernels
 {
 QUORL_WITH_AVX2_VERSION
-void multiplyAccumulate (float* __restrict acc, const float* __restrict x, const float* __restrict h, int numBins) noexcept
+void multiplyAccumulate (float* __restrict acc, const float* __restrict x, const float* __restrict h,
+                         int numBins) noexcept
 {
     for (int k = 0; k < numBins; ++k)
     {
@@ -34,7 +35,8 @@ void multiply (float* __restrict out, const float* __restrict x, const float* __
 }
 
 QUORL_WITH_AVX2_VERSION
-void convolveDirect (const float* __restrict taps, int numTaps, const float* input, float* __restrict out, int numSamples) noexcept
+void convolveDirect (const float* __restrict taps, int numTaps, const float* input, float* __restrict out,
+                     int numSamples) noexcept
 {
     // Tap by tap across the chunk: each pass is a plain multiply-add over contiguous samples.
     for (int k = 0; k < numTaps; ++k)

@@ -38,9 +38,15 @@ juce::AudioBuffer<float> unitImpulse()
     return unit;
 }
 
-size_t alignedSize (size_t numFloats) { return (numFloats + 15) / 16 * 16; }
+size_t alignedSize (size_t numFloats)
+{
+    return (numFloats + 15) / 16 * 16;
+}
 
-int wrap (juce::int64 time, int powerOfTwoSize) noexcept { return (int) (time & (juce::int64) (powerOfTwoSize - 1)); }
+int wrap (juce::int64 time, int powerOfTwoSize) noexcept
+{
+    return (int) (time & (juce::int64) (powerOfTwoSize - 1));
+}
 
 // Transforms of sizes with periods of at least this many ticks are spread out: one channel's per
 // tick, and each size at other ticks than every other size, so that no tick runs two large ones.
@@ -195,7 +201,8 @@ void PartitionedConvolver::transformResponse (const juce::AudioBuffer<float>& re
                 for (int i = 0; i < numTaps; ++i)
                     transformScratch[i] = taps[start + i] * gain * inverseScale;
                 std::fill (transformScratch + numTaps, transformScratch + 2 * n, 0.0f);
-                level.fft->forward (transformScratch, level.responseSpectra[(size_t) c] + (size_t) p * (size_t) level.spectrumStride);
+                level.fft->forward (transformScratch,
+                                    level.responseSpectra[(size_t) c] + (size_t) p * (size_t) level.spectrumStride);
             }
         }
     }
@@ -203,7 +210,7 @@ void PartitionedConvolver::transformResponse (const juce::AudioBuffer<float>& re
 
 std::vector<PartitionedConvolver::PartitionSize> PartitionedConvolver::getPartitioning() const
 {
-    std::vector<PartitionSize> sizes { { std::min (irSize, headLength), 1, 0 } };
+    std::vector<PartitionSize> sizes{ { std::min (irSize, headLength), 1, 0 } };
     for (const auto& level : levels)
         sizes.push_back ({ level.partitionLength, level.numPartitions, level.firstTap });
     return sizes;
@@ -215,7 +222,8 @@ void PartitionedConvolver::reset() noexcept
     {
         for (int c = 0; c < maxChannels; ++c)
         {
-            std::fill_n (level.inputSpectra[(size_t) c], (size_t) level.numPartitions * (size_t) level.spectrumStride, 0.0f);
+            std::fill_n (level.inputSpectra[(size_t) c], (size_t) level.numPartitions * (size_t) level.spectrumStride,
+                         0.0f);
             std::fill_n (level.accumulators[(size_t) c], (size_t) level.spectrumStride, 0.0f);
         }
         level.newestSlot = 0;
@@ -257,7 +265,8 @@ void PartitionedConvolver::process (const juce::dsp::ProcessContextNonReplacing<
     }
 
     for (size_t c = (size_t) numChannels; c < output.getNumChannels(); ++c)
-        output.getSingleChannelBlock (c).copyFrom (output.getSingleChannelBlock (0).getSubBlock (0, (size_t) numSamples));
+        output.getSingleChannelBlock (c).copyFrom (
+            output.getSingleChannelBlock (0).getSubBlock (0, (size_t) numSamples));
 }
 
 void PartitionedConvolver::writeHistory (int channel, const float* input, int numSamples) noexcept
@@ -306,7 +315,8 @@ void PartitionedConvolver::transformInput (Level& level, int channel, juce::int6
         level.newestSlot = (level.newestSlot + 1) % level.numPartitions;
     const int frameStart = wrap (periodStart - 2 * level.partitionLength, historySize);
     level.fft->forward (history[(size_t) channel] + frameStart,
-                        level.inputSpectra[(size_t) channel] + (size_t) level.newestSlot * (size_t) level.spectrumStride);
+                        level.inputSpectra[(size_t) channel] +
+                            (size_t) level.newestSlot * (size_t) level.spectrumStride);
 }
 
 void PartitionedConvolver::multiplySlice (Level& level, int slice) noexcept

@@ -2,8 +2,8 @@
 
 #include "engine/AlignedMemory.h"
 #include "engine/RealFft.h"
-#include <juce_dsp/juce_dsp.h>
 #include <array>
+#include <juce_dsp/juce_dsp.h>
 #include <vector>
 
 namespace quorl
@@ -60,13 +60,13 @@ private:
         int ticksPerPeriod = 1;
         // When in its period each step runs: per channel, the forward and inverse transforms, and
         // between them the ticks that share the multiply-accumulate.
-        std::array<int, maxChannels> forwardTick {}, inverseTick {};
+        std::array<int, maxChannels> forwardTick{}, inverseTick{};
         int firstMultiplyTick = 0, lastMultiplyTick = 0;
         int spectrumStride = 0; // floats from one partition's spectrum to the next, kept aligned
         const RealFft* fft = nullptr;
-        std::array<float*, maxChannels> responseSpectra {}; // per response channel, scaled for the inverse
-        std::array<float*, maxChannels> inputSpectra {};    // per audio channel: the recent input spectra
-        std::array<float*, maxChannels> accumulators {};    // per audio channel
+        std::array<float*, maxChannels> responseSpectra{}; // per response channel, scaled for the inverse
+        std::array<float*, maxChannels> inputSpectra{};    // per audio channel: the recent input spectra
+        std::array<float*, maxChannels> accumulators{};    // per audio channel
         int newestSlot = 0;
     };
 
@@ -91,11 +91,11 @@ private:
 
     // Recent input per channel, each sample stored twice, `historySize` apart, so that any span of up
     // to `historySize` samples ending now is contiguous in memory.
-    std::array<float*, maxChannels> history {};
+    std::array<float*, maxChannels> history{};
     int historySize = 0;
 
     // Output of the partitions computed ahead of time, indexed by the time it plays at.
-    std::array<float*, maxChannels> pending {};
+    std::array<float*, maxChannels> pending{};
     int pendingSize = 0;
 
     float* transformScratch = nullptr;

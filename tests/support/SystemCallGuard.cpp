@@ -1,24 +1,24 @@
 #include "support/SystemCallGuard.h"
 
 #if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
- #define QUORL_CAN_FILTER_SYSTEM_CALLS 1
+#define QUORL_CAN_FILTER_SYSTEM_CALLS 1
 #endif
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
- // The sanitizers' runtimes make system calls of their own.
- #undef QUORL_CAN_FILTER_SYSTEM_CALLS
+// The sanitizers' runtimes make system calls of their own.
+#undef QUORL_CAN_FILTER_SYSTEM_CALLS
 #endif
 
 #if QUORL_CAN_FILTER_SYSTEM_CALLS
- #include <linux/audit.h>
- #include <linux/filter.h>
- #include <linux/seccomp.h>
- #include <sys/prctl.h>
- #include <sys/syscall.h>
- #include <sys/wait.h>
- #include <cerrno>
- #include <cstddef>
- #include <csignal>
- #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace quorl::test
@@ -26,11 +26,11 @@ namespace quorl::test
 SystemCallCheck runWithoutSystemCalls (const std::function<void()>& work)
 {
 #if QUORL_CAN_FILTER_SYSTEM_CALLS
- #if defined(__x86_64__)
+#if defined(__x86_64__)
     constexpr unsigned int architecture = AUDIT_ARCH_X86_64;
- #else
+#else
     constexpr unsigned int architecture = AUDIT_ARCH_AARCH64;
- #endif
+#endif
     constexpr int filterUnavailable = 3;
 
     const pid_t child = fork();
@@ -49,7 +49,7 @@ SystemCallCheck runWithoutSystemCalls (const std::function<void()>& work)
             BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
             BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
         };
-        sock_fprog program { (unsigned short) (sizeof (filter) / sizeof (filter[0])), filter };
+        sock_fprog program{ (unsigned short) (sizeof (filter) / sizeof (filter[0])), filter };
 
         prctl (PR_SET_DUMPABLE, 0, 0, 0, 0); // no core file for the expected kill
         if (prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)

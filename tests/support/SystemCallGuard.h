@@ -6,9 +6,9 @@ namespace quorl::test
 {
 enum class SystemCallCheck
 {
-    none,          // the work finished without entering the kernel
-    madeOne,       // the work made a system call (a lock wait, a wake-up, I/O, a page request...)
-    notSupported,  // this platform or build cannot check
+    none,         // the work finished without entering the kernel
+    madeOne,      // the work made a system call (a lock wait, a wake-up, I/O, a page request...)
+    notSupported, // this platform or build cannot check
 };
 
 // Runs `work` in a forked copy of the test program that the kernel kills at its first system call

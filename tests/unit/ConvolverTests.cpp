@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 #if defined(__GLIBC__)
- #include <malloc.h>
+#include <malloc.h>
 #endif
 
 using quorl::PartitionedConvolver;
@@ -87,7 +87,10 @@ struct BlockPattern
     std::function<int (int blockIndex)> size;
 };
 
-BlockPattern fixedBlocks (int size) { return { std::to_string (size), [size] (int) { return size; } }; }
+BlockPattern fixedBlocks (int size)
+{
+    return { std::to_string (size), [size] (int) { return size; } };
+}
 
 std::vector<BlockPattern> blockPatterns()
 {
@@ -97,18 +100,21 @@ std::vector<BlockPattern> blockPatterns()
     for (int i = 0; i < 997; ++i)
         sizes->push_back (random.nextBool() ? random.nextInt (130) : random.nextInt (8193));
 
-    return { fixedBlocks (1), fixedBlocks (7), fixedBlocks (64), fixedBlocks (480), fixedBlocks (4096),
-             { "Varying", [sizes] (int i) { return (*sizes)[(size_t) i % sizes->size()]; } } };
+    return { fixedBlocks (1),    fixedBlocks (7),
+             fixedBlocks (64),   fixedBlocks (480),
+             fixedBlocks (4096), { "Varying", [sizes] (int i) { return (*sizes)[(size_t) i % sizes->size()]; } } };
 }
 
-void processBlock (PartitionedConvolver& engine, const juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out, int start, int length)
+void processBlock (PartitionedConvolver& engine, const juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out,
+                   int start, int length)
 {
     const auto input = juce::dsp::AudioBlock<const float> (in).getSubBlock ((size_t) start, (size_t) length);
     auto output = juce::dsp::AudioBlock<float> (out).getSubBlock ((size_t) start, (size_t) length);
     engine.process (juce::dsp::ProcessContextNonReplacing<float> (input, output));
 }
 
-juce::AudioBuffer<float> render (PartitionedConvolver& engine, const juce::AudioBuffer<float>& input, const BlockPattern& pattern)
+juce::AudioBuffer<float> render (PartitionedConvolver& engine, const juce::AudioBuffer<float>& input,
+                                 const BlockPattern& pattern)
 {
     juce::AudioBuffer<float> output (input.getNumChannels(), input.getNumSamples());
     output.clear();
@@ -123,7 +129,8 @@ juce::AudioBuffer<float> render (PartitionedConvolver& engine, const juce::Audio
 
 // JUCE's engine with the same response, settled: loaded before it is prepared, so the response is in
 // place at once, then reset so that no fade-in from a placeholder is left.
-juce::AudioBuffer<float> renderReference (const juce::AudioBuffer<float>& response, const juce::AudioBuffer<float>& input)
+juce::AudioBuffer<float> renderReference (const juce::AudioBuffer<float>& response,
+                                          const juce::AudioBuffer<float>& input)
 {
     constexpr int blockSize = 4096;
     juce::dsp::Convolution reference;
@@ -154,7 +161,10 @@ juce::AudioBuffer<float> renderReference (const juce::AudioBuffer<float>& respon
     return output;
 }
 
-float peak (const juce::AudioBuffer<float>& buffer) { return buffer.getMagnitude (0, buffer.getNumSamples()); }
+float peak (const juce::AudioBuffer<float>& buffer)
+{
+    return buffer.getMagnitude (0, buffer.getNumSamples());
+}
 
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
@@ -192,8 +202,14 @@ const ReferenceCache& referenceFor (const ResponseCase& responseCase)
 }
 
 // Failures name the case rather than dumping its bytes.
-void PrintTo (const ResponseCase& responseCase, std::ostream* os) { *os << responseCase.name; }
-void PrintTo (const BlockPattern& pattern, std::ostream* os) { *os << "blocks " << pattern.name; }
+void PrintTo (const ResponseCase& responseCase, std::ostream* os)
+{
+    *os << responseCase.name;
+}
+void PrintTo (const BlockPattern& pattern, std::ostream* os)
+{
+    *os << "blocks " << pattern.name;
+}
 
 class ConvolverAgreement : public testing::TestWithParam<std::tuple<ResponseCase, BlockPattern>>
 {
@@ -215,8 +231,7 @@ TEST_P (ConvolverAgreement, MatchesJuceConvolutionWithinAThousandthOfAPercentOfI
     EXPECT_LE (largestDifference (output, reference.output), 1.0e-5f * referencePeak);
 }
 
-INSTANTIATE_TEST_SUITE_P (RoomsAndShapesByBlockPatterns,
-                          ConvolverAgreement,
+INSTANTIATE_TEST_SUITE_P (RoomsAndShapesByBlockPatterns, ConvolverAgreement,
                           testing::Combine (testing::ValuesIn (responseCases()), testing::ValuesIn (blockPatterns())),
                           [] (const testing::TestParamInfo<ConvolverAgreement::ParamType>& testCase)
                           { return std::get<0> (testCase.param).name + "_" + std::get<1> (testCase.param).name; });
@@ -241,7 +256,7 @@ TEST (Convolver, MatchesADirectConvolutionAroundEveryPartitionEdge)
     PartitionedConvolver engine (response);
     const auto output = render (engine, input, blockPatterns().back());
 
-    std::vector<int> times { 0, 1, response.getNumSamples() - 1, response.getNumSamples(), input.getNumSamples() - 1 };
+    std::vector<int> times{ 0, 1, response.getNumSamples() - 1, response.getNumSamples(), input.getNumSamples() - 1 };
     for (const auto& size : engine.getPartitioning())
         for (int k = 0; k < size.count; ++k)
             for (const int offset : { -1, 0, 1 })
@@ -257,7 +272,8 @@ TEST (Convolver, MatchesADirectConvolutionAroundEveryPartitionEdge)
             double expected = 0.0;
             for (int k = 0; k <= std::min (t, response.getNumSamples() - 1); ++k)
                 expected += (double) response.getSample (c, k) * input.getSample (c, t - k);
-            EXPECT_NEAR (output.getSample (c, t), gain * expected, 1.0e-5 * outputPeak) << "channel " << c << ", sample " << t;
+            EXPECT_NEAR (output.getSample (c, t), gain * expected, 1.0e-5 * outputPeak)
+                << "channel " << c << ", sample " << t;
         }
     }
 }
@@ -339,7 +355,8 @@ TEST (Convolver, AudioThreadWorkMakesNoSystemCalls)
     ASSERT_TRUE (processor.getEngineHandover().hasDelivery());
 
     // The filter is live: a sleep is caught.
-    const auto sleeping = quorl::test::runWithoutSystemCalls ([] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); });
+    const auto sleeping =
+        quorl::test::runWithoutSystemCalls ([] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); });
     if (sleeping == quorl::test::SystemCallCheck::notSupported)
         GTEST_SKIP() << "system calls cannot be filtered on this platform or build";
     ASSERT_EQ (sleeping, quorl::test::SystemCallCheck::madeOne);
@@ -387,18 +404,18 @@ TEST (ConvolverLifecycle, RoomAndLengthAutomationBuildsCrossfadesAndRetiresEngin
             {
                 switch (step % 3)
                 {
-                    case 0: // host automation of the room, from a thread that is not the message thread
-                    {
-                        const float value = space->convertTo0to1 ((float) rooms[step % 7]);
-                        std::thread ([&] { space->setValueNotifyingHost (value); }).join();
-                        break;
-                    }
-                    case 1: // the length knob; the audio thread asks for a rebuild
-                        length->setValueNotifyingHost (length->convertTo0to1 ((float) (20 + (step * 7) % 80)));
-                        break;
-                    default: // a room chosen in the editor: built and switched at once on this thread
-                        space->setValueNotifyingHost (space->convertTo0to1 ((float) rooms[(step + 3) % 7]));
-                        break;
+                case 0: // host automation of the room, from a thread that is not the message thread
+                {
+                    const float value = space->convertTo0to1 ((float) rooms[step % 7]);
+                    std::thread ([&] { space->setValueNotifyingHost (value); }).join();
+                    break;
+                }
+                case 1: // the length knob; the audio thread asks for a rebuild
+                    length->setValueNotifyingHost (length->convertTo0to1 ((float) (20 + (step * 7) % 80)));
+                    break;
+                default: // a room chosen in the editor: built and switched at once on this thread
+                    space->setValueNotifyingHost (space->convertTo0to1 ((float) rooms[(step + 3) % 7]));
+                    break;
                 }
             }
             // What the editor's poll timer does, letting each load finish so that every request is heard.
