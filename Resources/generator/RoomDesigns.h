@@ -234,7 +234,7 @@ inline constexpr RoomDesign roomDesigns[numRooms] = {
       0.5, { 25, 30, 2 }, { { 20, 80, 3 }, { 30, 83, 3 } } },
 
     { "Airship Hangar", Kind::hall, Scene::hangar,
-      "A corrugated-steel airship shed, the doors rolled open and a deflated envelope hanging from the roof",
+      "A corrugated-steel airship shed, the doors rolled open, a fabric-skinned airship moored inside",
       { 26, 60, 20 }, faces ({ roughConcrete }, { corrugatedSteel }, { corrugatedSteel, 0.1 }, { corrugatedSteel, 0.8 }),
       { { airshipFabric, 3600 } },
       0.45, { 13, 10, 2 }, { { 9, 36, 2.5 }, { 17, 38, 2.5 } } },

@@ -576,29 +576,66 @@ void drawShipyard (Scene3D& scene, const RoomDesign& d)
     }
 }
 
-void drawHangar (Scene3D& scene, const RoomDesign& d)
+void drawHangar (Graphics& g, const RoomDesign& d, Random& random)
 {
+    // Seen from a side door, across the shed: the long axis runs left to right, so the moored airship
+    // shows its whole length, and the open doors at both ends let the daylight in.
+    auto across = d;
+    across.size = { d.size.y, d.size.x, d.size.z };
+    across.faces.left = d.faces.front;
+    across.faces.right = d.faces.back;
+    across.faces.front = d.faces.left;
+    across.faces.back = d.faces.right;
+    Scene3D scene { g, viewInto (across.size, 0.2, 0.5), across.size, random };
     scene.fog = ink::dusk;
     scene.fogDistance = 60;
-    paintRoomBox (scene, d, { ink::pale, ink::leaf }, false);
-    const auto& s = d.size;
-    paintVault (scene, d, s.z * 0.25, false, styleOf (d.faces.ceiling.material), true);
-    // The deflated envelope, sagging from the roof.
-    auto& g = scene.g;
-    const auto y = s.y * 0.45;
-    juce::Path envelope;
-    envelope.startNewSubPath (scene.view.at (s.x * 0.15, y, s.z * 0.6));
-    envelope.cubicTo (scene.view.at (s.x * 0.3, y, s.z * 0.95), scene.view.at (s.x * 0.7, y, s.z * 0.95), scene.view.at (s.x * 0.85, y, s.z * 0.6));
-    envelope.cubicTo (scene.view.at (s.x * 0.7, y, s.z * 0.25), scene.view.at (s.x * 0.6, y, s.z * 0.45), scene.view.at (s.x * 0.5, y, s.z * 0.3));
-    envelope.cubicTo (scene.view.at (s.x * 0.4, y, s.z * 0.45), scene.view.at (s.x * 0.3, y, s.z * 0.25), scene.view.at (s.x * 0.15, y, s.z * 0.6));
-    g.setColour (scene.shaded (ink::sand, y, 1.0f));
-    g.fillPath (envelope);
-    g.setColour (scene.shaded (ink::sand, y, 0.8f));
-    g.strokePath (envelope, juce::PathStrokeType (1.2f));
-    for (int i = 1; i < 6; ++i)
-        scene.line ({ s.x * (0.15 + 0.14 * i), y, s.z * 0.9 }, { s.x * (0.15 + 0.14 * i), y, s.z }, ink::night, 1.0f, 0.6f);
-    // The gondola underneath.
-    scene.box ({ s.x * 0.44, y - 2, s.z * 0.1 }, { s.x * 0.56, y + 2, s.z * 0.18 }, ink::clay);
+    paintRoomBox (scene, across, { ink::pale, ink::leaf });
+    const auto& s = across.size;
+    // Roof trusses.
+    for (int i = 0; i <= 10; ++i)
+    {
+        const auto x = s.x * i / 10.0;
+        scene.line ({ x, 0, s.z }, { x, s.y, s.z }, ink::dusk, 1.0f, 2.0f);
+        scene.line ({ x, 0, s.z * 0.85 }, { x, s.y, s.z * 0.85 }, ink::dusk, 1.0f, 1.0f);
+    }
+
+    const auto y = s.y * 0.75, z = s.z * 0.52, length = s.x * 0.42, radius = s.z * 0.2;
+    const auto centre = scene.view.at (s.x * 0.5, y, z);
+    const auto scale = scene.view.scaleAt (y);
+    const auto body = juce::Rectangle<float> ((float) length * scale, (float) radius * 2.0f * scale).withCentre (centre);
+    // Tail fins first, then the envelope, its livery and the gondola.
+    for (const auto sign : { -1.0f, 1.0f })
+    {
+        juce::Path fin;
+        fin.addTriangle (body.getRight() - body.getWidth() * 0.16f, centre.y, body.getRight() + body.getWidth() * 0.02f,
+                         centre.y + sign * body.getHeight() * 0.75f, body.getRight() - body.getWidth() * 0.01f, centre.y);
+        g.setColour (scene.shaded (ink::brick, y, 1.0f));
+        g.fillPath (fin);
+    }
+    juce::ColourGradient shade (scene.shaded (ink::cream, y, 1.0f), centre.x, body.getY(), scene.shaded (ink::stone, y, 0.8f),
+                                centre.x, body.getBottom(), false);
+    shade.addColour (0.35, scene.shaded (ink::mist, y, 1.0f));
+    g.setGradientFill (shade);
+    g.fillEllipse (body);
+    g.setColour (scene.shaded (ink::ash, y, 0.9f));
+    for (int i = 1; i < 8; ++i)
+    {
+        const auto x = body.getX() + body.getWidth() * (float) i / 8.0f;
+        const auto h = body.getHeight() * 0.5f * std::sqrt (1.0f - std::pow (2.0f * (float) i / 8.0f - 1.0f, 2.0f));
+        g.drawLine (x, centre.y - h, x, centre.y + h, 0.8f);
+    }
+    g.setColour (scene.shaded (ink::brick, y, 1.0f));
+    g.fillRect (juce::Rectangle<float> (body.getWidth() * 0.8f, 3.0f).withCentre (centre.translated (0, body.getHeight() * 0.12f)));
+    const auto gondola = juce::Rectangle<float> (body.getWidth() * 0.16f, body.getHeight() * 0.2f)
+                             .withCentre ({ centre.x - body.getWidth() * 0.08f, body.getBottom() + body.getHeight() * 0.08f });
+    g.setColour (scene.shaded (ink::clay, y, 1.0f));
+    g.fillRoundedRectangle (gondola, 2.0f);
+    g.setColour (scene.shaded (ink::pale, y, 1.0f));
+    for (int i = 0; i < 4; ++i)
+        g.fillRect (gondola.getX() + 3 + (float) i * gondola.getWidth() / 4.5f, gondola.getY() + 2, gondola.getWidth() / 7.0f, gondola.getHeight() * 0.4f);
+    // Mooring lines down to the floor.
+    for (const auto share : { 0.2, 0.8 })
+        scene.line ({ s.x * (0.29 + 0.42 * share), y, z - radius * 0.9 }, { s.x * (0.2 + 0.6 * share), y - 3, 0 }, ink::night, 1.0f, 0.8f);
 }
 
 void drawChapel (Scene3D& scene, const RoomDesign& d)
@@ -1493,7 +1530,7 @@ juce::Image drawRoomPicture (int roomIndex)
         case Scene::cave: drawCave (g, d, random); break;
         case Scene::vault: room (0.3, 0.5, drawGlacier); break;
         case Scene::shipyard: room (0.35, 0.45, drawShipyard); break;
-        case Scene::hangar: room (0.3, 0.5, drawHangar); break;
+        case Scene::hangar: drawHangar (g, d, random); break;
         case Scene::chapel: room (0.35, 0.5, drawChapel); break;
         case Scene::platform: room (0.42, 0.3, drawPlatform); break;
         case Scene::silo: drawSilo (g, d, random); break;
