@@ -466,3 +466,48 @@ TEST (ConvolverLifecycle, RoomAndLengthAutomationBuildsCrossfadesAndRetiresEngin
     EXPECT_LT (grown, 2.0e6) << "heap grew by " << grown << " bytes";
 #endif
 }
+
+TEST (ConvolverLifecycle, EnginesBuiltOnSeveralThreadsAtOncePlayTheirOwnRooms)
+{
+    // Builders share the transform plans and the kept memory; each engine must still hold its room.
+    // An impulse through an engine gives back its response, scaled as normalised.
+    const int rooms[] = { 14, 27, longestRoom, 16 };
+    std::array<juce::AudioBuffer<float>, 4> responses;
+    for (size_t i = 0; i < responses.size(); ++i)
+        responses[i] = shapedRoom (rooms[i]);
+
+    const auto impulseResponseOf = [] (PartitionedConvolver& engine)
+    {
+        juce::AudioBuffer<float> impulse (2, 8192), output (2, 8192);
+        impulse.clear();
+        impulse.setSample (0, 0, 1.0f);
+        impulse.setSample (1, 0, 1.0f);
+        processBlock (engine, impulse, output, 0, 8192);
+        return output;
+    };
+
+    std::array<juce::AudioBuffer<float>, 4> expected;
+    for (size_t i = 0; i < responses.size(); ++i)
+    {
+        PartitionedConvolver builtAlone (responses[i]);
+        expected[i] = impulseResponseOf (builtAlone);
+    }
+
+    std::atomic<int> mismatches{ 0 };
+    const auto buildAndCheck = [&] (int seed)
+    {
+        for (int i = 0; i < 12; ++i)
+        {
+            const auto room = (size_t) ((seed + i) % 4);
+            PartitionedConvolver engine (responses[room]);
+            if (largestDifference (impulseResponseOf (engine), expected[room]) != 0.0f)
+                ++mismatches;
+        }
+    };
+
+    std::thread first (buildAndCheck, 0), second (buildAndCheck, 1);
+    buildAndCheck (2);
+    first.join();
+    second.join();
+    EXPECT_EQ (mismatches.load(), 0);
+}
