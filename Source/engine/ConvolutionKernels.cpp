@@ -2,8 +2,18 @@
 
 // The loops are written so that compilers vectorise them without fast-math. Where the toolchain can
 // pick a version at load time, processors with AVX2 and FMA get one built for them: on this kind of
-// machine it makes the whole engine about 30 % cheaper than the SSE2 baseline.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+// machine it makes the whole engine about 30 % cheaper than the SSE2 baseline. Not in sanitizer
+// builds: the version is picked while the program is being loaded, before a sanitizer's runtime
+// is ready for the instrumented picker.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define QUORL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define QUORL_SANITIZED 1
+#endif
+#endif
+
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && ! defined(QUORL_SANITIZED)
 #define QUORL_WITH_AVX2_VERSION __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
 #define QUORL_WITH_AVX2_VERSION
