@@ -310,6 +310,7 @@ TEST (Convolver, ProcessingAndPreparingForLargerBlocksNeverAllocateOrFree)
     }
     engine.reset();
     EXPECT_EQ (guard.allocations(), 0);
+    EXPECT_EQ (guard.deallocations(), 0);
 }
 
 TEST (Convolver, AudioThreadWorkMakesNoSystemCalls)
@@ -387,7 +388,7 @@ TEST (ConvolverLifecycle, RoomAndLengthAutomationBuildsCrossfadesAndRetiresEngin
     constexpr int numBlocks = 4000;
     const int rooms[] = { 3, longestRoom, 27, 14, 0, 16, 29 };
 
-    const auto playAutomation = [&] (int& installs, long& audioThreadAllocations, bool& allFinite)
+    const auto playAutomation = [&] (int& installs, long& audioThreadHeapCalls, bool& allFinite)
     {
         QuorlAudioProcessor processor;
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
@@ -431,7 +432,7 @@ TEST (ConvolverLifecycle, RoomAndLengthAutomationBuildsCrossfadesAndRetiresEngin
             {
                 const quorl::test::AllocationGuard guard;
                 processor.processBlock (block, midi);
-                audioThreadAllocations += guard.allocations();
+                audioThreadHeapCalls += guard.allocations() + guard.deallocations();
             }
             if (deliveryWaiting && ! processor.getEngineHandover().hasDelivery())
                 ++installs;
@@ -446,19 +447,19 @@ TEST (ConvolverLifecycle, RoomAndLengthAutomationBuildsCrossfadesAndRetiresEngin
 
     // A first round makes the process's one-off allocations (transform plans, JUCE's singletons).
     int installs = 0;
-    long allocations = 0;
+    long heapCalls = 0;
     bool allFinite = true;
-    playAutomation (installs, allocations, allFinite);
+    playAutomation (installs, heapCalls, allFinite);
 #if defined(__GLIBC__)
     const size_t heapBefore = heapInUse();
 #endif
 
     installs = 0;
-    allocations = 0;
-    playAutomation (installs, allocations, allFinite);
+    heapCalls = 0;
+    playAutomation (installs, heapCalls, allFinite);
 
     EXPECT_GE (installs, 60) << "too few engines were delivered and crossfaded to";
-    EXPECT_EQ (allocations, 0) << "the audio thread allocated in blocks no larger than prepared";
+    EXPECT_EQ (heapCalls, 0) << "the audio thread allocated or freed in blocks no larger than prepared";
     EXPECT_TRUE (allFinite);
 #if defined(__GLIBC__)
     // One leaked engine for the longest room would hold about 14 MB.
