@@ -98,7 +98,7 @@ RunFigures runBlocks (int blockSize, int numBlocks, bool paced,
 {
     static const auto noise = makeNoise ((int) sampleRate * 3);
     juce::AudioBuffer<float> block (2, blockSize);
-    std::vector<double> blockSeconds ((size_t) numBlocks);
+    std::vector<double> blockSeconds ((size_t) numBlocks), blockCpuSeconds ((size_t) numBlocks);
 
     const double budget = blockSize / sampleRate;
     const auto period = std::chrono::nanoseconds ((long long) (budget * 1.0e9));
@@ -121,9 +121,13 @@ RunFigures runBlocks (int blockSize, int numBlocks, bool paced,
             std::this_thread::sleep_until (nextHandOver);
         }
 
+        // Reading a thread's CPU clock is a system call, so free-running runs, which measure
+        // throughput, leave it out.
+        const double cpuStart = paced ? threadCpuSeconds() : 0.0;
         const double start = wallSeconds();
         processBlock (block);
         blockSeconds[(size_t) b] = wallSeconds() - start;
+        blockCpuSeconds[(size_t) b] = paced ? threadCpuSeconds() - cpuStart : 0.0;
     }
     const double audioSeconds = numBlocks * budget;
 
@@ -134,6 +138,9 @@ RunFigures runBlocks (int blockSize, int numBlocks, bool paced,
     figures.numBlocks = numBlocks;
     figures.blocksOverBudget =
         (int) std::count_if (blockSeconds.begin(), blockSeconds.end(), [budget] (double s) { return s > budget; });
+    figures.mostBlockCpuOverBudget = *std::max_element (blockCpuSeconds.begin(), blockCpuSeconds.end()) / budget;
+    figures.blocksOverBudgetInCpu = (int) std::count_if (blockCpuSeconds.begin(), blockCpuSeconds.end(),
+                                                         [budget] (double s) { return s > budget; });
     std::sort (blockSeconds.begin(), blockSeconds.end());
     figures.worstBlockOverBudget = blockSeconds.back() / budget;
     figures.p999BlockOverBudget = blockSeconds[(size_t) ((numBlocks - 1) * 999 / 1000)] / budget;

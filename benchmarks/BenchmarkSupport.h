@@ -56,6 +56,12 @@ struct RunFigures
     double p999BlockOverBudget = 0.0;  // 99.9th percentile of the same
     int blocksOverBudget = 0;
     int numBlocks = 0;
+
+    // Paced runs only: the most CPU any block used itself / the budget, and how many blocks used
+    // more than their budget. A block over budget in wall time but not in CPU time was held up by
+    // something other than its own work (another thread, the host of this virtual machine).
+    double mostBlockCpuOverBudget = 0.0;
+    int blocksOverBudgetInCpu = 0;
 };
 
 // Feeds `numBlocks` blocks of `blockSize` stereo samples through `processBlock`, which gets the

@@ -264,7 +264,8 @@ void pacedPlugin (benchmark::State& state, double seconds)
             const auto figures = runBlocks (blockSize, run.numBlocks, true, run.process);
             restoreOrdinaryScheduling();
             addSummaryRow ({ "At real-time pace, longest room, 64-sample blocks (budget 1.333 ms): CPU s per audio s "
-                             "(all threads / audio thread / inside the blocks), block wall time / budget",
+                             "(all threads / audio thread / inside the blocks), block wall time / budget, the most CPU "
+                             "one block used / budget and blocks whose own CPU exceeded it",
                              std::string (run.what) + ", " +
                                  std::to_string ((int) (run.numBlocks * blockSize / sampleRate)) + " s" +
                                  (realTime ? ", SCHED_FIFO" : ", ordinary priority"),
@@ -274,6 +275,8 @@ void pacedPlugin (benchmark::State& state, double seconds)
                                { "p99.9", figures.p999BlockOverBudget },
                                { "worst", figures.worstBlockOverBudget },
                                { "over budget", (double) figures.blocksOverBudget },
+                               { "most own CPU", figures.mostBlockCpuOverBudget },
+                               { "over in CPU", (double) figures.blocksOverBudgetInCpu },
                                { "blocks", (double) figures.numBlocks } } });
         }
         state.SetIterationTime (wallSeconds() - start);
