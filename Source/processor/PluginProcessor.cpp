@@ -269,10 +269,9 @@ std::unique_ptr<quorl::ConvolutionEngine> QuorlAudioProcessor::buildEngine (int 
 
 void QuorlAudioProcessor::installEngine (std::unique_ptr<quorl::ConvolutionEngine> engine, bool immediate)
 {
-    // Immediate installs come from the message thread, which may free the displaced engine itself.
-    auto displaced = engineHandover.installEngine (std::move (engine), immediate, getSampleRate());
-    jassert (immediate || displaced == nullptr);
-    displaced.reset();
+    // Callers are off the audio thread (the audio thread installs through the hand-over's pick-up, which
+    // parks what it displaces), so the displaced engine may be freed right here.
+    engineHandover.installEngine (std::move (engine), immediate, getSampleRate()).reset();
 }
 
 void QuorlAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
