@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build-tsan}"
 export CCACHE_BASEDIR="$PWD"
+# Debug info would otherwise tie each cache entry to the folder it was built in.
+export CCACHE_NOHASHDIR=true
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORL_SANITIZER=thread
