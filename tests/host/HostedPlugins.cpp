@@ -1,4 +1,5 @@
 #include "HostedPlugins.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -100,3 +101,26 @@ juce::MemoryBlock vst3HostStateWithComponentState (const juce::MemoryBlock& comp
     return block;
 }
 } // namespace quorl::host
+
+quorl::host::OutputComparison quorl::host::compareWithReference (juce::AudioProcessor& reference,
+                                       juce::AudioPluginInstance& hosted,
+                                       int blockSize,
+                                       int numBlocks,
+                                       int firstSeed,
+                                       bool monoInput)
+{
+    OutputComparison comparison;
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        auto input = quorl::test::noiseBlock (2, blockSize, firstSeed + block);
+        if (monoInput)
+            input.clear (1, 0, blockSize);
+
+        juce::AudioBuffer<float> expected (input), actual (input);
+        juce::MidiBuffer midi;
+        reference.processBlock (expected, midi);
+        hosted.processBlock (actual, midi);
+        comparison.add (expected, actual);
+    }
+    return comparison;
+}

@@ -37,6 +37,15 @@ struct OutputComparison
     void add (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual);
 };
 
+// Feeds the same seeded noise blocks to the processor object and to the hosted plug-in. With a mono
+// input only the first channel carries signal, as a mono host fills it.
+OutputComparison compareWithReference (juce::AudioProcessor& reference,
+                                       juce::AudioPluginInstance& hosted,
+                                       int blockSize,
+                                       int numBlocks,
+                                       int firstSeed,
+                                       bool monoInput);
+
 // What hosts restore a JUCE-hosted VST3 from: the component's state in JUCE's host container.
 juce::MemoryBlock vst3HostStateWithComponentState (const juce::MemoryBlock& componentState);
 } // namespace quorl::host

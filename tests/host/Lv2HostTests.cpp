@@ -42,16 +42,7 @@ TEST (Lv2Host, ProcessesTheSameSamplesAsTheProcessor)
     hosted->setRateAndBufferSizeDetails (sampleRate, blockSize);
     hosted->prepareToPlay (sampleRate, blockSize);
 
-    quorl::host::OutputComparison comparison;
-    for (int block = 0; block < 6; ++block)
-    {
-        const auto input = quorl::test::noiseBlock (2, blockSize, 2000 + block);
-        juce::AudioBuffer<float> expected (input), actual (input);
-        juce::MidiBuffer midi;
-        quorl::test::process (reference, expected);
-        hosted->processBlock (actual, midi);
-        comparison.add (expected, actual);
-    }
+    const auto comparison = quorl::host::compareWithReference (reference, *hosted, blockSize, 6, 2000, false);
 
     EXPECT_TRUE (comparison.allFinite);
     EXPECT_LE (comparison.largestDifference, 1.0e-6);

@@ -334,19 +334,8 @@ TEST (Vst3Host, ProcessesTheSameSamplesAsTheProcessor)
         ASSERT_TRUE (quorl::test::waitForEngineLoaded (reference));
         ASSERT_EQ (reference.getCurrentRoom(), 27);
 
-        quorl::host::OutputComparison comparison;
-        for (int block = 0; block < 8; ++block)
-        {
-            auto input = quorl::test::noiseBlock (2, blockSize, 1000 + block);
-            if (c.input == Set::mono())
-                input.clear (1, 0, blockSize); // a mono host fills only the first channel
-
-            juce::AudioBuffer<float> expected (input), actual (input);
-            juce::MidiBuffer midi;
-            quorl::test::process (reference, expected);
-            hosted->processBlock (actual, midi);
-            comparison.add (expected, actual);
-        }
+        const auto comparison =
+            quorl::host::compareWithReference (reference, *hosted, blockSize, 8, 1000, c.input == Set::mono());
 
         // Two builds of the same code: only rounding may differ, far below anything audible.
         EXPECT_TRUE (comparison.allFinite);
