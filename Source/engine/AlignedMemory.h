@@ -7,9 +7,10 @@ namespace quorl
 // A zeroed block of floats aligned for FFTW's SIMD code: a transform may read or write any part of
 // it that starts a multiple of 16 floats in, so one block can hold all of an engine's arrays.
 //
-// A freed block is kept, up to a limit, for the next engine to reuse. Touching fresh memory is slow
-// on virtual machines that hand freed pages back to their host (measured here: 28 us per 4 KB page,
-// against 0.05 us for memory touched before), and building an engine for a long room touches 14 MB.
+// A freed block is kept, up to a limit, for the next engine (or the next room's decoding) to reuse.
+// Touching fresh memory is slow on virtual machines that hand freed pages back to their host
+// (measured here: 12 to 28 us per 4 KB page, against 0.05 us for memory touched before), and building
+// an engine for a long room touches 15 MB.
 // Never allocate or free a block on the audio thread.
 class AlignedFloats
 {

@@ -2,6 +2,7 @@
 
 #include "dsp/WetShaping.h"
 #include "editor/PluginEditor.h"
+#include "engine/AlignedMemory.h"
 #include "rooms/RoomTable.h"
 
 namespace
@@ -259,8 +260,16 @@ std::unique_ptr<quorl::ConvolutionEngine> QuorlAudioProcessor::buildEngine (int 
     if (reader == nullptr)
         return {};
 
-    juce::AudioBuffer<float> ir ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&ir, 0, (int) reader->lengthInSamples, 0, true, true);
+    // Decoded into pooled memory: a fresh 3 MB buffer for every room switch would cost its page faults
+    // each time, which on some virtual machines is longer than the rest of the build.
+    const int numChannels = (int) reader->numChannels;
+    const int length = (int) reader->lengthInSamples;
+    quorl::AlignedFloats samples ((size_t) numChannels * (size_t) length);
+    std::vector<float*> channels;
+    for (int c = 0; c < numChannels; ++c)
+        channels.push_back (samples.data() + (size_t) c * (size_t) length);
+    juce::AudioBuffer<float> ir (channels.data(), numChannels, length);
+    reader->read (&ir, 0, length, 0, true, true);
     reader.reset();
 
     shapeImpulseResponse (ir, lengthFraction.load (std::memory_order_relaxed));
