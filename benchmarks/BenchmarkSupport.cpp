@@ -93,9 +93,10 @@ std::unique_ptr<QuorlAudioProcessor> makePlugin (int room, int blockSize, ChainS
     return processor;
 }
 
-RunFigures runBlocks (int blockSize, int numBlocks, bool paced,
+RunFigures runBlocks (int blockSize, int numBlocks, Pacing pacing,
                       const std::function<void (juce::AudioBuffer<float>&)>& processBlock)
 {
+    const bool paced = pacing != Pacing::freeRunning;
     static const auto noise = makeNoise ((int) sampleRate * 3);
     juce::AudioBuffer<float> block (2, blockSize);
     std::vector<double> blockSeconds ((size_t) numBlocks), blockCpuSeconds ((size_t) numBlocks);
@@ -115,11 +116,12 @@ RunFigures runBlocks (int blockSize, int numBlocks, bool paced,
             block.copyFrom (c, 0, noise, c, readPosition, blockSize);
         readPosition += blockSize;
 
-        if (paced)
-        {
-            nextHandOver += period;
+        nextHandOver += period;
+        if (pacing == Pacing::sleeping)
             std::this_thread::sleep_until (nextHandOver);
-        }
+        else if (pacing == Pacing::spinning)
+            while (std::chrono::steady_clock::now() < nextHandOver)
+                continue; // the clock is read without a system call
 
         // Reading a thread's CPU clock is a system call, so free-running runs, which measure
         // throughput, leave it out.
@@ -135,6 +137,8 @@ RunFigures runBlocks (int blockSize, int numBlocks, bool paced,
     figures.processCpuPerAudioSecond = (processCpuSeconds() - processStart) / audioSeconds;
     figures.threadCpuPerAudioSecond = (threadCpuSeconds() - threadStart) / audioSeconds;
     figures.busyPerAudioSecond = std::accumulate (blockSeconds.begin(), blockSeconds.end(), 0.0) / audioSeconds;
+    figures.blockCpuPerAudioSecond =
+        std::accumulate (blockCpuSeconds.begin(), blockCpuSeconds.end(), 0.0) / audioSeconds;
     figures.numBlocks = numBlocks;
     figures.blocksOverBudget =
         (int) std::count_if (blockSeconds.begin(), blockSeconds.end(), [budget] (double s) { return s > budget; });

@@ -51,6 +51,7 @@ struct RunFigures
     double processCpuPerAudioSecond = 0.0;
     double threadCpuPerAudioSecond = 0.0;
     double busyPerAudioSecond = 0.0; // wall time inside the blocks, summed
+    double blockCpuPerAudioSecond = 0.0; // paced runs: the thread's CPU time inside the blocks, summed
 
     double worstBlockOverBudget = 0.0; // the slowest block's wall time / the block's duration
     double p999BlockOverBudget = 0.0;  // 99.9th percentile of the same
@@ -64,10 +65,19 @@ struct RunFigures
     int blocksOverBudgetInCpu = 0;
 };
 
+// How blocks are handed over: as fast as they are processed (throughput), or at real-time pace as
+// an audio device would, the thread sleeping between blocks (as an audio thread waits for its
+// device) or spinning (which keeps the core awake and its caches warm, to tell what waking costs).
+enum class Pacing
+{
+    freeRunning,
+    sleeping,
+    spinning,
+};
+
 // Feeds `numBlocks` blocks of `blockSize` stereo samples through `processBlock`, which gets the
-// block (input in, output out) and must process it in place. When `paced` is true, blocks are
-// handed over at real-time pace, as an audio device would.
-RunFigures runBlocks (int blockSize, int numBlocks, bool paced,
+// block (input in, output out) and must process it in place.
+RunFigures runBlocks (int blockSize, int numBlocks, Pacing pacing,
                       const std::function<void (juce::AudioBuffer<float>&)>& processBlock);
 
 // One line of a summary table, printed side by side with its neighbours after all benchmarks ran.

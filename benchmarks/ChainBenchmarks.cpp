@@ -15,7 +15,7 @@ RunFigures runPlugin (int room, int blockSize, int numBlocks, ChainSettings sett
 {
     auto processor = makePlugin (room, blockSize, settings);
     juce::MidiBuffer midi;
-    auto figures = runBlocks (blockSize, numBlocks, false,
+    auto figures = runBlocks (blockSize, numBlocks, Pacing::freeRunning,
                               [&] (juce::AudioBuffer<float>& block) { processor->processBlock (block, midi); });
     processor->releaseResources();
     return figures;
@@ -39,7 +39,7 @@ RunFigures runBareEngine (int room, int blockSize, int numBlocks)
         silence.clear();
         process (silence);
     }
-    return runBlocks (blockSize, numBlocks, false, process);
+    return runBlocks (blockSize, numBlocks, Pacing::freeRunning, process);
 }
 
 void chainVersusBareEngine (benchmark::State& state, int room, int blockSize)

@@ -7,7 +7,9 @@
 #include "processor/PluginProcessor.h"
 #include "rooms/RoomTable.h"
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sched.h>
 
 #if QUORL_HAVE_ZITA
@@ -170,7 +172,7 @@ void compareEngines (benchmark::State& state, int blockSize)
         for (size_t i = 0; i < candidates.size(); ++i)
         {
             auto engine = candidates[i].make();
-            const auto figures = runBlocks (blockSize, numBlocks, false, engine.process);
+            const auto figures = runBlocks (blockSize, numBlocks, Pacing::freeRunning, engine.process);
             engine.stop();
             if (i == 0)
             {
@@ -194,6 +196,22 @@ void compareEngines (benchmark::State& state, int blockSize)
     }
 }
 
+// How long this machine takes to fault in fresh memory of the size an engine for the longest room
+// holds: what the first build in a process pays on top of the later ones.
+double freshMemoryMilliseconds (size_t bytes, bool hugePages)
+{
+    void* memory = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return 0.0;
+    if (hugePages)
+        madvise (memory, bytes, MADV_HUGEPAGE);
+    const double start = wallSeconds();
+    std::memset (memory, 1, bytes);
+    const double elapsed = wallSeconds() - start;
+    munmap (memory, bytes);
+    return 1000.0 * elapsed;
+}
+
 void buildLongestRoom (benchmark::State& state)
 {
     QuorlAudioProcessor processor;
@@ -214,9 +232,16 @@ void buildLongestRoom (benchmark::State& state)
     const double median = milliseconds[1 + (milliseconds.size() - 1) / 2];
     state.counters["first_ms"] = first;
     state.counters["median_ms"] = median;
-    addSummaryRow ({ "Building an engine for the longest room (decode, shape, partition, transform), ms",
+    addSummaryRow ({ "Building an engine for the longest room (decode, shape, partition, transform), ms; the "
+                     "first build in a process also plans the transforms and faults in fresh memory",
                      "QuorlAudioProcessor::buildEngine",
                      { { "first", first }, { "median after", median }, { "worst after", milliseconds.back() } } });
+    constexpr size_t engineBytes = (size_t) 16 * 1024 * 1024;
+    addSummaryRow ({ "This machine: writing 16 MB of freshly mapped memory (what an engine for the longest room "
+                     "holds), ms",
+                     "first write",
+                     { { "4 KB pages", freshMemoryMilliseconds (engineBytes, false) },
+                       { "huge pages", freshMemoryMilliseconds (engineBytes, true) } } });
 }
 
 bool makeThisThreadRealTime()
@@ -243,6 +268,7 @@ void pacedPlugin (benchmark::State& state, double seconds)
         const char* what;
         std::function<void (juce::AudioBuffer<float>&)> process;
         int numBlocks;
+        Pacing pacing = Pacing::sleeping;
     };
     auto atDefaults = makePlugin (longestRoom, blockSize, ChainSettings::defaults);
     auto engaged = makePlugin (longestRoom, blockSize, ChainSettings::everyStageEngaged);
@@ -253,6 +279,10 @@ void pacedPlugin (benchmark::State& state, double seconds)
           numBlocks },
         // What waiting for each block costs the thread by itself, to tell it from the processing.
         { "pacing alone", [] (juce::AudioBuffer<float>&) {}, numBlocks / 3 },
+        // The same blocks with the core kept awake between them: what is left is the processing with
+        // warm caches, the rest of the sleeping run's cost is waking up.
+        { "plug-in at defaults, spinning", [&] (juce::AudioBuffer<float>& block) { atDefaults->processBlock (block, midi); },
+          numBlocks / 3, Pacing::spinning },
     };
 
     for (auto _ : state)
@@ -260,8 +290,9 @@ void pacedPlugin (benchmark::State& state, double seconds)
         const double start = wallSeconds();
         for (const auto& run : runs)
         {
-            const bool realTime = makeThisThreadRealTime();
-            const auto figures = runBlocks (blockSize, run.numBlocks, true, run.process);
+            // A spinning thread must not be real-time: the kernel would throttle it for hogging a core.
+            const bool realTime = run.pacing == Pacing::sleeping && makeThisThreadRealTime();
+            const auto figures = runBlocks (blockSize, run.numBlocks, run.pacing, run.process);
             restoreOrdinaryScheduling();
             addSummaryRow ({ "At real-time pace, longest room, 64-sample blocks (budget 1.333 ms): CPU s per audio s "
                              "(all threads / audio thread / inside the blocks), block wall time / budget, the most CPU "
@@ -272,6 +303,7 @@ void pacedPlugin (benchmark::State& state, double seconds)
                              { { "all threads", figures.processCpuPerAudioSecond },
                                { "audio thread", figures.threadCpuPerAudioSecond },
                                { "in blocks", figures.busyPerAudioSecond },
+                               { "CPU in blocks", figures.blockCpuPerAudioSecond },
                                { "p99.9", figures.p999BlockOverBudget },
                                { "worst", figures.worstBlockOverBudget },
                                { "over budget", (double) figures.blocksOverBudget },

@@ -249,7 +249,9 @@ TEST (Vst3Host, StateSavedByOneInstanceRestoresIntoAnother)
     for (const auto& s : settings)
     {
         if (auto* parameter = hostedParameter (*restored, s.id))
+        {
             EXPECT_NEAR (parameter->getValue(), specOf (s.id).normalised (s.value), 1.0e-6) << s.id;
+        }
     }
     EXPECT_EQ (restored->getBypassParameter()->getValue(), 1.0f) << "the bypass travels in JUCE's private trailer";
 

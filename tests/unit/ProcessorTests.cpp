@@ -28,14 +28,6 @@ juce::MemoryBlock saveState (QuorlAudioProcessor& processor)
     return block;
 }
 
-std::vector<float> allValues (QuorlAudioProcessor& processor)
-{
-    std::vector<float> values;
-    for (const auto& p : expectedParameters)
-        values.push_back (getParameter (processor, p.id));
-    return values;
-}
-
 juce::MemoryBlock wrapXml (const juce::String& xml)
 {
     juce::MemoryBlock block;
