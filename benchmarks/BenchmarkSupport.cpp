@@ -9,6 +9,7 @@
 #include <ctime>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <numeric>
+#include <sys/resource.h>
 #include <thread>
 
 namespace quorl::bench
@@ -20,6 +21,12 @@ double clockSeconds (clockid_t clock) noexcept
     timespec now{};
     clock_gettime (clock, &now);
     return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+rusage threadUsage() noexcept
+{
+    rusage usage{};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage;
 }
 } // namespace
 
@@ -106,6 +113,7 @@ RunFigures runBlocks (int blockSize, int numBlocks, Pacing pacing,
     auto nextHandOver = std::chrono::steady_clock::now();
     int readPosition = 0;
 
+    const auto usageStart = threadUsage();
     const double processStart = processCpuSeconds();
     const double threadStart = threadCpuSeconds();
     for (int b = 0; b < numBlocks; ++b)
@@ -132,8 +140,11 @@ RunFigures runBlocks (int blockSize, int numBlocks, Pacing pacing,
         blockCpuSeconds[(size_t) b] = paced ? threadCpuSeconds() - cpuStart : 0.0;
     }
     const double audioSeconds = numBlocks * budget;
+    const auto usageEnd = threadUsage();
 
     RunFigures figures;
+    figures.pageFaults = (usageEnd.ru_minflt - usageStart.ru_minflt) + (usageEnd.ru_majflt - usageStart.ru_majflt);
+    figures.preemptions = usageEnd.ru_nivcsw - usageStart.ru_nivcsw;
     figures.processCpuPerAudioSecond = (processCpuSeconds() - processStart) / audioSeconds;
     figures.threadCpuPerAudioSecond = (threadCpuSeconds() - threadStart) / audioSeconds;
     figures.busyPerAudioSecond = std::accumulate (blockSeconds.begin(), blockSeconds.end(), 0.0) / audioSeconds;
@@ -148,6 +159,28 @@ RunFigures runBlocks (int blockSize, int numBlocks, Pacing pacing,
     std::sort (blockSeconds.begin(), blockSeconds.end());
     figures.worstBlockOverBudget = blockSeconds.back() / budget;
     figures.p999BlockOverBudget = blockSeconds[(size_t) ((numBlocks - 1) * 999 / 1000)] / budget;
+    return figures;
+}
+
+StallFigures measureStalls (double seconds, double budget)
+{
+    // Half a second of reading, half a second of sleep: a real-time thread that never sleeps would be
+    // throttled by the kernel, which is a stall of its own making.
+    StallFigures figures;
+    const auto usageStart = threadUsage();
+    for (double spun = 0.0; spun < seconds; spun += 0.5)
+    {
+        const double end = wallSeconds() + 0.5;
+        for (double previous = wallSeconds(), now = previous; now < end; previous = now)
+        {
+            now = wallSeconds();
+            const double gap = now - previous;
+            figures.longestGap = std::max (figures.longestGap, gap);
+            figures.gapsOverBudget += gap > budget ? 1 : 0;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    }
+    figures.preemptions = threadUsage().ru_nivcsw - usageStart.ru_nivcsw;
     return figures;
 }
 

@@ -63,11 +63,17 @@ struct RunFigures
     // something other than its own work (another thread, the host of this virtual machine).
     double mostBlockCpuOverBudget = 0.0;
     int blocksOverBudgetInCpu = 0;
+
+    // What the system did to the measuring thread during the run: page faults it took, and how often
+    // it was taken off its core while runnable.
+    long pageFaults = 0;
+    long preemptions = 0;
 };
 
 // How blocks are handed over: as fast as they are processed (throughput), or at real-time pace as
 // an audio device would, the thread sleeping between blocks (as an audio thread waits for its
-// device) or spinning (which keeps the core awake and its caches warm, to tell what waking costs).
+// device) or spinning (which keeps the core from idling, to tell what waking up costs from what the
+// time between blocks costs: caches emptied by whatever else the machine runs).
 enum class Pacing
 {
     freeRunning,
@@ -90,6 +96,17 @@ struct SummaryRow
 
 void addSummaryRow (SummaryRow row);
 void printSummary();
+
+// The calling thread does nothing but read the clock for `seconds` (in half-second stretches): the
+// longest gap between two readings and how many gaps exceeded `budget`. Run at real-time priority,
+// nothing in this system may preempt it, so the gaps are time lost to the machine underneath.
+struct StallFigures
+{
+    double longestGap = 0.0;
+    int gapsOverBudget = 0;
+    long preemptions = 0;
+};
+StallFigures measureStalls (double seconds, double budget);
 
 // The machine's load average over the last minute, to judge how quiet the run was.
 double loadAverage();

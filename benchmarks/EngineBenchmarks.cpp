@@ -309,8 +309,24 @@ void pacedPlugin (benchmark::State& state, double seconds)
                                { "over budget", (double) figures.blocksOverBudget },
                                { "most own CPU", figures.mostBlockCpuOverBudget },
                                { "over in CPU", (double) figures.blocksOverBudgetInCpu },
+                               { "page faults", (double) figures.pageFaults },
+                               { "preempted", (double) figures.preemptions },
                                { "blocks", (double) figures.numBlocks } } });
         }
+
+        // Blocks over budget are only the plug-in's fault if a thread doing nothing never loses
+        // that much time.
+        const double budget = blockSize / sampleRate;
+        const bool realTime = makeThisThreadRealTime();
+        const auto stalls = measureStalls (seconds / 2, budget);
+        restoreOrdinaryScheduling();
+        addSummaryRow ({ "This machine: a thread that only reads the clock: the longest gap between two readings / "
+                         "the 64-sample budget, gaps over budget, times it was preempted",
+                         "reading the clock for " + std::to_string ((int) (seconds / 2)) + " s" +
+                             (realTime ? ", SCHED_FIFO" : ", ordinary priority"),
+                         { { "longest gap", stalls.longestGap / budget },
+                           { "over budget", (double) stalls.gapsOverBudget },
+                           { "preempted", (double) stalls.preemptions } } });
         state.SetIterationTime (wallSeconds() - start);
     }
     atDefaults->releaseResources();
