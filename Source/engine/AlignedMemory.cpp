@@ -19,8 +19,9 @@ namespace
 {
 // On Linux, large blocks go into transparent huge pages where the system offers them: building an
 // engine then faults in a few 2 MB pages instead of thousands of 4 KB ones (measured here: the first
-// build in a process went from 75 to 40 ms), and the multiply-accumulate walks its spectra with
-// fewer TLB misses. Elsewhere FFTW's own allocator aligns for its SIMD code.
+// build in a process went from 75-112 ms to 22-74 ms, following how fast the machine hands out fresh
+// memory), and the multiply-accumulate walks its spectra with fewer TLB misses. Elsewhere FFTW's own
+// allocator aligns for its SIMD code.
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 constexpr size_t hugePageBytes = (size_t) 2 * 1024 * 1024;
 
