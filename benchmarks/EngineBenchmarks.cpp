@@ -279,8 +279,8 @@ void pacedPlugin (benchmark::State& state, double seconds)
           numBlocks },
         // What waiting for each block costs the thread by itself, to tell it from the processing.
         { "pacing alone", [] (juce::AudioBuffer<float>&) {}, numBlocks / 3 },
-        // The same blocks with the core kept awake between them: what is left is the processing with
-        // warm caches, the rest of the sleeping run's cost is waking up.
+        // The same blocks with the core kept awake between them: if the sleeping run costs more, the
+        // difference is waking up; if not, it is what the time between blocks does to the caches.
         { "plug-in at defaults, spinning", [&] (juce::AudioBuffer<float>& block) { atDefaults->processBlock (block, midi); },
           numBlocks / 3, Pacing::spinning },
     };
