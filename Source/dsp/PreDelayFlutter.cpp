@@ -13,7 +13,7 @@ void PreDelayFlutter::prepare (const juce::dsp::ProcessSpec& spec)
 
 float PreDelayFlutter::delayInSamples (float preDelayMs, float flutterAmount, float oscillator, double sampleRate) noexcept
 {
-    const float depth = 0.02f * flutterAmount;
+    const float depth = maxFlutterDepthSeconds * flutterAmount;
     const float base = preDelayMs * 0.001f;
     return (float) ((double) (base + (oscillator * 0.5f + 0.5f) * depth) * sampleRate);
 }

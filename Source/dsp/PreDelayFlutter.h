@@ -11,6 +11,8 @@ class PreDelayFlutter
 public:
     static constexpr int maximumDelayAtConstruction = 96000;
     static constexpr float twoPi = 6.2831855f;
+    // How far flutter at full amount pushes the delay beyond the pre-delay setting.
+    static constexpr float maxFlutterDepthSeconds = 0.02f;
 
     PreDelayFlutter();
 

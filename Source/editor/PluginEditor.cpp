@@ -36,7 +36,7 @@ constexpr KnobLayout knobLayouts[QuorlAudioProcessorEditor::numKnobs] = {
     { quorl::ParamIDs::flutter, " %", 616, 524, 38 }, { quorl::ParamIDs::output, " dB", 695, 524, 38 },
 };
 
-const juce::Rectangle<int> roomSelectorBounds { 239, 111, 320, 44 };
+const juce::Rectangle<int> roomSelectorBounds{ 239, 111, 320, 44 };
 
 // printf's "%.2f", but always with a '.', whatever locale the host has set.
 juce::String formatTwoDecimals (double value)
@@ -89,15 +89,10 @@ QuorlAudioProcessorEditor::QuorlAudioProcessorEditor (QuorlAudioProcessor& proce
                                                       juce::AudioProcessorValueTreeState& state)
     : juce::AudioProcessorEditor (processorToEdit), audioProcessor (processorToEdit), valueTreeState (state)
 {
-    // parameterChanged makes safe pointers to this editor on other threads; making the first one
-    // here means those threads only ever share the weak-reference block, never create it.
-    const SafePointer<QuorlAudioProcessorEditor> firstSafePointer (this);
-    juce::ignoreUnused (firstSafePointer);
-
     backgroundImage = juce::ImageCache::getFromMemory (BinaryData::Quorl_Skin_png, BinaryData::Quorl_Skin_pngSize);
     initializeControls();
     setSize (editorWidth, editorHeight);
-    irPoller = std::make_unique<IRPoller> (audioProcessor);
+    irPoller = std::make_unique<IRPoller> (*this);
 }
 
 QuorlAudioProcessorEditor::~QuorlAudioProcessorEditor()
@@ -228,6 +223,14 @@ void QuorlAudioProcessorEditor::parameterChanged (const juce::String& parameterI
     if (parameterID != quorl::ParamIDs::space)
         return;
 
+    // Another thread may be the audio thread, where posting a message would allocate and lock: the
+    // change is only marked there, and the poller shows it.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        roomChangedElsewhere = true;
+        return;
+    }
+
     const int roomIndex = (int) newValue;
     // The window may close before the call runs; the safe pointer then drops it.
     juce::MessageManager::callAsync (
@@ -254,7 +257,7 @@ void QuorlAudioProcessorEditor::updateRoomImage (int roomIndex)
 }
 
 //==============================================================================
-QuorlAudioProcessorEditor::IRPoller::IRPoller (QuorlAudioProcessor& processorToPoll) : audioProcessor (processorToPoll)
+QuorlAudioProcessorEditor::IRPoller::IRPoller (QuorlAudioProcessorEditor& editorToUpdate) : editor (editorToUpdate)
 {
     startTimer (200);
 }
@@ -266,14 +269,6 @@ QuorlAudioProcessorEditor::IRPoller::~IRPoller()
 
 void QuorlAudioProcessorEditor::IRPoller::timerCallback()
 {
-    // Engines the audio thread has retired would otherwise wait for the next room change.
-    audioProcessor.releaseRetiredEngines();
-
-    if (audioProcessor.pendingRoom.load() < 0)
-        return;
-    // The request stays parked until the running load has finished.
-    if (audioProcessor.isLoading.load())
-        return;
-
-    audioProcessor.startRoomLoad (audioProcessor.pendingRoom.exchange (-1));
+    if (editor.roomChangedElsewhere.exchange (false))
+        editor.updateRoomImage ((int) editor.valueTreeState.getRawParameterValue (quorl::ParamIDs::space)->load());
 }

@@ -19,7 +19,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // Any thread: forwards a change of "space" to the message thread.
+    // Any thread: has the picture follow a change of "space".
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     // Message thread: shows the picture of the room at roomIndex, or none for an index out of range.
@@ -30,16 +30,16 @@ public:
     juce::ComboBox& getRoomSelector() { return roomSelector; }
 
 private:
-    // Hands room requests that the processor parked to its background loader.
+    // Shows the picture of a room chosen on another thread (host automation, a restored state).
     class IRPoller : public juce::Timer
     {
     public:
-        explicit IRPoller (QuorlAudioProcessor& processorToPoll);
+        explicit IRPoller (QuorlAudioProcessorEditor& editorToUpdate);
         ~IRPoller() override;
         void timerCallback() override;
 
     private:
-        QuorlAudioProcessor& audioProcessor;
+        QuorlAudioProcessorEditor& editor;
     };
 
     void initializeControls();
@@ -59,6 +59,7 @@ private:
     juce::Image roomImage;
     std::unique_ptr<RoundedComboBoxLAF> roomSelectorLookAndFeel;
     bool controlsInitialized = false;
+    std::atomic<bool> roomChangedElsewhere{ false };
     std::unique_ptr<IRPoller> irPoller;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorlAudioProcessorEditor)

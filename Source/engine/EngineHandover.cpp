@@ -2,187 +2,145 @@
 
 namespace quorl
 {
-void EngineHandover::setProcessSpec (const juce::dsp::ProcessSpec& spec)
-{
-    const juce::SpinLock::ScopedLockType lock (engineLock);
-    processSpec = spec;
-}
-
-juce::dsp::ProcessSpec EngineHandover::getProcessSpec() const
-{
-    const juce::SpinLock::ScopedLockType lock (engineLock);
-    return processSpec;
-}
-
 void EngineHandover::destroyAll()
 {
     std::unique_ptr<ConvolutionEngine> doomed[3];
     {
         const juce::SpinLock::ScopedLockType lock (engineLock);
-        doomed[0] = std::move (engines[0]);
-        doomed[1] = std::move (engines[1]);
         doomed[2] = std::move (pendingEngine);
-        pendingReady = false;
+        deliveredSerial = 0;
     }
+    doomed[0] = std::move (engines[0]);
+    doomed[1] = std::move (engines[1]);
+    installedRoom = -1;
+    xfade.setCurrentAndTargetValue (1.0f);
+    noteCurrentResponse();
     retired.destroyAll();
 }
 
-void EngineHandover::setInitialEngine (std::unique_ptr<ConvolutionEngine> engine)
+void EngineHandover::setInitialEngine (std::unique_ptr<ConvolutionEngine> engine, RoomRequest request)
 {
-    std::unique_ptr<ConvolutionEngine> doomed[2];
-    {
-        const juce::SpinLock::ScopedLockType lock (engineLock);
-        doomed[0] = std::move (engines[0]);
-        doomed[1] = std::move (engines[1]);
-        engines[0] = std::move (engine);
-        activeIndex = 0;
-        xfade.reset (processSpec.sampleRate, 0.0);
-        xfade.setCurrentAndTargetValue (1.0f);
-    }
+    std::unique_ptr<ConvolutionEngine> doomed[2]{ std::move (engines[0]), std::move (engines[1]) };
+    engines[0] = std::move (engine);
+    activeIndex = 0;
+    xfade.reset (processSpec.sampleRate, 0.0);
+    xfade.setCurrentAndTargetValue (1.0f);
+    installedSerial = request.serial;
+    installedRoom = engines[0] != nullptr ? request.room : -1;
+    noteCurrentResponse();
 }
 
-std::unique_ptr<ConvolutionEngine> EngineHandover::installEngine (std::unique_ptr<ConvolutionEngine> engine,
-                                                                  bool immediate,
-                                                                  double sampleRate)
-{
-    const juce::SpinLock::ScopedLockType lock (engineLock);
-    const int current = activeIndex.load();
-    auto displaced = std::move (engines[1 - current]);
-    engines[1 - current] = std::move (engine);
-
-    const bool nothingToFadeFrom = engines[current] == nullptr;
-    const double oneSample = 1.0 / sampleRate;
-    const double ramp = (immediate || nothingToFadeFrom) ? oneSample : 0.02;
-    xfade.reset (sampleRate, ramp);
-
-    if (nothingToFadeFrom)
-    {
-        xfade.setCurrentAndTargetValue (1.0f);
-    }
-    else
-    {
-        xfade.setCurrentAndTargetValue (0.0f);
-        if (ramp > oneSample)
-            xfade.setTargetValue (1.0f);
-    }
-
-    activeIndex = 1 - current;
-    return displaced;
-}
-
-std::unique_ptr<ConvolutionEngine> EngineHandover::deliver (std::unique_ptr<ConvolutionEngine> engine)
+std::unique_ptr<ConvolutionEngine> EngineHandover::deliver (std::unique_ptr<ConvolutionEngine> engine,
+                                                            RoomRequest request)
 {
     const juce::SpinLock::ScopedLockType lock (engineLock);
     auto replaced = std::move (pendingEngine);
     pendingEngine = std::move (engine);
-    pendingReady = true;
+    deliveredRoom = request.room;
+    deliveredSerial = pendingEngine != nullptr ? request.serial : 0;
     return replaced;
 }
 
-void EngineHandover::growBlockSize (int numSamples)
+void EngineHandover::pickUpDelivery (std::uint32_t latestSerial) noexcept
 {
-    const juce::SpinLock::ScopedLockType lock (engineLock);
-    if ((juce::uint32) numSamples <= processSpec.maximumBlockSize)
+    // Installing displaces an engine, and a stale delivery is retired: either needs room among the
+    // retired engines.
+    if (deliveredSerial.load() == 0 || xfade.isSmoothing() || ! retired.hasSpace())
         return;
 
-    processSpec.maximumBlockSize = (juce::uint32) numSamples;
-    for (auto* engine : { engines[0].get(), engines[1].get(), pendingEngine.get() })
-        if (engine != nullptr)
-            engine->prepare (processSpec);
-}
+    const juce::SpinLock::ScopedTryLockType lock (engineLock);
+    if (! lock.isLocked())
+        return; // the loader is delivering right now; the next block looks again
 
-void EngineHandover::pickUpDelivery (double sampleRate)
-{
-    // A pick-up can displace an engine, which needs room among the retired ones.
-    if (! pendingReady.load() || ! retired.hasSpace())
+    const auto serial = deliveredSerial.exchange (0);
+    auto delivered = std::move (pendingEngine);
+    if (delivered == nullptr)
         return;
 
-    std::unique_ptr<ConvolutionEngine> delivered;
+    if (serial != latestSerial || serial == installedSerial.load())
     {
-        const juce::SpinLock::ScopedLockType lock (engineLock);
-        delivered = std::move (pendingEngine);
-        pendingReady = false;
+        retired.retire (delivered);
+        return;
     }
-
-    if (delivered != nullptr)
-    {
-        auto displaced = installEngine (std::move (delivered), false, sampleRate);
-        retireOrKeep (displaced);
-    }
+    install (std::move (delivered), { serial, deliveredRoom });
 }
 
-void EngineHandover::retireOrKeep (std::unique_ptr<ConvolutionEngine>& engine) noexcept
+void EngineHandover::install (std::unique_ptr<ConvolutionEngine> engine, RoomRequest request) noexcept
 {
-    const bool retiredOk = retired.retire (engine);
-    jassertquiet (retiredOk); // pick-ups wait for space, so this cannot fail
+    // No fade is running, so the other slot holds nothing or an engine already faded out.
+    auto& freeSlot = engines[1 - activeIndex];
+    const bool retiredOk = retired.retire (freeSlot);
+    jassertquiet (retiredOk); // callers check for space first
+
+    const bool nothingToFadeFrom = engines[activeIndex] == nullptr;
+    freeSlot = std::move (engine);
+    activeIndex = 1 - activeIndex;
+
+    xfade.reset (crossfadeLength (processSpec.sampleRate));
+    xfade.setCurrentAndTargetValue (nothingToFadeFrom ? 1.0f : 0.0f);
+    xfade.setTargetValue (1.0f);
+
+    installedSerial = request.serial;
+    installedRoom = request.room;
+    noteCurrentResponse();
 }
 
-void EngineHandover::process (juce::AudioBuffer<float>& block,
-                              juce::AudioBuffer<float>& wet,
-                              juce::AudioBuffer<float>& wetOld,
-                              int numSamples) noexcept
+void EngineHandover::noteCurrentResponse() noexcept
 {
-    wet.clear();
-    wetOld.clear();
+    const auto* current = engines[activeIndex].get();
+    currentResponseSeconds = current != nullptr ? current->getCurrentIRSize() / processSpec.sampleRate : 0.0;
+}
 
-    float currentGain = 1.0f;
-    {
-        const juce::SpinLock::ScopedLockType lock (engineLock);
-        const int current = activeIndex.load();
-        auto& currentEngine = engines[current];
-        auto& outgoingEngine = engines[1 - current];
-        const bool fading = xfade.isSmoothing();
-
-        const auto run = [&block, numSamples] (ConvolutionEngine& engine, juce::AudioBuffer<float>& out)
-        {
-            if (numSamples == 0)
-                return;
-            juce::dsp::AudioBlock<float> input (block.getArrayOfWritePointers(),
-                                                (size_t) block.getNumChannels(),
-                                                (size_t) numSamples);
-            juce::dsp::AudioBlock<float> output (out.getArrayOfWritePointers(),
-                                                 (size_t) out.getNumChannels(),
-                                                 (size_t) numSamples);
-            engine.process (juce::dsp::ProcessContextNonReplacing<float> (input, output));
-        };
-
-        if (currentEngine != nullptr)
-            run (*currentEngine, wet);
-        if (fading && outgoingEngine != nullptr)
-            run (*outgoingEngine, wetOld);
-
-        currentGain = outgoingEngine != nullptr ? xfade.getNextValue() : 1.0f;
-
-        // Once the fade is over the outgoing engine is never run again; it leaves the audio thread.
-        if (! fading && outgoingEngine != nullptr)
-            retired.retire (outgoingEngine);
-    }
-
+void EngineHandover::process (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& wet,
+                              juce::AudioBuffer<float>& wetOld, int numSamples) noexcept
+{
     const int numChannels = block.getNumChannels();
-    wet.applyGain (0, numSamples, currentGain);
-    wetOld.applyGain (0, numSamples, 1.0f - currentGain);
-    for (int c = 0; c < numChannels; ++c)
+    auto& currentEngine = engines[activeIndex];
+    auto& outgoingEngine = engines[1 - activeIndex];
+    const bool fading = xfade.isSmoothing() && outgoingEngine != nullptr;
+
+    const auto run = [&block, numSamples] (ConvolutionEngine& engine, juce::AudioBuffer<float>& out)
     {
-        wet.addFrom (c, 0, wetOld, c, 0, numSamples);
-        block.copyFrom (c, 0, wet, c, 0, numSamples);
+        juce::dsp::AudioBlock<float> input (block.getArrayOfWritePointers(), (size_t) block.getNumChannels(),
+                                            (size_t) numSamples);
+        juce::dsp::AudioBlock<float> output (out.getArrayOfWritePointers(), (size_t) out.getNumChannels(),
+                                             (size_t) numSamples);
+        engine.process (juce::dsp::ProcessContextNonReplacing<float> (input, output));
+    };
+
+    if (numSamples > 0 && currentEngine != nullptr)
+    {
+        run (*currentEngine, wet);
+        if (fading)
+            run (*outgoingEngine, wetOld);
     }
-}
+    else
+    {
+        wet.clear (0, numSamples);
+    }
 
-const ConvolutionEngine* EngineHandover::getCurrentEngine() const
-{
-    const juce::SpinLock::ScopedLockType lock (engineLock);
-    return engines[activeIndex.load()].get();
-}
+    if (fading && currentEngine != nullptr)
+    {
+        // The fade moves every sample, so it lasts the same time at any block size.
+        auto* const* in = wet.getArrayOfWritePointers();
+        auto* const* out = wetOld.getArrayOfWritePointers();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float gain = xfade.getNextValue();
+            for (int c = 0; c < numChannels; ++c)
+                in[c][i] = gain * in[c][i] + (1.0f - gain) * out[c][i];
+        }
+    }
+    else
+    {
+        xfade.skip (numSamples);
+    }
 
-bool EngineHandover::hasOutgoingEngine() const
-{
-    const juce::SpinLock::ScopedLockType lock (engineLock);
-    return engines[1 - activeIndex.load()] != nullptr;
-}
+    for (int c = 0; c < numChannels; ++c)
+        block.copyFrom (c, 0, wet, c, 0, numSamples);
 
-bool EngineHandover::isCrossfading() const
-{
-    const juce::SpinLock::ScopedLockType lock (engineLock);
-    return xfade.isSmoothing();
+    // Once the fade is over the outgoing engine is never run again; it leaves the audio thread.
+    if (! xfade.isSmoothing() && outgoingEngine != nullptr)
+        retired.retire (outgoingEngine);
 }
 } // namespace quorl

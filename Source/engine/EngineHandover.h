@@ -1,62 +1,81 @@
 #pragma once
 
 #include "engine/RetiredEngines.h"
+#include "engine/RoomRequests.h"
 
 namespace quorl
 {
-// The two engine slots, the engine a loader has delivered, and the crossfade between the current
-// and the outgoing engine. `engineLock` guards all of it, plus the block size engines are prepared for.
+// The two engine slots, the engine a loader has delivered, and the crossfade between the current and
+// the outgoing engine.
+//
+// The slots and the crossfade belong to the audio thread (and to prepare and release, which hosts never
+// run alongside it). Only the delivery is shared with the loader, under `engineLock`, which the audio
+// thread merely tries: when the loader holds it, the pick-up waits for the next block.
 class EngineHandover
 {
 public:
-    // Host control thread, not concurrent with audio: forgets every engine.
-    void setProcessSpec (const juce::dsp::ProcessSpec& spec);
-    juce::dsp::ProcessSpec getProcessSpec() const;
+    // Host control thread, not concurrent with audio or a loader.
+    void setProcessSpec (const juce::dsp::ProcessSpec& spec) { processSpec = spec; }
+    const juce::dsp::ProcessSpec& getProcessSpec() const noexcept { return processSpec; }
     void destroyAll();
 
-    // Prepare-time: `engine` becomes the only engine and plays at full level at once.
-    void setInitialEngine (std::unique_ptr<ConvolutionEngine> engine);
+    // Host control thread: `engine`, built for `request`, becomes the only engine and plays at full
+    // level at once.
+    void setInitialEngine (std::unique_ptr<ConvolutionEngine> engine, RoomRequest request);
 
-    // Makes `engine` current and starts the crossfade (or, when immediate, a one-block mute).
-    // Returns the engine the new one displaced from the outgoing slot, for the caller to dispose of.
-    std::unique_ptr<ConvolutionEngine> installEngine (std::unique_ptr<ConvolutionEngine> engine,
-                                                      bool immediate,
-                                                      double sampleRate);
+    // Any thread but the audio thread (or the audio thread of an offline render): offers the engine
+    // built for `request`. Returns the delivery it replaces, for the caller to destroy.
+    std::unique_ptr<ConvolutionEngine> deliver (std::unique_ptr<ConvolutionEngine> engine, RoomRequest request);
 
-    // Loader thread: replaces any delivery the audio thread has not picked up yet.
-    // Returns that replaced delivery for the caller to destroy outside the lock.
-    std::unique_ptr<ConvolutionEngine> deliver (std::unique_ptr<ConvolutionEngine> engine);
+    // Audio thread. Installs the delivery if it answers `latestSerial` and no crossfade is running (a
+    // delivery never cuts into a fade: it starts from what sounds once the fade is over). A delivery
+    // that answers an older request is retired unheard.
+    void pickUpDelivery (std::uint32_t latestSerial) noexcept;
 
-    // Audio thread. Raises the prepared block size and prepares every engine again when needed.
-    void growBlockSize (int numSamples);
-    // Audio thread. Takes the latest delivery, if any, and installs it with a crossfade.
-    void pickUpDelivery (double sampleRate);
     // Audio thread. Runs the engines on the block's first numSamples and writes the wet signal back.
-    void process (juce::AudioBuffer<float>& block,
-                  juce::AudioBuffer<float>& wet,
-                  juce::AudioBuffer<float>& wetOld,
+    void process (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& wet, juce::AudioBuffer<float>& wetOld,
                   int numSamples) noexcept;
 
     // Destroys engines the audio thread has retired. Any thread but the audio thread.
     void collectRetiredEngines() { retired.destroyAll(); }
 
-    // Observers, for tests and tools.
-    const ConvolutionEngine* getCurrentEngine() const;
-    bool hasOutgoingEngine() const;
-    bool hasDelivery() const noexcept { return pendingReady.load(); }
-    bool isCrossfading() const;
+    // The request the current engine answers (0 before any request), and the one the waiting delivery
+    // answers (0 when there is none). Any thread.
+    std::uint32_t getInstalledSerial() const noexcept { return installedSerial.load(); }
+    std::uint32_t getDeliveredSerial() const noexcept { return deliveredSerial.load(); }
+    // The room the current engine plays, or -1. Any thread.
+    int getInstalledRoom() const noexcept { return installedRoom.load(); }
+
+    // Length in seconds of the current engine's response at the processing rate. Any thread.
+    double getCurrentResponseSeconds() const noexcept { return currentResponseSeconds.load(); }
+
+    // Length of a crossfade in samples at `sampleRate`.
+    static int crossfadeLength (double sampleRate) noexcept { return (int) std::floor (0.02 * sampleRate); }
+
+    // Observers for tests and tools; not while the audio thread runs.
+    const ConvolutionEngine* getCurrentEngine() const noexcept { return engines[activeIndex].get(); }
+    bool hasOutgoingEngine() const noexcept { return engines[1 - activeIndex] != nullptr; }
+    bool isCrossfading() const noexcept { return xfade.isSmoothing(); }
+    bool hasDelivery() const noexcept { return deliveredSerial.load() != 0; }
     int getNumRetiredWaiting() const noexcept { return retired.getNumWaiting(); }
 
 private:
-    void retireOrKeep (std::unique_ptr<ConvolutionEngine>& engine) noexcept;
+    void install (std::unique_ptr<ConvolutionEngine> engine, RoomRequest request) noexcept;
+    void noteCurrentResponse() noexcept;
 
-    juce::dsp::ProcessSpec processSpec { 44100.0, 512, 2 };
+    juce::dsp::ProcessSpec processSpec{ 44100.0, 512, 2 };
     std::unique_ptr<ConvolutionEngine> engines[2];
-    std::atomic<int> activeIndex { 0 };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> xfade { 0.0f };
-    std::atomic<bool> pendingReady { false };
+    int activeIndex = 0;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> xfade{ 0.0f };
+    std::atomic<std::uint32_t> installedSerial{ 0 };
+    std::atomic<int> installedRoom{ -1 };
+    std::atomic<double> currentResponseSeconds{ 0.0 };
+
+    juce::SpinLock engineLock; // guards the delivery below
     std::unique_ptr<ConvolutionEngine> pendingEngine;
-    mutable juce::SpinLock engineLock;
+    std::atomic<std::uint32_t> deliveredSerial{ 0 };
+    int deliveredRoom = -1;
+
     RetiredEngines retired;
 };
 } // namespace quorl

@@ -12,9 +12,11 @@ juce::ParameterID parameterId (const char* id)
     return { id, quorl::ParamIDs::versionHint };
 }
 
-std::unique_ptr<juce::AudioParameterFloat> floatParameter (const char* id, const char* name, float min, float max, float def)
+std::unique_ptr<juce::AudioParameterFloat> floatParameter (const char* id, const char* name, float min, float max,
+                                                           float def)
 {
-    return std::make_unique<juce::AudioParameterFloat> (parameterId (id), name, juce::NormalisableRange<float> (min, max), def);
+    return std::make_unique<juce::AudioParameterFloat> (parameterId (id), name,
+                                                        juce::NormalisableRange<float> (min, max), def);
 }
 
 // A saved value of "nan" or "inf" would reach the audio as NaN: such entries are ignored, so the
@@ -37,15 +39,13 @@ QuorlAudioProcessor::QuorlAudioProcessor()
       apvts (*this, nullptr, "PARAMS", createParameterLayout())
 {
     apvts.addParameterListener (quorl::ParamIDs::space, this);
+    apvts.addParameterListener (quorl::ParamIDs::length, this);
 }
 
 QuorlAudioProcessor::~QuorlAudioProcessor()
 {
-    if (loaderThread.joinable())
-    {
-        stopLoading = true;
-        loaderThread.join();
-    }
+    roomLoader.stop();
+    apvts.removeParameterListener (quorl::ParamIDs::length, this);
     apvts.removeParameterListener (quorl::ParamIDs::space, this);
 }
 
@@ -106,33 +106,30 @@ void QuorlAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         auto state = juce::ValueTree::fromXml (*xml);
         dropNonFiniteValues (state);
         apvts.replaceState (state);
+        // A restored room or length has posted its request; serve it now rather than at the next poll.
+        roomLoader.wake();
     }
 }
 
 //==============================================================================
 void QuorlAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // A loader must not build for the old settings while they change under it.
+    roomLoader.stop();
+
     // Keeps getSampleRate() in step with this call, whoever calls it.
     setRateAndBufferSizeDetails (sampleRate, maximumExpectedSamplesPerBlock);
 
-    const juce::dsp::ProcessSpec spec { sampleRate,
-                                        (juce::uint32) maximumExpectedSamplesPerBlock,
-                                        (juce::uint32) getTotalNumOutputChannels() };
-    engineHandover.setProcessSpec (spec);
+    const juce::dsp::ProcessSpec spec{ sampleRate, (juce::uint32) maximumExpectedSamplesPerBlock,
+                                       (juce::uint32) getTotalNumOutputChannels() };
     engineHandover.destroyAll();
+    engineHandover.setProcessSpec (spec);
 
-    // Build at the saved length: a project restored before this prepare must sound as it was saved,
-    // even when no editor is open to serve a rebuild.
-    const auto snapshot = parameters.read();
-    lengthFraction.store (snapshot.lengthFraction, std::memory_order_relaxed);
-    lastLength = snapshot.lengthFraction;
-
+    // Building what the parameters hold now answers every request made so far; one that arrives
+    // during the build is newer and goes to the loader.
+    const auto answered = roomRequests.latest();
     const int room = (int) apvts.getRawParameterValue (quorl::ParamIDs::space)->load();
-    if (auto engine = buildEngine (room))
-    {
-        currentRoom = room;
-        engineHandover.setInitialEngine (std::move (engine));
-    }
+    engineHandover.setInitialEngine (buildEngine (room), { answered.serial, room });
 
     const double rampSeconds = 2.0 * maximumExpectedSamplesPerBlock / sampleRate;
     inputGain.reset (sampleRate, rampSeconds);
@@ -142,27 +139,32 @@ void QuorlAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     noise.prepare();
     loFi.prepare (sampleRate);
 
+    // Sized for the blocks the host announced, so that none of them allocates.
+    ensureScratchBuffers (getTotalNumOutputChannels(), juce::jmax (2048, maximumExpectedSamplesPerBlock));
+
     prepared = true;
-
-    const int parked = pendingRoom.load();
-    if (parked >= 0 && parked != currentRoom)
-    {
-        currentRoom = parked;
-        engineHandover.setInitialEngine (buildEngine (parked));
-        pendingRoom.exchange (-1);
-    }
-
-    ensureScratchBuffers (getTotalNumOutputChannels(), 2048);
+    roomLoader.start();
 }
 
 void QuorlAudioProcessor::releaseResources()
 {
-    stopLoading = true;
-    if (loaderThread.joinable())
-        loaderThread.join();
+    roomLoader.stop();
     engineHandover.destroyAll();
-    stopLoading = false;
     prepared = false;
+}
+
+double QuorlAudioProcessor::getTailLengthSeconds() const
+{
+    constexpr double longestPreDelaySeconds = 0.2 + (double) quorl::PreDelayFlutter::maxFlutterDepthSeconds;
+    return engineHandover.getCurrentResponseSeconds() + longestPreDelaySeconds;
+}
+
+int QuorlAudioProcessor::getPendingRoom() const noexcept
+{
+    const auto latest = roomRequests.latest();
+    const bool answered =
+        latest.serial == engineHandover.getInstalledSerial() || latest.serial == engineHandover.getDeliveredSerial();
+    return answered ? -1 : latest.room;
 }
 
 void QuorlAudioProcessor::ensureScratchBuffers (int numChannels, int numSamples)
@@ -179,7 +181,6 @@ void QuorlAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const int numSamples = buffer.getNumSamples();
 
     ensureScratchBuffers (numChannels, numSamples);
-    engineHandover.growBlockSize (numSamples);
 
     if (getTotalNumInputChannels() == 1 && numChannels == 2 && numSamples > 0 && ! buffer.hasBeenCleared())
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
@@ -187,7 +188,6 @@ void QuorlAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const auto p = parameters.read();
     inputGain.setTargetValue (p.inputGain);
     outputGain.setTargetValue (p.outputGain);
-    watchLength (p);
 
     // The line below receives the input gain again, smoothed: the wet path carries it twice.
     buffer.applyGain (0, numSamples, inputGain.getTargetValue());
@@ -198,7 +198,9 @@ void QuorlAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     quorl::applyPreamp (buffer, numSamples, p.preampDecibels);
     loFi.process (buffer, crushed, numSamples, p.loFiMix);
 
-    engineHandover.pickUpDelivery (getSampleRate());
+    if (isNonRealtime())
+        serveLatestRequestInPlace();
+    engineHandover.pickUpDelivery (roomRequests.latest().serial);
     engineHandover.process (buffer, wet, wetOld, numSamples);
 
     quorl::applyWidth (buffer, numSamples, p.width);
@@ -212,15 +214,6 @@ void QuorlAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         for (int c = 0; c < numChannels; ++c)
             channels[c][i] *= gain;
     }
-}
-
-void QuorlAudioProcessor::watchLength (const quorl::ParameterSnapshot& snapshot) noexcept
-{
-    lengthFraction.store (snapshot.lengthFraction, std::memory_order_relaxed);
-    // A moved "length" asks for the current room again, built at the new length.
-    if (std::abs ((double) snapshot.lengthFraction - lastLength) > (double) 0.001f)
-        pendingRoom.store (snapshot.room);
-    lastLength = snapshot.lengthFraction;
 }
 
 //==============================================================================
@@ -272,35 +265,17 @@ std::unique_ptr<quorl::ConvolutionEngine> QuorlAudioProcessor::buildEngine (int 
     reader->read (&ir, 0, length, 0, true, true);
     reader.reset();
 
-    shapeImpulseResponse (ir, lengthFraction.load (std::memory_order_relaxed));
+    // The parameter itself, not what the audio thread last saw: a restored length must be built as saved.
+    shapeImpulseResponse (ir, apvts.getRawParameterValue (quorl::ParamIDs::length)->load() * 0.01f);
     return quorl::createConvolutionEngine (std::move (ir), engineHandover.getProcessSpec());
-}
-
-void QuorlAudioProcessor::installEngine (std::unique_ptr<quorl::ConvolutionEngine> engine, bool immediate)
-{
-    // Callers are off the audio thread (the audio thread installs through the hand-over's pick-up, which
-    // parks what it displaces), so the displaced engine may be freed right here.
-    engineHandover.installEngine (std::move (engine), immediate, getSampleRate()).reset();
 }
 
 void QuorlAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    if (parameterID != quorl::ParamIDs::space)
-        return;
-
-    const int room = (int) newValue;
-    if (! quorl::isValidRoomIndex (room))
-        return;
-
-    if (prepared.load() && juce::MessageManager::existsAndIsCurrentThread())
-    {
-        releaseRetiredEngines();
-        if (auto engine = buildEngine (room))
-            installEngine (std::move (engine), true);
-        return;
-    }
-
-    pendingRoom.exchange (room);
+    if (parameterID == quorl::ParamIDs::space)
+        startRoomLoad ((int) newValue);
+    else if (parameterID == quorl::ParamIDs::length)
+        startRoomLoad ((int) apvts.getRawParameterValue (quorl::ParamIDs::space)->load());
 }
 
 void QuorlAudioProcessor::startRoomLoad (int roomIndex)
@@ -308,27 +283,47 @@ void QuorlAudioProcessor::startRoomLoad (int roomIndex)
     if (! quorl::isValidRoomIndex (roomIndex))
         return;
 
-    stopLoading = true;
-    if (loaderThread.joinable())
-        loaderThread.join();
-    stopLoading = false;
-
-    releaseRetiredEngines();
-    isLoading = true;
-    loaderThread = std::thread (runLoader, juce::WeakReference<QuorlAudioProcessor> (this), roomIndex);
+    roomRequests.post (roomIndex);
+    // The message thread may wake the loader; other threads may be the audio thread, and leave the
+    // request to the loader's next poll.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        roomLoader.wake();
 }
 
-void QuorlAudioProcessor::runLoader (juce::WeakReference<QuorlAudioProcessor> processorRef, int roomIndex)
+bool QuorlAudioProcessor::serveLatestRequest()
 {
-    auto* processor = processorRef.get();
-    if (processor == nullptr)
+    engineHandover.collectRetiredEngines();
+
+    const auto request = roomRequests.latest();
+    if (request.serial == lastBuiltSerial || request.serial == engineHandover.getInstalledSerial())
+        return false;
+
+    loading = true;
+    auto engine = buildEngine (request.room);
+    lastBuiltSerial = request.serial;
+
+    // A request made during the build wins: this engine is dropped here, unheard, and the newer one
+    // is built at once.
+    const bool superseded = roomRequests.latest().serial != request.serial;
+    if (! superseded && engine != nullptr)
+        engine = engineHandover.deliver (std::move (engine), request);
+    engine.reset();
+
+    loading = false;
+    return superseded;
+}
+
+void QuorlAudioProcessor::serveLatestRequestInPlace()
+{
+    // An offline render has no deadline, so the room changes at the block where it was asked for.
+    const auto request = roomRequests.latest();
+    if (request.serial == lastBuiltInPlaceSerial || request.serial == engineHandover.getInstalledSerial() ||
+        request.serial == engineHandover.getDeliveredSerial())
         return;
 
-    if (! processor->stopLoading.load())
-        if (auto engine = processor->buildEngine (roomIndex))
-            processor->engineHandover.deliver (std::move (engine)); // a replaced delivery dies here, off the audio thread
-
-    processor->isLoading = false;
+    lastBuiltInPlaceSerial = request.serial;
+    if (auto engine = buildEngine (request.room))
+        engineHandover.deliver (std::move (engine), request).reset();
 }
 
 //==============================================================================

@@ -4,12 +4,17 @@
 #include "dsp/NoiseStage.h"
 #include "dsp/PreDelayFlutter.h"
 #include "engine/EngineHandover.h"
+#include "engine/RoomLoader.h"
+#include "engine/RoomRequests.h"
 #include "processor/Parameters.h"
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <thread>
 
 // The plug-in's processor: parameters and saved state, lifecycle, the per-block chain, and the
 // rooms' convolution engines with their background loader.
+//
+// A change of "space" or "length" from any thread posts a room request; while prepared, the loader
+// builds the latest request's engine and the audio thread crossfades to it. Offline renders build
+// on the audio thread instead, so a bounce switches at the block where the change arrives.
 class QuorlAudioProcessor : public juce::AudioProcessor, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -21,7 +26,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 2.0; }
+    // The current room's response plus the longest pre-delay, so hosts let the reverb ring out.
+    double getTailLengthSeconds() const override;
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override;
@@ -43,19 +49,22 @@ public:
     // then peak-normalises it.
     static void shapeImpulseResponse (juce::AudioBuffer<float>& ir, float lengthFraction);
 
-    // A prepared engine for the room at the current length, or nothing for an invalid room.
+    // A prepared engine for the room at the current "length", or nothing for an invalid room.
     std::unique_ptr<quorl::ConvolutionEngine> buildEngine (int roomIndex);
-    void installEngine (std::unique_ptr<quorl::ConvolutionEngine> engine, bool immediate);
 
-    // Message thread: builds the room's engine on the loader thread; the audio thread crossfades to it.
+    // Any thread: asks for the room to be played, crossfaded in. The latest request wins.
     void startRoomLoad (int roomIndex);
-    // Message thread: frees the engines the audio thread has finished with.
-    void releaseRetiredEngines() { engineHandover.collectRetiredEngines(); }
 
     void ensureScratchBuffers (int numChannels, int numSamples);
 
     bool isPrepared() const noexcept { return prepared.load(); }
-    int getCurrentRoom() const noexcept { return currentRoom; }
+    bool isLoaderRunning() const { return roomLoader.isRunning(); }
+    // The room the current engine plays, or -1.
+    int getCurrentRoom() const noexcept { return engineHandover.getInstalledRoom(); }
+    // The room of a request not yet playing or delivered, or -1.
+    int getPendingRoom() const noexcept;
+    // A build for a request is under way on the loader thread.
+    bool isLoading() const noexcept { return loading.load(); }
     const quorl::EngineHandover& getEngineHandover() const noexcept { return engineHandover; }
     const quorl::PreDelayFlutter& getPreDelay() const noexcept { return preDelay; }
     const quorl::LoFiStage& getLoFi() const noexcept { return loFi; }
@@ -63,29 +72,28 @@ public:
     const juce::SmoothedValue<float>& getOutputGain() const noexcept { return outputGain; }
 
     juce::AudioProcessorValueTreeState apvts;
-    std::atomic<int> pendingRoom { -1 };
-    std::atomic<bool> isLoading { false };
 
 private:
-    JUCE_DECLARE_WEAK_REFERENCEABLE (QuorlAudioProcessor)
-
-    static void runLoader (juce::WeakReference<QuorlAudioProcessor> processor, int roomIndex);
-    void watchLength (const quorl::ParameterSnapshot& snapshot) noexcept;
+    // Loader thread: builds the latest request unless it already plays or waits to be picked up.
+    // True when a newer request arrived during the build, to be served at once.
+    bool serveLatestRequest();
+    // Offline audio thread: builds the latest request here and now.
+    void serveLatestRequestInPlace();
 
     quorl::LoFiStage loFi;
-    int currentRoom = -1;
-    juce::SmoothedValue<float> inputGain { 1.0f };
-    juce::SmoothedValue<float> outputGain { 1.0f };
+    juce::SmoothedValue<float> inputGain{ 1.0f };
+    juce::SmoothedValue<float> outputGain{ 1.0f };
     quorl::PreDelayFlutter preDelay;
-    std::atomic<float> lengthFraction { 1.0f }; // written by the audio thread, read by builders
-    double lastLength = 1.0;
     quorl::EngineHandover engineHandover;
-    std::atomic<bool> prepared { false };
+    quorl::RoomRequests roomRequests;
+    std::atomic<bool> loading{ false };
+    std::uint32_t lastBuiltSerial = 0;        // the loader's own
+    std::uint32_t lastBuiltInPlaceSerial = 0; // the audio thread's own
+    std::atomic<bool> prepared{ false };
     quorl::NoiseStage noise;
-    std::thread loaderThread;
-    std::atomic<bool> stopLoading { false };
     juce::AudioBuffer<float> dry, crushed, wet, wetOld;
-    quorl::ParameterReader parameters { apvts };
+    quorl::ParameterReader parameters{ apvts };
+    quorl::RoomLoader roomLoader{ [this] { return serveLatestRequest(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorlAudioProcessor)
 };

@@ -39,6 +39,13 @@ inline bool dispatchMessagesUntil (const std::function<bool()>& condition, int l
     return true;
 }
 
+// Message thread: dispatches messages for a while, as a host's message loop keeps running.
+inline void dispatchMessagesFor (int milliseconds)
+{
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    dispatchMessagesUntil ([until] { return juce::Time::getMillisecondCounter() > until; }, milliseconds + 1000);
+}
+
 // Message thread: runs every message posted before this call (the queue is first in, first out).
 inline bool drainMessageQueue()
 {

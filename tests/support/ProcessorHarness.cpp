@@ -1,5 +1,7 @@
 #include "support/ProcessorHarness.h"
 
+#include <thread>
+
 namespace quorl::test
 {
 bool waitForEngineLoaded (const QuorlAudioProcessor& processor, int timeoutMs)
@@ -39,6 +41,27 @@ void process (QuorlAudioProcessor& processor, juce::AudioBuffer<float>& block)
 {
     juce::MidiBuffer midi;
     processor.processBlock (block, midi);
+}
+
+void setParameterFromAnotherThread (QuorlAudioProcessor& processor, const char* id, float value)
+{
+    std::thread automation ([&] { setParameter (processor, id, value); });
+    automation.join();
+}
+
+bool playUntilRoom (QuorlAudioProcessor& processor, int room, int blockSize, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    juce::AudioBuffer<float> block (processor.getTotalNumOutputChannels(), blockSize);
+    while (processor.getCurrentRoom() != room || processor.getEngineHandover().isCrossfading())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        block.clear();
+        process (processor, block);
+        juce::Thread::sleep (1);
+    }
+    return true;
 }
 
 double rms (const juce::AudioBuffer<float>& block, int channel)

@@ -16,6 +16,9 @@ inline float getParameter (QuorlAudioProcessor& processor, const char* id)
     return processor.apvts.getRawParameterValue (id)->load();
 }
 
+// Sets a parameter from a thread of its own, as a host's automation or session restore may.
+void setParameterFromAnotherThread (QuorlAudioProcessor& processor, const char* id, float value);
+
 // Prepares the way a host does: stereo in and out, then prepareToPlay.
 inline void prepareLikeHost (QuorlAudioProcessor& processor, double sampleRate, int blockSize)
 {
@@ -33,6 +36,10 @@ juce::AudioBuffer<float> impulseBlock (int numChannels, int numSamples, float am
 juce::AudioBuffer<float> noiseBlock (int numChannels, int numSamples, juce::int64 seed, float amplitude = 0.5f);
 
 void process (QuorlAudioProcessor& processor, juce::AudioBuffer<float>& block);
+
+// Plays silent blocks, as a host keeps doing, until the current engine plays `room`; false after the
+// time limit, which only stops a broken test from hanging.
+bool playUntilRoom (QuorlAudioProcessor& processor, int room, int blockSize, int timeoutMs = 10000);
 
 double rms (const juce::AudioBuffer<float>& block, int channel);
 } // namespace quorl::test

@@ -232,30 +232,6 @@ TEST (Width, ZeroFoldsToTheMeanAndOneLeavesItAlone)
         EXPECT_NEAR (unchanged.getSample (0, i), input.getSample (0, i), 1e-7f);
 }
 
-TEST (Chain, LengthMovesAboveATenthOfAPointAskForARebuild)
-{
-    struct Case
-    {
-        float from, to;
-        bool asks;
-    };
-    for (const auto& c : { Case { 100.0f, 99.8f, true }, Case { 100.0f, 99.95f, false }, Case { 40.0f, 40.2f, true },
-                           Case { 40.0f, 40.05f, false } })
-    {
-        QuorlAudioProcessor processor;
-        setParameter (processor, "space", 3.0f);
-        setParameter (processor, "length", c.from);
-        prepareLikeHost (processor, 44100.0, 64);
-        juce::AudioBuffer<float> block (2, 64);
-        block.clear();
-        process (processor, block);
-        processor.pendingRoom = -1;
-        setParameter (processor, "length", c.to);
-        process (processor, block);
-        EXPECT_EQ (processor.pendingRoom.load(), c.asks ? 3 : -1) << c.from << " -> " << c.to;
-    }
-}
-
 TEST (Chain, ReverbZeroIsInputTimesInputGainTimesRampedOutputGain)
 {
     QuorlAudioProcessor processor;

@@ -411,21 +411,17 @@ TEST (ConvolverLifecycle, RoomAndLengthAutomationBuildsCrossfadesAndRetiresEngin
                     std::thread ([&] { space->setValueNotifyingHost (value); }).join();
                     break;
                 }
-                case 1: // the length knob; the audio thread asks for a rebuild
+                case 1: // the length knob, turned on the audio thread
                     length->setValueNotifyingHost (length->convertTo0to1 ((float) (20 + (step * 7) % 80)));
                     break;
-                default: // a room chosen in the editor: built and switched at once on this thread
+                default: // a room chosen in the editor
                     space->setValueNotifyingHost (space->convertTo0to1 ((float) rooms[(step + 3) % 7]));
                     break;
                 }
             }
-            // What the editor's poll timer does, letting each load finish so that every request is heard.
-            if (processor.pendingRoom.load() >= 0 && ! processor.isLoading.load())
-            {
-                processor.startRoomLoad (processor.pendingRoom.exchange (-1));
-                for (int i = 0; i < 10000 && processor.isLoading.load(); ++i)
-                    juce::Thread::sleep (1);
-            }
+            // Lets each load finish, so that every request is heard.
+            for (int i = 0; i < 10000 && (processor.getPendingRoom() >= 0 || processor.isLoading()); ++i)
+                juce::Thread::sleep (1);
 
             const bool deliveryWaiting = processor.getEngineHandover().hasDelivery();
             block.makeCopyOf (noise (2, blockSize, b), true);
@@ -441,7 +437,7 @@ TEST (ConvolverLifecycle, RoomAndLengthAutomationBuildsCrossfadesAndRetiresEngin
                     allFinite = allFinite && std::isfinite (block.getSample (c, i));
         }
 
-        EXPECT_FALSE (processor.isLoading.load()) << "the loader never finished";
+        EXPECT_FALSE (processor.isLoading()) << "the loader never finished";
         processor.releaseResources();
     };
 

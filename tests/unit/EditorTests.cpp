@@ -1,10 +1,12 @@
 #include "BinaryData.h"
 #include "editor/PluginEditor.h"
 #include "rooms/RoomTable.h"
+#include "support/AllocationGuard.h"
 #include "support/MessagePump.h"
 #include <gtest/gtest.h>
 #include <thread>
 
+using quorl::test::dispatchMessagesFor;
 using quorl::test::dispatchMessagesUntil;
 using quorl::test::drainMessageQueue;
 
@@ -33,10 +35,12 @@ const ExpectedKnob expectedKnobs[numKnobs] = {
     { "flutter", { 616, 524, 38, 38 }, { 601, 506, 68, 18 }, 0.0f, "0.00 %" },
     { "output", { 695, 524, 38, 38 }, { 680, 506, 68, 18 }, 0.0f, "0.00 dB" },
 };
-const juce::Rectangle<int> roomSelectorBounds { 239, 111, 320, 44 };
+const juce::Rectangle<int> roomSelectorBounds{ 239, 111, 320, 44 };
 
 constexpr int inputKnob = 2;
 constexpr int predelayKnob = 3;
+// Longer than the window's poll period: a change made on another thread shows within it.
+constexpr int pollPeriod = 250;
 
 //==============================================================================
 juce::RangedAudioParameter& parameter (QuorlAudioProcessor& processor, const char* id)
@@ -84,7 +88,7 @@ juce::Colour skinUnder (int x, int y)
 {
     const auto& s = skin();
     int sums[4] = {};
-    for (const auto& [dx, dy] : { std::pair { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 } })
+    for (const auto& [dx, dy] : { std::pair{ 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 } })
     {
         const auto c = s.getPixelAt (2 * x + dx, 2 * y + dy);
         sums[0] += c.getRed();
@@ -436,6 +440,7 @@ TEST_F (EditorTest, RoomSelectorAndPictureFollowSpaceFromAnotherThread)
 {
     setParameterFromAnotherThread (processor, "space", 7.0f);
     ASSERT_TRUE (drainMessageQueue());
+    dispatchMessagesFor (pollPeriod);
 
     EXPECT_EQ (editor->getRoomSelector().getSelectedId(), 8);
     EXPECT_EQ (editor->getRoomSelector().getText(), juce::String ("Old Water Reservoir"));
@@ -447,6 +452,7 @@ TEST_F (EditorTest, TwoQuickChangesEndWithTheLaterRoom)
     setParameterFromAnotherThread (processor, "space", 3.0f);
     setParameterFromAnotherThread (processor, "space", 27.0f);
     ASSERT_TRUE (drainMessageQueue());
+    dispatchMessagesFor (pollPeriod);
 
     EXPECT_EQ (editor->getRoomSelector().getText(), juce::String ("Tin Can Telephone"));
     EXPECT_TRUE (showsRoomPicture (27));
@@ -637,18 +643,33 @@ TEST_F (EditorTest, PictureScalesWithTheWindow)
 }
 
 //==============================================================================
-TEST_F (EditorTest, PollerHandsParkedRequestsToTheLoaderWhenNoLoadIsRunning)
+TEST_F (EditorTest, AutomatingSpaceWithTheWindowOpenAllocatesNothingOnTheAudioThread)
 {
-    processor.isLoading = true;
-    processor.pendingRoom = 3;
-    // Several poll periods pass: the request stays parked behind the running load.
-    const auto until = juce::Time::getMillisecondCounter() + 700;
-    dispatchMessagesUntil ([until] { return juce::Time::getMillisecondCounter() > until; });
-    EXPECT_EQ (processor.pendingRoom.load(), 3);
+    processor.setRateAndBufferSizeDetails (48000.0, 128);
+    processor.prepareToPlay (48000.0, 128);
+    ASSERT_TRUE (drainMessageQueue());
 
-    processor.isLoading = false;
-    EXPECT_TRUE (dispatchMessagesUntil ([this] { return processor.pendingRoom.load() == -1; }));
-    EXPECT_TRUE (dispatchMessagesUntil ([this] { return ! processor.isLoading.load(); }));
+    std::thread audio (
+        [this]
+        {
+            juce::AudioBuffer<float> block (2, 128);
+            juce::MidiBuffer midi;
+            // The room selector's own attachment posts one message per change; let its queue settle first.
+            setParameter (processor, "space", 3.0f);
+            for (int i = 0; i < 200; ++i)
+            {
+                block.clear();
+                const quorl::test::AllocationGuard guard;
+                setParameter (processor, "space", (float) (i % 30));
+                processor.processBlock (block, midi);
+                ASSERT_EQ (guard.allocations(), 0) << "change " << i;
+                ASSERT_EQ (guard.deallocations(), 0) << "change " << i;
+            }
+        });
+    // The message loop keeps running, as in a host, while the audio thread automates.
+    dispatchMessagesFor (400);
+    audio.join();
+    processor.releaseResources();
 }
 
 //==============================================================================
@@ -663,7 +684,7 @@ struct EditorStorage
 struct CountingListener : juce::AudioProcessorValueTreeState::Listener
 {
     void parameterChanged (const juce::String&, float) override { ++calls; }
-    std::atomic<int> calls { 0 };
+    std::atomic<int> calls{ 0 };
 };
 } // namespace
 
@@ -720,12 +741,13 @@ TEST (EditorLifetime, SpaceChangePostedJustBeforeCloseDoesNothingAfterIt)
     auto* editor = new (storage->bytes) QuorlAudioProcessorEditor (processor, processor.apvts);
     ASSERT_TRUE (drainMessageQueue());
 
-    setParameterFromAnotherThread (processor, "space", 12.0f); // posts the picture update
+    setParameter (processor, "space", 12.0f);                  // a pick in the window posts the picture update
+    setParameterFromAnotherThread (processor, "space", 13.0f); // marked for the window's poll
     editor->~QuorlAudioProcessorEditor();
 
     // Any write into the closed editor's memory by the posted update would show up here.
-    std::fill (std::begin (storage->bytes), std::end (storage->bytes), std::byte { 0 });
+    std::fill (std::begin (storage->bytes), std::end (storage->bytes), std::byte{ 0 });
     ASSERT_TRUE (drainMessageQueue());
     EXPECT_TRUE (std::all_of (std::begin (storage->bytes), std::end (storage->bytes),
-                              [] (std::byte b) { return b == std::byte { 0 }; }));
+                              [] (std::byte b) { return b == std::byte{ 0 }; }));
 }

@@ -34,24 +34,25 @@ void makeWetOnly (QuorlAudioProcessor& processor)
     setParameter (processor, "predelay", 1.0f);
 }
 
-void serveParkedRequest (QuorlAudioProcessor& processor)
+// A sine of `frequency` Hz at amplitude 0.5, continuing from sample `start`.
+juce::AudioBuffer<float> sineBlock (int numSamples, juce::int64 start, double frequency, double sampleRate)
 {
-    // What the editor's poll timer does.
-    if (processor.pendingRoom.load() >= 0 && ! processor.isLoading.load())
-        processor.startRoomLoad (processor.pendingRoom.exchange (-1));
+    juce::AudioBuffer<float> block (2, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto value = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * frequency *
+                                                    (double) (start + i) / sampleRate));
+        block.setSample (0, i, value);
+        block.setSample (1, i, value);
+    }
+    return block;
 }
 
-bool waitForLoader (QuorlAudioProcessor& processor)
+bool waitForDelivery (const QuorlAudioProcessor& processor)
 {
-    for (int i = 0; i < 5000 && processor.isLoading.load(); ++i)
+    for (int i = 0; i < 10000 && ! processor.getEngineHandover().hasDelivery(); ++i)
         juce::Thread::sleep (1);
-    return ! processor.isLoading.load();
-}
-
-void setFromAnotherThread (QuorlAudioProcessor& processor, const char* id, float value)
-{
-    std::thread automation ([&] { setParameter (processor, id, value); });
-    automation.join();
+    return processor.getEngineHandover().hasDelivery();
 }
 } // namespace
 
@@ -64,9 +65,8 @@ TEST (ImpulseShaping, CutsFadesAndNormalises)
         int kept, fade, end;
     };
     const Case cases[] = {
-        { 10000, 1.0f, 10000, 0, 10000 },     { 10000, 1.5f, 10000, 0, 10000 },
-        { 100000, 0.1f, 10000, 2048, 12048 }, { 100000, 0.01f, 10000, 2048, 12048 },
-        { 10000, 0.05f, 1000, 2048, 3048 },   { 2313, 0.5f, 1157, 1156, 2313 },
+        { 10000, 1.0f, 10000, 0, 10000 },      { 10000, 1.5f, 10000, 0, 10000 },   { 100000, 0.1f, 10000, 2048, 12048 },
+        { 100000, 0.01f, 10000, 2048, 12048 }, { 10000, 0.05f, 1000, 2048, 3048 }, { 2313, 0.5f, 1157, 1156, 2313 },
         { 1000, 0.1f, 100, 900, 1000 },
     };
 
@@ -112,16 +112,14 @@ TEST (Engines, EveryRoomBuildsAndInvalidIndicesBuildNothing)
         EXPECT_EQ (engine->getCurrentIRSize(), roomLength (room)) << roomNames[room];
     }
 
-    const auto* before = processor.getEngineHandover().getCurrentEngine();
     for (int invalid : { -1, 30, 1000 })
     {
         EXPECT_EQ (processor.buildEngine (invalid), nullptr);
         processor.startRoomLoad (invalid);
-        EXPECT_FALSE (processor.isLoading.load());
         processor.parameterChanged ("space", (float) invalid);
-        EXPECT_EQ (processor.pendingRoom.load(), -1);
+        EXPECT_EQ (processor.getPendingRoom(), -1);
     }
-    EXPECT_EQ (processor.getEngineHandover().getCurrentEngine(), before);
+    EXPECT_EQ (processor.getCurrentRoom(), 0);
 }
 
 TEST (Engines, LengthCutsTheRoomWhenBuilt)
@@ -131,137 +129,252 @@ TEST (Engines, LengthCutsTheRoomWhenBuilt)
     setParameter (processor, "length", 50.0f); // as a restored project would
     prepareLikeHost (processor, 44100.0, 64);
     EXPECT_EQ (currentIrSize (processor), 16373 + 2048) << "prepare builds at the saved length";
-    processor.pendingRoom = -1; // the room choice made before prepare stays parked; not what this checks
+    EXPECT_EQ (processor.getPendingRoom(), -1) << "prepare answers every request made before it";
+    EXPECT_EQ (processor.buildEngine (tinCanTelephone)->getCurrentIRSize(), 2313);
+
+    // Moved from any thread, the length is rebuilt without a window open.
+    setParameterFromAnotherThread (processor, "length", 10.0f);
+    EXPECT_EQ (processor.getPendingRoom(), boilerRoom);
+    ASSERT_TRUE (waitForDelivery (processor));
     auto block = impulseBlock (2, 64);
     process (processor, block);
-    EXPECT_EQ (processor.pendingRoom.load(), -1) << "an unmoved length asks for no rebuild";
-    EXPECT_EQ (processor.buildEngine (tinCanTelephone)->getCurrentIRSize(), 2313);
-    setParameter (processor, "length", 10.0f);
-    process (processor, block);
-    EXPECT_EQ (processor.buildEngine (boilerRoom)->getCurrentIRSize(), 3275 + 2048);
+    EXPECT_EQ (currentIrSize (processor), 3275 + 2048);
 }
 
-TEST (Engines, MessageThreadSwitchMutesOneBlockThenPlaysTheNewRoom)
+TEST (Engines, RequestsFromEveryThreadAreServedWithoutAWindow)
 {
     QuorlAudioProcessor processor;
-    makeWetOnly (processor);
-    prepareLikeHost (processor, 48000.0, 256);
-    ASSERT_TRUE (waitForEngineLoaded (processor));
+    prepareLikeHost (processor, 48000.0, 128);
+    EXPECT_TRUE (processor.isLoaderRunning());
 
-    auto noise = [] (int seed) { return noiseBlock (2, 256, seed); };
-    for (int i = 0; i < 4; ++i)
-    {
-        auto block = noise (i);
-        process (processor, block);
-    }
+    // The message thread (a room picked in the editor), a host thread (automation, a restored
+    // session), and the audio thread itself, where a host may deliver automation.
+    setParameter (processor, "space", (float) vinylBooth);
+    ASSERT_TRUE (playUntilRoom (processor, vinylBooth, 128));
 
-    setParameter (processor, "space", (float) boilerRoom); // as the room selector does
-    EXPECT_EQ (currentIrSize (processor), roomLength (boilerRoom));
-    EXPECT_TRUE (processor.getEngineHandover().hasOutgoingEngine());
+    setParameterFromAnotherThread (processor, "space", (float) boilerRoom);
+    ASSERT_TRUE (playUntilRoom (processor, boilerRoom, 128));
 
-    auto muted = noise (10);
-    {
-        AllocationGuard guard;
-        process (processor, muted);
-        EXPECT_EQ (guard.allocations(), 0);
-        EXPECT_EQ (guard.deallocations(), 0) << "the old engine must not be freed on the audio thread";
-    }
-    EXPECT_EQ (muted.getMagnitude (0, 256), 0.0f);
-    EXPECT_FALSE (processor.getEngineHandover().hasOutgoingEngine());
-    EXPECT_EQ (processor.getEngineHandover().getNumRetiredWaiting(), 1);
-
-    auto playing = noise (11);
-    process (processor, playing);
-    EXPECT_GT (rms (playing, 0), 0.01);
-
-    processor.releaseRetiredEngines();
-    EXPECT_EQ (processor.getEngineHandover().getNumRetiredWaiting(), 0);
-}
-
-TEST (Engines, ParkedRequestLoadsInTheBackgroundAndCrossfades)
-{
-    constexpr double sampleRate = 8000.0; // a crossfade of floor(0.02 x 8000) = 160 blocks
-    QuorlAudioProcessor processor;
-    makeWetOnly (processor);
-    prepareLikeHost (processor, sampleRate, 64);
-
-    setFromAnotherThread (processor, "space", (float) vinylBooth);
-    EXPECT_EQ (processor.pendingRoom.load(), vinylBooth);
-    EXPECT_NE (currentIrSize (processor), roomLength (vinylBooth)) << "automation must not switch at once";
-
-    serveParkedRequest (processor);
-    EXPECT_EQ (processor.pendingRoom.load(), -1);
-    ASSERT_TRUE (waitForLoader (processor));
-    EXPECT_TRUE (processor.getEngineHandover().hasDelivery());
-
-    auto block = noiseBlock (2, 64, 1);
-    process (processor, block);
-    EXPECT_EQ (currentIrSize (processor), roomLength (vinylBooth));
-
-    int fadingBlocks = 1;
-    while (processor.getEngineHandover().isCrossfading() && fadingBlocks < 1000)
-    {
-        auto next = noiseBlock (2, 64, fadingBlocks);
-        process (processor, next);
-        ++fadingBlocks;
-    }
-    EXPECT_EQ (fadingBlocks, 160);
-    EXPECT_TRUE (processor.getEngineHandover().hasOutgoingEngine()) << "retired one block after the fade";
-    process (processor, block);
-    EXPECT_FALSE (processor.getEngineHandover().hasOutgoingEngine());
-}
-
-TEST (Engines, NewerDeliveryReplacesAnUnpickedOne)
-{
-    QuorlAudioProcessor processor;
-    prepareLikeHost (processor, 44100.0, 128);
-    processor.startRoomLoad (boilerRoom);
-    ASSERT_TRUE (waitForLoader (processor));
-    processor.startRoomLoad (tinCanTelephone);
-    ASSERT_TRUE (waitForLoader (processor));
-
-    auto block = noiseBlock (2, 128, 3);
-    process (processor, block);
+    std::thread audio (
+        [&]
+        {
+            setParameter (processor, "space", (float) tinCanTelephone);
+            EXPECT_TRUE (playUntilRoom (processor, tinCanTelephone, 128));
+        });
+    audio.join();
     EXPECT_EQ (currentIrSize (processor), roomLength (tinCanTelephone));
 }
 
-TEST (Engines, PrepareServesAParkedRoomThatDiffersFromTheSelectedOne)
+TEST (Engines, TheLatestRequestWins)
 {
     QuorlAudioProcessor processor;
-    processor.pendingRoom = 7;
-    prepareLikeHost (processor, 44100.0, 256);
-    EXPECT_EQ (processor.getCurrentRoom(), 7);
-    EXPECT_EQ (processor.pendingRoom.load(), -1);
-    EXPECT_EQ (currentIrSize (processor), roomLength (7));
+    prepareLikeHost (processor, 48000.0, 256);
 
-    // A parked request for the room already built stays parked for the poll.
-    processor.pendingRoom = 7;
-    setParameter (processor, "space", 7.0f);
-    prepareLikeHost (processor, 44100.0, 256);
-    EXPECT_EQ (processor.pendingRoom.load(), 7);
+    // The longest room is still building when the editor picks another: the pick is what plays.
+    for (int round = 0; round < 5; ++round)
+    {
+        setParameterFromAnotherThread (processor, "space", 2.0f);
+        setParameter (processor, "space", (float) (round % 2 == 0 ? vinylBooth : boilerRoom));
+        const int picked = round % 2 == 0 ? vinylBooth : boilerRoom;
+        ASSERT_TRUE (playUntilRoom (processor, picked, 256));
+        juce::Thread::sleep (3 * quorl::RoomLoader::pollMilliseconds);
+        auto block = noiseBlock (2, 256, round);
+        process (processor, block);
+        EXPECT_EQ (processor.getCurrentRoom(), picked) << "round " << round;
+        EXPECT_EQ (currentIrSize (processor), roomLength (picked));
+        EXPECT_FALSE (processor.getEngineHandover().hasDelivery());
+    }
 }
 
-TEST (Engines, ReleaseOrDestroyDuringALoadIsSafe)
+TEST (Engines, AStaleDeliveryIsRetiredUnheard)
+{
+    quorl::EngineHandover handover;
+    handover.setProcessSpec ({ 48000.0, 64, 2 });
+    QuorlAudioProcessor builder;
+    prepareLikeHost (builder, 48000.0, 64);
+    handover.setInitialEngine (builder.buildEngine (tinCanTelephone), { 1, tinCanTelephone });
+
+    EXPECT_EQ (handover.deliver (builder.buildEngine (boilerRoom), { 2, boilerRoom }), nullptr);
+    handover.pickUpDelivery (3); // a third request has been made since
+    EXPECT_EQ (handover.getInstalledRoom(), tinCanTelephone);
+    EXPECT_FALSE (handover.hasDelivery());
+    EXPECT_EQ (handover.getNumRetiredWaiting(), 1);
+
+    // A newer delivery replaces one not yet picked up, and the caller frees the older one.
+    handover.deliver (builder.buildEngine (boilerRoom), { 3, boilerRoom });
+    EXPECT_NE (handover.deliver (builder.buildEngine (vinylBooth), { 4, vinylBooth }), nullptr);
+    handover.pickUpDelivery (4);
+    EXPECT_EQ (handover.getInstalledRoom(), vinylBooth);
+    EXPECT_EQ (handover.getInstalledSerial(), 4u);
+}
+
+TEST (Engines, SwitchesAreClickFreeAndLastTheSameAtAnyBlockSize)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr double frequency = 220.0;
+    const int fadeLength = quorl::EngineHandover::crossfadeLength (sampleRate);
+    ASSERT_EQ (fadeLength, 960);
+
+    for (int blockSize : { 64, 2048, 100 })
+    {
+        SCOPED_TRACE ("blocks of " + juce::String (blockSize));
+        QuorlAudioProcessor processor;
+        makeWetOnly (processor);
+        setParameter (processor, "reverb", 50.0f); // the dry sine shows any jump in the wet path
+        setParameter (processor, "space", (float) boilerRoom);
+        prepareLikeHost (processor, sampleRate, blockSize);
+
+        juce::int64 position = 0;
+        float previous = 0.0f;
+        float largestStep = 0.0f;
+        const auto play = [&]
+        {
+            auto block = sineBlock (blockSize, position, frequency, sampleRate);
+            process (processor, block);
+            position += blockSize;
+            for (int i = 0; i < blockSize; ++i)
+            {
+                largestStep = std::max (largestStep, std::abs (block.getSample (0, i) - previous));
+                previous = block.getSample (0, i);
+            }
+        };
+
+        const auto playFor = [&] (int samples)
+        {
+            largestStep = 0.0f;
+            for (int i = 0; i < samples / blockSize + 1; ++i)
+                play();
+            return largestStep;
+        };
+
+        playFor (30000);
+        const float steadyBefore = playFor (20000);
+
+        // A pick in the editor, then a second request while the first fade runs.
+        largestStep = 0.0f;
+        setParameter (processor, "space", (float) vinylBooth);
+        ASSERT_TRUE (waitForDelivery (processor));
+        play();
+        ASSERT_EQ (processor.getCurrentRoom(), vinylBooth);
+        const auto fadeStart = position - blockSize;
+
+        setParameter (processor, "space", 20.0f);
+        ASSERT_TRUE (waitForDelivery (processor));
+        while (processor.getEngineHandover().isCrossfading())
+        {
+            EXPECT_EQ (processor.getCurrentRoom(), vinylBooth) << "a delivery waits for the running fade";
+            play();
+        }
+        const auto fadeSamples = position - fadeStart;
+        EXPECT_GE (fadeSamples, fadeLength);
+        EXPECT_LT (fadeSamples, fadeLength + blockSize);
+        play();
+        EXPECT_EQ (processor.getCurrentRoom(), 20);
+        for (int i = 0; i < 4000 / blockSize + 1; ++i)
+            play();
+        const float acrossTheSwitches = largestStep;
+
+        playFor (60000);
+        const float steadyAfter = playFor (20000);
+
+        // The rooms ring the sine at their own levels; a cut or a mute would step by the whole wave.
+        EXPECT_LT (acrossTheSwitches, 1.5f * std::max (steadyBefore, steadyAfter))
+            << "steady before " << steadyBefore << ", after " << steadyAfter;
+    }
+}
+
+TEST (Engines, OfflineRendersSwitchAtTheBlockTheChangeArrives)
+{
+    QuorlAudioProcessor processor;
+    processor.setNonRealtime (true);
+    prepareLikeHost (processor, 44100.0, 512);
+    for (int i = 0; i < 10; ++i)
+    {
+        auto block = noiseBlock (2, 512, i);
+        process (processor, block);
+    }
+
+    setParameter (processor, "space", (float) boilerRoom);
+    auto block = noiseBlock (2, 512, 10);
+    process (processor, block);
+    EXPECT_EQ (processor.getCurrentRoom(), boilerRoom);
+    EXPECT_TRUE (processor.getEngineHandover().isCrossfading());
+
+    setParameterFromAnotherThread (processor, "length", 30.0f);
+    for (int i = 0; i < 3; ++i) // the fade (882 samples) ends, then the new length plays at once
+        process (processor, block);
+    EXPECT_EQ (currentIrSize (processor), (int) std::roundf (32746 * 0.3f) + 2048);
+}
+
+TEST (Engines, RestoredStatePlaysItsOwnRoomAndLength)
+{
+    QuorlAudioProcessor saved;
+    setParameter (saved, "space", (float) boilerRoom);
+    setParameter (saved, "length", 30.0f);
+    juce::MemoryBlock state;
+    saved.getStateInformation (state);
+    const int expectedSize = (int) std::roundf (32746 * 0.3f) + 2048;
+
+    // Restored while playing, from a thread of the host's, with no window open.
+    QuorlAudioProcessor playing;
+    prepareLikeHost (playing, 48000.0, 256);
+    std::thread restore ([&] { playing.setStateInformation (state.getData(), (int) state.getSize()); });
+    restore.join();
+    ASSERT_TRUE (playUntilRoom (playing, boilerRoom, 256));
+    EXPECT_EQ (currentIrSize (playing), expectedSize);
+
+    // Restored before playback is prepared.
+    QuorlAudioProcessor reopened;
+    reopened.setStateInformation (state.getData(), (int) state.getSize());
+    prepareLikeHost (reopened, 48000.0, 256);
+    EXPECT_EQ (reopened.getCurrentRoom(), boilerRoom);
+    EXPECT_EQ (currentIrSize (reopened), expectedSize);
+}
+
+TEST (Engines, TailLengthFollowsTheRoomAndLength)
+{
+    QuorlAudioProcessor processor;
+    setParameter (processor, "space", (float) boilerRoom);
+    prepareLikeHost (processor, 48000.0, 256);
+    EXPECT_NEAR (processor.getTailLengthSeconds(), 32746 / 48000.0 + 0.22, 1e-6);
+
+    setParameter (processor, "space", 2.0f); // the longest room
+    ASSERT_TRUE (playUntilRoom (processor, 2, 256));
+    EXPECT_NEAR (processor.getTailLengthSeconds(), roomLength (2) / 48000.0 + 0.22, 1e-6);
+    EXPECT_GT (processor.getTailLengthSeconds(), 8.0);
+
+    setParameter (processor, "length", 10.0f);
+    ASSERT_TRUE (waitForDelivery (processor));
+    auto block = impulseBlock (2, 256);
+    process (processor, block);
+    EXPECT_NEAR (processor.getTailLengthSeconds(), (std::roundf (roomLength (2) * 0.1f) + 2048) / 48000.0 + 0.22, 1e-6);
+}
+
+TEST (Engines, ReleaseOrDestroyDuringALoadIsSafeOnAnyThread)
 {
     {
         QuorlAudioProcessor processor;
         prepareLikeHost (processor, 48000.0, 512);
-        processor.startRoomLoad (2); // the longest room
+        setParameter (processor, "space", 2.0f); // the longest room, building now
         processor.releaseResources();
-        EXPECT_FALSE (processor.isLoading.load());
+        EXPECT_FALSE (processor.isLoaderRunning());
+        EXPECT_FALSE (processor.isLoading());
         EXPECT_EQ (processor.getEngineHandover().getCurrentEngine(), nullptr);
         EXPECT_FALSE (processor.getEngineHandover().hasDelivery());
 
-        prepareLikeHost (processor, 48000.0, 512);
-        processor.startRoomLoad (tinCanTelephone);
-        ASSERT_TRUE (waitForLoader (processor));
-        EXPECT_TRUE (processor.getEngineHandover().hasDelivery());
+        // Prepared and released again on other threads, as some hosts do.
+        std::thread ([&] { prepareLikeHost (processor, 48000.0, 512); }).join();
+        EXPECT_EQ (processor.getCurrentRoom(), 2);
+        setParameter (processor, "space", (float) tinCanTelephone);
+        ASSERT_TRUE (playUntilRoom (processor, tinCanTelephone, 512));
+        std::thread ([&] { processor.releaseResources(); }).join();
+        EXPECT_FALSE (processor.isLoaderRunning());
     }
     {
         auto processor = std::make_unique<QuorlAudioProcessor>();
         prepareLikeHost (*processor, 48000.0, 512);
-        processor->startRoomLoad (2);
-        processor.reset(); // waits for the loader; sanitizer builds check nothing outlives it
+        setParameter (*processor, "space", 2.0f);
+        std::thread ([&] { processor.reset(); }).join(); // waits for the loader; sanitizers check the rest
     }
 }
 
@@ -275,7 +388,6 @@ TEST (Engines, LargerBlockThanPreparedIsProcessedWhole)
         prepareLikeHost (processor, 48000.0, preparedBlock);
         auto block = noiseBlock (2, 4096, 9);
         process (processor, block);
-        EXPECT_EQ (processor.getEngineHandover().getProcessSpec().maximumBlockSize, 4096u);
         return block;
     };
 
@@ -291,26 +403,62 @@ TEST (Engines, LargerBlockThanPreparedIsProcessedWhole)
 
 TEST (Engines, OrdinaryBlocksNeitherAllocateNorFree)
 {
-    QuorlAudioProcessor processor;
-    for (const auto& [id, value] : { std::pair { "lofi", 50.0f }, { "preamp", 12.0f }, { "noise", 20.0f },
-                                     { "flutter", 60.0f }, { "input", 3.0f }, { "width", 40.0f } })
-        setParameter (processor, id, value);
-    prepareLikeHost (processor, 48000.0, 512);
-
-    auto block = noiseBlock (2, 512, 4);
-    process (processor, block);
-
-    AllocationGuard guard;
-    for (int i = 0; i < 50; ++i)
+    // The first block after a prepare too, whatever block size the host announced.
+    for (int blockSize : { 512, 4096, 8192 })
     {
-        auto next = noiseBlock (2, 512, i);
+        SCOPED_TRACE (blockSize);
+        QuorlAudioProcessor processor;
+        for (const auto& [id, value] : { std::pair{ "lofi", 50.0f },
+                                         { "preamp", 12.0f },
+                                         { "noise", 20.0f },
+                                         { "flutter", 60.0f },
+                                         { "input", 3.0f },
+                                         { "width", 40.0f } })
+            setParameter (processor, id, value);
+        prepareLikeHost (processor, 48000.0, blockSize);
+
+        for (int i = 0; i < 20; ++i)
         {
-            AllocationGuard inner;
+            auto next = noiseBlock (2, blockSize, i);
+            AllocationGuard guard;
             process (processor, next);
-            ASSERT_EQ (inner.allocations(), 0) << "block " << i;
-            ASSERT_EQ (inner.deallocations(), 0) << "block " << i;
+            ASSERT_EQ (guard.allocations(), 0) << "block " << i;
+            ASSERT_EQ (guard.deallocations(), 0) << "block " << i;
         }
     }
+}
+
+TEST (Engines, RoomChangesAllocateNothingOnTheAudioThread)
+{
+    QuorlAudioProcessor processor;
+    makeWetOnly (processor);
+    prepareLikeHost (processor, 48000.0, 128);
+
+    // Automation on the audio thread, picks on the message thread, deliveries, fades and retirements:
+    // none of it may allocate or free on the audio thread.
+    std::thread audio (
+        [&]
+        {
+            for (int i = 0; i < 600; ++i)
+            {
+                auto block = noiseBlock (2, 128, i);
+                AllocationGuard guard;
+                if (i % 40 == 0)
+                    setParameter (processor, "space", (float) (20 + (i / 40) % 10));
+                if (i % 40 == 20)
+                    setParameter (processor, "length", 30.0f + (float) (i % 60));
+                process (processor, block);
+                ASSERT_EQ (guard.allocations(), 0) << "block " << i;
+                ASSERT_EQ (guard.deallocations(), 0) << "block " << i;
+                juce::Thread::sleep (1);
+            }
+        });
+    for (int round = 0; round < 10; ++round)
+    {
+        setParameter (processor, "space", (float) (round % 2 == 0 ? tinCanTelephone : vinylBooth));
+        juce::Thread::sleep (40);
+    }
+    audio.join();
 }
 
 TEST (Engines, AudioMessageAndLoaderThreadsMeetSafely)
@@ -319,31 +467,38 @@ TEST (Engines, AudioMessageAndLoaderThreadsMeetSafely)
     makeWetOnly (processor);
     prepareLikeHost (processor, 48000.0, 128);
 
-    std::atomic<bool> running { true };
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> block (2, 128);
-        juce::MidiBuffer midi;
-        for (int i = 0; running.load(); ++i)
+    std::atomic<bool> running{ true };
+    std::thread audio (
+        [&]
         {
-            block.clear();
-            block.setSample (0, 0, 0.5f);
-            processor.processBlock (block, midi);
-            setParameter (processor, "length", 20.0f + (float) (i % 70));
-            if (i % 50 == 0)
-                setParameter (processor, "space", (float) (20 + (i / 50) % 10));
-        }
-    });
+            juce::AudioBuffer<float> block (2, 128);
+            juce::MidiBuffer midi;
+            for (int i = 0; running.load(); ++i)
+            {
+                block.clear();
+                block.setSample (0, 0, 0.5f);
+                processor.processBlock (block, midi);
+                setParameter (processor, "length", 20.0f + (float) (i % 70));
+                if (i % 50 == 0)
+                    setParameter (processor, "space", (float) (20 + (i / 50) % 10));
+                (void) processor.getTailLengthSeconds();
+            }
+        });
 
     for (int round = 0; round < 30; ++round)
     {
         setParameter (processor, "space", (float) (round % 2 == 0 ? tinCanTelephone : 20));
-        serveParkedRequest (processor);
-        processor.releaseRetiredEngines();
+        if (round % 10 == 5)
+        {
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+        }
         juce::Thread::sleep (5);
     }
 
     running = false;
     audio.join();
-    EXPECT_TRUE (waitForLoader (processor));
+    processor.releaseResources();
+    EXPECT_FALSE (processor.isLoading());
 }

@@ -80,7 +80,7 @@ TEST (Processor, ReportsWhatHostsAsk)
 {
     QuorlAudioProcessor processor;
     EXPECT_EQ (processor.getName(), "Quorl");
-    EXPECT_EQ (processor.getTailLengthSeconds(), 2.0);
+    EXPECT_NEAR (processor.getTailLengthSeconds(), 0.22, 1e-9) << "the longest pre-delay, before any room is built";
     EXPECT_FALSE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());

@@ -182,6 +182,7 @@ int render (const RenderOptions& options)
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     processor.setBusesLayout (layout);
     processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
+    processor.setNonRealtime (true); // a file render has no deadline
     processor.prepareToPlay (sampleRate, options.blockSize);
 
     const int room = (int) processor.apvts.getRawParameterValue ("space")->load();
