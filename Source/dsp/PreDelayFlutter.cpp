@@ -26,7 +26,12 @@ void PreDelayFlutter::process (juce::AudioBuffer<float>& block,
                                juce::SmoothedValue<float>& inputGain) noexcept
 {
     const int numChannels = block.getNumChannels();
-    const float phaseIncrement = twoPi * (0.1f + 3.4f * flutterAmount) / (float) sampleRate;
+    float phaseIncrement = twoPi * (0.1f + 3.4f * flutterAmount) / (float) sampleRate;
+    // Below 3.5 Hz a step can be more than a turn (or, at rates too small for a float, infinite): only
+    // its remainder moves the oscillator, and one subtraction per sample then keeps the phase in a turn.
+    if (! (phaseIncrement < twoPi))
+        phaseIncrement =
+            (float) std::fmod ((double) twoPi * (0.1 + 3.4 * (double) flutterAmount) / sampleRate, (double) twoPi);
     auto* const* channels = block.getArrayOfWritePointers();
 
     for (int i = 0; i < numSamples; ++i)

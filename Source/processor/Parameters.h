@@ -23,6 +23,62 @@ inline constexpr int versionHint = 1;
 
 namespace quorl
 {
+// The eleven parameters in host order (names, ranges, defaults).
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+// The room a value of "space" stands for, truncated toward zero; -1 for a value that names no room,
+// including one that is not a number, so that no conversion to int can overflow.
+int roomIndexFromValue (float value) noexcept;
+
+// Hosts with bugs, damaged automation and scripts send values that are not finite numbers. Every
+// format, the editor and a restored state set values through setValue, so both parameter kinds ignore
+// such a value there and keep their last one, and nothing downstream ever sees it. Otherwise they behave
+// as JUCE's float and choice parameters: same conversions, clamping, steps and texts.
+class FloatParameter : public juce::RangedAudioParameter
+{
+public:
+    FloatParameter (const char* id, const juce::String& name, float minimum, float maximum, float defaultValue);
+
+    float get() const noexcept { return value.load (std::memory_order_relaxed); }
+
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
+
+private:
+    const juce::NormalisableRange<float> range;
+    const float defaultPlainValue;
+    std::atomic<float> value;
+};
+
+class ChoiceParameter : public juce::RangedAudioParameter
+{
+public:
+    ChoiceParameter (const char* id, const juce::String& name, const juce::StringArray& choices, int defaultIndex);
+
+    int getIndex() const noexcept { return juce::roundToInt (value.load (std::memory_order_relaxed)); }
+    juce::String getCurrentChoiceName() const { return choices[getIndex()]; }
+
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    int getNumSteps() const override { return choices.size(); }
+    bool isDiscrete() const override { return true; }
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
+
+    const juce::StringArray choices;
+
+private:
+    const juce::NormalisableRange<float> range;
+    const float defaultPlainValue;
+    std::atomic<float> value;
+};
+
 // The block-local view of the parameters, converted to the units the chain works in.
 struct ParameterSnapshot
 {

@@ -3,34 +3,8 @@
 #include "dsp/WetShaping.h"
 #include "editor/PluginEditor.h"
 #include "engine/AlignedMemory.h"
+#include "processor/StateBytes.h"
 #include "rooms/RoomTable.h"
-
-namespace
-{
-juce::ParameterID parameterId (const char* id)
-{
-    return { id, quorl::ParamIDs::versionHint };
-}
-
-std::unique_ptr<juce::AudioParameterFloat> floatParameter (const char* id, const char* name, float min, float max,
-                                                           float def)
-{
-    return std::make_unique<juce::AudioParameterFloat> (parameterId (id), name,
-                                                        juce::NormalisableRange<float> (min, max), def);
-}
-
-// A saved value of "nan" or "inf" would reach the audio as NaN: such entries are ignored, so the
-// parameter keeps its value, as it does for an entry that is missing.
-void dropNonFiniteValues (juce::ValueTree& state)
-{
-    for (int i = state.getNumChildren(); --i >= 0;)
-    {
-        const auto value = state.getChild (i).getProperty ("value");
-        if (! value.isVoid() && ! std::isfinite ((double) value))
-            state.removeChild (i, nullptr);
-    }
-}
-} // namespace
 
 QuorlAudioProcessor::QuorlAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -51,20 +25,7 @@ QuorlAudioProcessor::~QuorlAudioProcessor()
 
 juce::AudioProcessorValueTreeState::ParameterLayout QuorlAudioProcessor::createParameterLayout()
 {
-    namespace id = quorl::ParamIDs;
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (floatParameter (id::reverb, "Reverb", 0.0f, 100.0f, 50.0f),
-                floatParameter (id::lofi, "Lo-Fi", 0.0f, 100.0f, 0.0f),
-                floatParameter (id::input, "Input", -24.0f, 24.0f, 0.0f),
-                floatParameter (id::predelay, "PreDelay", 1.0f, 200.0f, 20.0f),
-                floatParameter (id::length, "Length", 1.0f, 100.0f, 100.0f),
-                floatParameter (id::width, "Width", 0.0f, 100.0f, 100.0f),
-                floatParameter (id::preamp, "Preamp", 0.0f, 24.0f, 0.0f),
-                floatParameter (id::noise, "Noise", 0.0f, 100.0f, 0.0f),
-                floatParameter (id::flutter, "Flutter", 0.0f, 100.0f, 0.0f),
-                std::make_unique<juce::AudioParameterChoice> (parameterId (id::space), "Space", roomNames, 0),
-                floatParameter (id::output, "Output", -24.0f, 24.0f, 0.0f));
-    return layout;
+    return quorl::createParameterLayout();
 }
 
 bool QuorlAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -101,10 +62,8 @@ void QuorlAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuorlAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+    if (const auto state = quorl::parameterTreeFromStateBytes (data, sizeInBytes); state.isValid())
     {
-        auto state = juce::ValueTree::fromXml (*xml);
-        dropNonFiniteValues (state);
         apvts.replaceState (state);
         // A restored room or length has posted its request; serve it now rather than at the next poll.
         roomLoader.wake();
@@ -128,7 +87,7 @@ void QuorlAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     // Building what the parameters hold now answers every request made so far; one that arrives
     // during the build is newer and goes to the loader.
     const auto answered = roomRequests.latest();
-    const int room = (int) apvts.getRawParameterValue (quorl::ParamIDs::space)->load();
+    const int room = quorl::roomIndexFromValue (apvts.getRawParameterValue (quorl::ParamIDs::space)->load());
     engineHandover.setInitialEngine (buildEngine (room), { answered.serial, room });
 
     const double rampSeconds = 2.0 * maximumExpectedSamplesPerBlock / sampleRate;
@@ -273,9 +232,9 @@ std::unique_ptr<quorl::ConvolutionEngine> QuorlAudioProcessor::buildEngine (int 
 void QuorlAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (parameterID == quorl::ParamIDs::space)
-        startRoomLoad ((int) newValue);
+        startRoomLoad (quorl::roomIndexFromValue (newValue));
     else if (parameterID == quorl::ParamIDs::length)
-        startRoomLoad ((int) apvts.getRawParameterValue (quorl::ParamIDs::space)->load());
+        startRoomLoad (quorl::roomIndexFromValue (apvts.getRawParameterValue (quorl::ParamIDs::space)->load()));
 }
 
 void QuorlAudioProcessor::startRoomLoad (int roomIndex)

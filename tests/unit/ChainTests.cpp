@@ -68,6 +68,26 @@ TEST (PreDelay, ImpulseComesOutAfterThePreDelayAndFlutterSwingsAtItsRate)
     EXPECT_NEAR (flutter.flutterPhase, 0.0f, 0.01f);
 }
 
+TEST (PreDelay, FlutterStaysWithinATurnAtRatesBelowItsOwnFrequency)
+{
+    // Below 3.5 Hz one step of the oscillator is more than a turn; at rates too small for a float the
+    // step is infinite.
+    for (double sampleRate : { 3.0, 1.0, 0.01, 1.0e-39 })
+    {
+        SCOPED_TRACE (sampleRate);
+        quorl::PreDelayFlutter stage;
+        stage.prepare ({ sampleRate, 64, 2 });
+        auto gain = unityGain();
+        auto block = noiseBlock (2, 64, 3);
+        stage.process (block, 64, 200.0f, 1.0f, sampleRate, gain);
+        EXPECT_GE (stage.flutterPhase, 0.0f);
+        EXPECT_LE (stage.flutterPhase, quorl::PreDelayFlutter::twoPi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 64; ++i)
+                ASSERT_TRUE (std::isfinite (block.getSample (c, i)));
+    }
+}
+
 TEST (LoFi, QuantiserRoundsToNearestStepHalvesAwayFromZero)
 {
     const std::pair<float, float> cases[] = { { 0.5f, 0.5f },           { 0.3f, 0.296875f },     { -0.3f, -0.296875f },
@@ -79,31 +99,39 @@ TEST (LoFi, QuantiserRoundsToNearestStepHalvesAwayFromZero)
 
 TEST (LoFi, HoldsEveryEighthSampleAcrossBlocks)
 {
+    // Blocks of three samples straddle the holds; the stream 1, 2, 3, ... is held at 1, 9, 17.
     quorl::LoFiStage stage;
     stage.prepare (48000.0);
     juce::AudioBuffer<float> crushed (2, 3);
-    int sample = 0;
-    std::vector<float> held;
-    while (sample < 24)
+    for (int first = 0; first < 24; first += 3)
     {
         juce::AudioBuffer<float> block (2, 3);
+        block.clear();
         for (int i = 0; i < 3; ++i)
-        {
-            block.setSample (0, i, (float) (sample + i + 1));
-            block.setSample (1, i, 0.0f);
-        }
-        for (int i = 0; i < 3; ++i)
-        {
-            juce::AudioBuffer<float> one (2, 1);
-            one.setSample (0, 0, block.getSample (0, i));
-            one.setSample (1, 0, 0.0f);
-            stage.process (one, crushed, 1, 0.0f);
-            held.push_back (stage.holdValue[0]);
-        }
-        sample += 3;
+            block.setSample (0, i, (float) (first + i + 1));
+        stage.process (block, crushed, 3, 0.0f);
+        const int last = first + 2;
+        EXPECT_EQ (stage.holdValue[0], (float) (1 + 8 * (last / 8))) << "after sample " << last;
+        EXPECT_EQ (stage.holdCounter[0], 8 - last % 8) << "after sample " << last;
     }
-    for (int i = 0; i < 24; ++i)
-        EXPECT_EQ (held[(size_t) i], (float) (1 + 8 * (i / 8))) << i;
+
+    // One channel (a second would share the filter state at block ends) comes out the same whether the
+    // stream arrives in one block or in blocks of three.
+    quorl::LoFiStage whole, inThrees;
+    whole.prepare (48000.0);
+    inThrees.prepare (48000.0);
+    const auto input = noiseBlock (1, 24, 12);
+    auto wholeBlock = input;
+    juce::AudioBuffer<float> wholeCrushed (2, 24);
+    whole.process (wholeBlock, wholeCrushed, 24, 1.0f);
+    for (int first = 0; first < 24; first += 3)
+    {
+        juce::AudioBuffer<float> block (1, 3);
+        block.copyFrom (0, 0, input, 0, first, 3);
+        inThrees.process (block, crushed, 3, 1.0f);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (block.getSample (0, i), wholeBlock.getSample (0, first + i)) << first + i;
+    }
 }
 
 TEST (LoFi, FilterIsAStableButterworthAtEveryRate)
@@ -359,4 +387,47 @@ TEST (Chain, OutputStaysFiniteAndBoundedAtEveryExtreme)
                 }
                 EXPECT_LT (peak, 1000.0f);
             }
+}
+
+TEST (Chain, ValuesThatAreNotFiniteNumbersNeverReachTheMix)
+{
+    // NaN for the pre-delay once made its read index INT_MIN, and NaN for a gain or mix made every sample
+    // NaN. Each parameter in turn gets NaN, +inf and -inf, normalised as VST3 hosts send them and plain
+    // as the LV2 wrapper converts them, between blocks of noise at full scale.
+    const char* const ids[] = { "reverb", "lofi",  "input",   "predelay", "length", "width",
+                                "preamp", "noise", "flutter", "space",    "output" };
+    const float hostile[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity() };
+
+    for (double sampleRate : { 8000.0, 48000.0, 192000.0 })
+        for (int blockSize : { 1, 480, 4096 })
+        {
+            SCOPED_TRACE (juce::String (sampleRate) + " Hz, " + juce::String (blockSize) + " samples");
+            QuorlAudioProcessor processor;
+            setParameter (processor, "space", (float) tinCanTelephone);
+            for (const auto* id : { "lofi", "preamp", "noise", "flutter" })
+                setParameter (processor, id, 50.0f);
+            setParameter (processor, "predelay", std::numeric_limits<float>::quiet_NaN()); // before prepare, too
+            prepareLikeHost (processor, sampleRate, blockSize);
+
+            juce::int64 seed = 0;
+            for (const auto* id : ids)
+                for (const float value : hostile)
+                    for (const bool plain : { false, true })
+                    {
+                        auto* parameter = processor.apvts.getParameter (id);
+                        const float before = getParameter (processor, id);
+                        parameter->setValueNotifyingHost (plain ? parameter->convertTo0to1 (value) : value);
+                        ASSERT_EQ (getParameter (processor, id), before) << id << " = " << value;
+
+                        for (int done = 0; done < 1024; done += blockSize)
+                        {
+                            auto block = noiseBlock (2, blockSize, ++seed, 1.0f);
+                            process (processor, block);
+                            for (int c = 0; c < 2; ++c)
+                                for (int i = 0; i < blockSize; ++i)
+                                    ASSERT_TRUE (std::isfinite (block.getSample (c, i))) << id << " = " << value;
+                        }
+                    }
+        }
 }

@@ -1,5 +1,7 @@
+#include "processor/StateBytes.h"
 #include "rooms/RoomTable.h"
 #include "support/ProcessorHarness.h"
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace quorl::test;
@@ -39,6 +41,20 @@ juce::MemoryBlock wrapXml (const juce::String& xml)
     return block;
 }
 
+// NaN with and without a payload and sign bit, and the infinities: what buggy hosts send.
+std::vector<float> nonFiniteValues()
+{
+    const juce::uint32 patterns[] = { 0x7fc00000u, 0xffc00000u, 0x7fc12345u, 0x7f812345u, 0x7f800000u, 0xff800000u };
+    std::vector<float> values;
+    for (const auto bits : patterns)
+    {
+        float value;
+        std::memcpy (&value, &bits, sizeof (value));
+        values.push_back (value);
+    }
+    return values;
+}
+
 int countThreads()
 {
     return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
@@ -69,11 +85,91 @@ TEST (Parameters, HostOrderNamesRangesAndDefaults)
         EXPECT_TRUE (parameter->isAutomatable());
     }
 
-    auto* space = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter ("space"));
+    auto* space = dynamic_cast<quorl::ChoiceParameter*> (processor.apvts.getParameter ("space"));
     ASSERT_NE (space, nullptr);
     EXPECT_EQ (space->choices, roomNames);
     EXPECT_EQ (space->choices.size(), 30);
     EXPECT_EQ (space->getCurrentChoiceName(), "Shallow Cave");
+}
+
+TEST (Parameters, HostsSeeWhatJucesOwnParameterClassesShow)
+{
+    // Steps, texts and conversions as juce::AudioParameterFloat and juce::AudioParameterChoice give them,
+    // across the range, at its ends, halfway between choices and beyond.
+    const float normalised[] = { 0.0f,         1.0e-30f,      0.1f,    0.25f, 1.0f / 3.0f, 0.5f,
+                                 2.5f / 29.0f, 14.5f / 29.0f, 0.9999f, 1.0f,  -0.5f,       1.5f };
+    QuorlAudioProcessor processor;
+    for (int i = 0; i < (int) std::size (expectedParameters); ++i)
+    {
+        const auto& e = expectedParameters[i];
+        SCOPED_TRACE (e.id);
+        auto& ours = *dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[i]);
+        std::unique_ptr<juce::RangedAudioParameter> juces;
+        if (juce::String (e.id) == "space")
+            juces = std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{ e.id, 1 }, e.name, roomNames, 0);
+        else
+            juces = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{ e.id, 1 }, e.name,
+                                                                 juce::NormalisableRange<float> (e.min, e.max), e.def);
+
+        EXPECT_EQ (ours.getNumSteps(), juces->getNumSteps());
+        EXPECT_EQ (ours.isDiscrete(), juces->isDiscrete());
+        EXPECT_EQ (ours.isBoolean(), juces->isBoolean());
+        EXPECT_EQ (ours.getDefaultValue(), juces->getDefaultValue());
+        EXPECT_EQ (ours.getAllValueStrings(), juces->getAllValueStrings());
+        for (const float v : normalised)
+        {
+            SCOPED_TRACE (v);
+            EXPECT_EQ (ours.getText (v, 0), juces->getText (v, 0));
+            EXPECT_EQ (ours.getText (v, 4), juces->getText (v, 4));
+            const auto plain = e.min + (e.max - e.min) * v;
+            EXPECT_EQ (ours.convertTo0to1 (plain), juces->convertTo0to1 (plain));
+            EXPECT_EQ (ours.getValueForText (juces->getText (v, 0)), juces->getValueForText (juces->getText (v, 0)));
+            ours.setValueNotifyingHost (v);
+            juces->setValueNotifyingHost (v);
+            EXPECT_EQ (ours.getValue(), juces->getValue());
+            EXPECT_EQ (getParameter (processor, e.id), juces->convertFrom0to1 (juces->getValue()));
+        }
+    }
+}
+
+TEST (Parameters, ValuesThatAreNotFiniteNumbersAreIgnoredOnEveryRoute)
+{
+    // Normalised, as VST3 hosts send them; plain, as the LV2 wrapper converts them; and straight into
+    // setValue, as other wrappers call it. The parameter keeps its last value, as for a saved state.
+    using Route = std::function<void (juce::RangedAudioParameter&, float)>;
+    const std::pair<const char*, Route> routes[] = {
+        { "normalised", [] (auto& p, float v) { p.setValueNotifyingHost (v); } },
+        { "plain", [] (auto& p, float v) { p.setValueNotifyingHost (p.convertTo0to1 (v)); } },
+        { "setValue", [] (auto& p, float v) { static_cast<juce::AudioProcessorParameter&> (p).setValue (v); } },
+    };
+
+    QuorlAudioProcessor processor;
+    for (const auto& e : expectedParameters)
+    {
+        auto& parameter = *processor.apvts.getParameter (e.id);
+        const float kept = e.min + (e.max - e.min) * 3.0f / 7.0f;
+        setParameter (processor, e.id, kept);
+        processor.pendingRoom = -1; // the room chosen just now, parked: not what this checks
+        const float keptRaw = getParameter (processor, e.id);
+        const auto keptText = parameter.getCurrentValueAsText();
+        for (const auto& [route, set] : routes)
+            for (const float bad : nonFiniteValues())
+            {
+                set (parameter, bad);
+                ASSERT_EQ (getParameter (processor, e.id), keptRaw) << e.id << " " << route << " " << bad;
+                ASSERT_EQ (parameter.getCurrentValueAsText(), keptText) << e.id << " " << route << " " << bad;
+            }
+        EXPECT_EQ (processor.pendingRoom.load(), -1) << "no room request for a value that was ignored";
+    }
+}
+
+TEST (Parameters, RoomIndexFromAnyValue)
+{
+    const std::pair<float, int> cases[] = { { 0.0f, 0 },      { 27.0f, 27 },     { 29.9f, 29 },   { -0.5f, 0 },
+                                            { 30.0f, -1 },    { -1.0f, -1 },     { 1.0e10f, -1 }, { -1.0e10f, -1 },
+                                            { INFINITY, -1 }, { -INFINITY, -1 }, { NAN, -1 } };
+    for (const auto& [value, room] : cases)
+        EXPECT_EQ (quorl::roomIndexFromValue (value), room) << value;
 }
 
 TEST (Processor, ReportsWhatHostsAsk)
@@ -194,6 +290,105 @@ TEST (State, OutOfRangeAndNonNumericValuesAreClampedOrDefaulted)
         EXPECT_GE (v, p.min) << p.id;
         EXPECT_LE (v, p.max) << p.id;
     }
+}
+
+TEST (State, DamagedBytesAreIgnoredWithoutAReadOutsideThem)
+{
+    // Each case sits in a heap block of exactly its size, so that a sanitizer build catches any read
+    // past its end. JUCE's parser, walking a malformed UTF-8 sequence, steps over the end of its text.
+    QuorlAudioProcessor source;
+    setParameter (source, "reverb", 12.0f);
+    setParameter (source, "space", 27.0f);
+    const auto saved = saveState (source);
+    const auto xml = juce::String::fromUTF8 ((const char*) saved.getData() + 8, (int) saved.getSize() - 9);
+
+    // The text and then `tail`, declared `declaredExtra` bytes longer than they are, with no final zero.
+    const auto container = [] (const juce::String& text, std::initializer_list<juce::uint8> tail, int declaredExtra)
+    {
+        juce::MemoryOutputStream bytes;
+        bytes << text;
+        for (const auto byte : tail)
+            bytes.writeByte ((char) byte);
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) bytes.getDataSize() + declaredExtra);
+        out.write (bytes.getData(), bytes.getDataSize());
+        return block;
+    };
+    const auto cut = [] (juce::MemoryBlock block, size_t bytesLess)
+    {
+        block.setSize (block.getSize() - bytesLess);
+        return block;
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool applied;
+    };
+    const Case cases[] = {
+        { "as saved", saved, true },
+        { "without the final zero", cut (saved, 1), true },
+        { "a declared length that counts the zero", wrapXml (xml), true },
+        { "characters of two, three and four bytes",
+          container (xml.replace ("<PARAMS>",
+                                  juce::String::fromUTF8 ("<PARAMS note=\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\x9b\">")),
+                     {}, 0),
+          true },
+        { "anything after a zero inside the declared length", container (xml, { 0, 0xff, 0xe2 }, 0), true },
+        { "a declared length one past the block", container (xml, {}, 1), false },
+        { "cut inside the text", cut (saved, 5), false },
+        { "ends in the first byte of a three-byte character", container (xml, { 0xe2 }, 0), false },
+        { "ends in the first two bytes of a four-byte character", container (xml, { 0xf0, 0x9f }, 0), false },
+        { "a continuation byte with no lead", container (xml, { 0x80 }, 0), false },
+        { "an overlong '<'", container (xml, { 0xc0, 0xbc }, 0), false },
+        { "a surrogate", container (xml, { 0xed, 0xa0, 0x80 }, 0), false },
+        { "beyond U+10FFFF", container (xml, { 0xf4, 0x90, 0x80, 0x80 }, 0), false },
+        { "a lead byte that no form has", container (xml, { 0xf8, 0x80, 0x80, 0x80 }, 0), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const std::vector<char> exact ((const char*) c.bytes.getData(),
+                                       (const char*) c.bytes.getData() + c.bytes.getSize());
+        QuorlAudioProcessor processor;
+        processor.setStateInformation (exact.data(), (int) exact.size());
+        EXPECT_FLOAT_EQ (getParameter (processor, "reverb"), c.applied ? 12.0f : 50.0f);
+        EXPECT_FLOAT_EQ (getParameter (processor, "space"), c.applied ? 27.0f : 0.0f);
+    }
+}
+
+TEST (State, WellFormedUtf8)
+{
+    const std::pair<std::vector<juce::uint8>, bool> cases[] = {
+        { {}, true },
+        { { 'a', 0x7f, 0 }, true },
+        { { 0xc2, 0x80 }, true },              // U+0080, the first of two bytes
+        { { 0xdf, 0xbf }, true },              // U+07FF
+        { { 0xe0, 0xa0, 0x80 }, true },        // U+0800, the first of three
+        { { 0xed, 0x9f, 0xbf }, true },        // U+D7FF, just below the surrogates
+        { { 0xee, 0x80, 0x80 }, true },        // U+E000, just above them
+        { { 0xf0, 0x90, 0x80, 0x80 }, true },  // U+10000, the first of four
+        { { 0xf4, 0x8f, 0xbf, 0xbf }, true },  // U+10FFFF, the last
+        { { 0x80 }, false },                   // continuation without a lead
+        { { 0xc1, 0xbf }, false },             // overlong U+007F
+        { { 0xe0, 0x9f, 0xbf }, false },       // overlong U+07FF
+        { { 0xf0, 0x8f, 0xbf, 0xbf }, false }, // overlong U+FFFF
+        { { 0xed, 0xa0, 0x80 }, false },       // U+D800
+        { { 0xf4, 0x90, 0x80, 0x80 }, false }, // U+110000
+        { { 0xf5, 0x80, 0x80, 0x80 }, false },
+        { { 0xff }, false },
+        { { 0xc2 }, false }, // cut short
+        { { 0xe2, 0x82 }, false },
+        { { 0xe2, 0x28, 0xa1 }, false },       // second byte not a continuation
+        { { 0xf0, 0x9f, 0x8e, 0x41 }, false }, // fourth byte not a continuation
+    };
+    for (const auto& [bytes, wellFormed] : cases)
+        EXPECT_EQ (quorl::isWellFormedUtf8 (bytes.data(), bytes.size()), wellFormed)
+            << juce::String::toHexString (bytes.data(), (int) bytes.size());
 }
 
 TEST (State, FuzzedBytesNeverCrashOrLeaveValuesOutOfRange)
@@ -329,7 +524,7 @@ TEST (Lifecycle, ReleaseThenPrepareWorksAgainWithTheSelectedRoom)
     setParameter (processor, "space", 14.0f); // released: parked, not built
     prepareLikeHost (processor, 48000.0, 256);
     EXPECT_EQ (processor.getCurrentRoom(), 14);
-    ASSERT_TRUE (waitForEngineLoaded (processor));
+    ASSERT_NE (processor.getEngineHandover().getCurrentEngine(), nullptr);
 
     setParameter (processor, "reverb", 100.0f);
     setParameter (processor, "predelay", 1.0f);

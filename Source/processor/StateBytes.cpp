@@ -1,0 +1,94 @@
+#include "processor/StateBytes.h"
+
+namespace quorl
+{
+namespace
+{
+constexpr juce::uint32 xmlStateMagic = 0x21324356; // "VC2!", written by AudioProcessor::copyXmlToBinary
+constexpr size_t headerSize = 8;
+
+// A saved value of "nan" or "inf" would reach the audio as NaN: such entries are ignored, so the
+// parameter keeps its value, as it does for an entry that is missing.
+void dropNonFiniteValues (juce::ValueTree& state)
+{
+    for (int i = state.getNumChildren(); --i >= 0;)
+    {
+        const auto value = state.getChild (i).getProperty ("value");
+        if (! value.isVoid() && ! std::isfinite ((double) value))
+            state.removeChild (i, nullptr);
+    }
+}
+} // namespace
+
+bool isWellFormedUtf8 (const juce::uint8* text, size_t numBytes) noexcept
+{
+    const auto isContinuation = [] (juce::uint8 byte) { return (byte & 0xc0) == 0x80; };
+
+    for (size_t i = 0; i < numBytes;)
+    {
+        const auto lead = text[i];
+        size_t length = 0;
+        // The second byte's range rules out overlong forms, surrogates and values past U+10FFFF.
+        juce::uint8 secondLow = 0x80, secondHigh = 0xbf;
+
+        if (lead < 0x80)
+            length = 1;
+        else if (lead >= 0xc2 && lead <= 0xdf)
+            length = 2;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            length = 3;
+            secondLow = lead == 0xe0 ? 0xa0 : 0x80;
+            secondHigh = lead == 0xed ? 0x9f : 0xbf;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            length = 4;
+            secondLow = lead == 0xf0 ? 0x90 : 0x80;
+            secondHigh = lead == 0xf4 ? 0x8f : 0xbf;
+        }
+        else
+            return false;
+
+        if (length > numBytes - i)
+            return false;
+        if (length > 1 && (text[i + 1] < secondLow || text[i + 1] > secondHigh))
+            return false;
+        for (size_t k = 2; k < length; ++k)
+            if (! isContinuation (text[i + k]))
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+juce::ValueTree parameterTreeFromStateBytes (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= (int) headerSize)
+        return {};
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != xmlStateMagic)
+        return {};
+
+    const auto declaredLength = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (declaredLength <= 0 || (size_t) declaredLength > (size_t) sizeInBytes - headerSize)
+        return {};
+
+    // The writer counts the text without its terminating zero; a writer that counts the zero too is
+    // read the same way.
+    const auto* text = bytes + headerSize;
+    const auto* end = std::find (text, text + declaredLength, juce::uint8{ 0 });
+    const auto textLength = (size_t) (end - text);
+    if (textLength == 0 || ! isWellFormedUtf8 (text, textLength))
+        return {};
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (text), (int) textLength));
+    if (xml == nullptr)
+        return {};
+
+    auto state = juce::ValueTree::fromXml (*xml);
+    dropNonFiniteValues (state);
+    return state;
+}
+} // namespace quorl
