@@ -92,6 +92,48 @@ void OutputComparison::add (const juce::AudioBuffer<float>& expected, const juce
         }
 }
 
+bool everySampleStaysFiniteUnderNonFiniteParameterValues (juce::AudioPluginInstance& hosted, int blockSize)
+{
+    const float hostile[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity() };
+    bool allFinite = true;
+    int seed = 0;
+    for (const auto& spec : parameterSpecs)
+    {
+        juce::AudioProcessorParameter* parameter = nullptr;
+        for (auto* candidate : hosted.getParameters())
+            if (candidate->getName (64) == spec.name)
+                parameter = candidate;
+        if (parameter == nullptr)
+        {
+            ADD_FAILURE() << "no hosted parameter named " << spec.name;
+            continue;
+        }
+
+        for (const float value : hostile)
+        {
+            parameter->setValueNotifyingHost (value);
+            for (int block = 0; block < 4; ++block)
+            {
+                auto audio = quorl::test::noiseBlock (2, blockSize, ++seed);
+                juce::MidiBuffer midi;
+                hosted.processBlock (audio, midi);
+                for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                        if (! std::isfinite (audio.getSample (ch, i)))
+                        {
+                            ADD_FAILURE() << spec.id << " = " << value << ": sample " << i << " of block " << block
+                                          << " is " << audio.getSample (ch, i);
+                            allFinite = false;
+                            ch = audio.getNumChannels();
+                            break;
+                        }
+            }
+        }
+    }
+    return allFinite;
+}
+
 juce::MemoryBlock vst3HostStateWithComponentState (const juce::MemoryBlock& componentState)
 {
     juce::XmlElement state ("VST3PluginState");

@@ -46,6 +46,10 @@ OutputComparison compareWithReference (juce::AudioProcessor& reference,
                                        int firstSeed,
                                        bool monoInput);
 
+// Sets each of the eleven parameters in turn to NaN, +inf and -inf, as buggy automation would, with
+// blocks of noise after each; false when a sample came out that was not a finite number.
+bool everySampleStaysFiniteUnderNonFiniteParameterValues (juce::AudioPluginInstance& hosted, int blockSize);
+
 // What hosts restore a JUCE-hosted VST3 from: the component's state in JUCE's host container.
 juce::MemoryBlock vst3HostStateWithComponentState (const juce::MemoryBlock& componentState);
 } // namespace quorl::host

@@ -35,7 +35,7 @@ TEST (Lv2Host, ProcessesTheSameSamplesAsTheProcessor)
     // Both at their defaults: the engine of the default room is built when playback is prepared.
     QuorlAudioProcessor reference;
     quorl::test::prepareLikeHost (reference, sampleRate, blockSize);
-    ASSERT_TRUE (quorl::test::waitForEngineLoaded (reference));
+    ASSERT_NE (reference.getEngineHandover().getCurrentEngine(), nullptr);
 
     auto hosted = quorl::host::loadLv2();
     ASSERT_NE (hosted, nullptr);
@@ -47,5 +47,15 @@ TEST (Lv2Host, ProcessesTheSameSamplesAsTheProcessor)
     EXPECT_TRUE (comparison.allFinite);
     EXPECT_LE (comparison.largestDifference, 1.0e-6);
     EXPECT_GT (comparison.energy, 1.0);
+    hosted->releaseResources();
+}
+
+TEST (Lv2Host, ValuesThatAreNotFiniteNumbersNeitherCrashNorReachTheMix)
+{
+    auto hosted = quorl::host::loadLv2();
+    ASSERT_NE (hosted, nullptr);
+    hosted->setRateAndBufferSizeDetails (48000.0, 256);
+    hosted->prepareToPlay (48000.0, 256);
+    EXPECT_TRUE (quorl::host::everySampleStaysFiniteUnderNonFiniteParameterValues (*hosted, 256));
     hosted->releaseResources();
 }

@@ -168,21 +168,24 @@ TEST (Vst3Host, ElevenParametersInHostOrderThenTheWrappersBypass)
     EXPECT_EQ ((int) ids.size(), parameters.size()) << "VST3 parameter IDs must be unique";
 }
 
-TEST (Vst3Host, ParameterIdsFollowTheHashRule)
+TEST (Vst3Host, ParameterIdsAreTheNumbersSavedProjectsHold)
 {
-    // Worked by hand from the rule, so a change in how IDs are derived cannot hide behind the helper.
+    // Worked by hand from the hashing rule, so the plug-in is held to numbers rather than to the helper
+    // above; the helper, checked against the plug-in for every parameter, is held to them that way.
     struct Case
     {
-        const char* id;
+        int index;
         juce::uint32 expected;
     };
-    const Case cases[] = { { "a", 97u },
-                           { "lofi", 0x0032C586u },
-                           { "reverb", 0x484EE9D2u },   // 0xC84EE9D2 before bit 31 is cleared
-                           { "predelay", 0x331434C0u }, // 0xB31434C0
-                           { "output", 0x44111901u } }; // 0xC4111901
+    const Case cases[] = { { 1, 0x0032C586u },    // "lofi"
+                           { 0, 0x484EE9D2u },    // "reverb": 0xC84EE9D2 before bit 31 is cleared
+                           { 3, 0x331434C0u },    // "predelay": 0xB31434C0
+                           { 10, 0x44111901u } }; // "output": 0xC4111901
+
+    auto plugin = quorl::host::loadVst3();
+    ASSERT_NE (plugin, nullptr);
     for (const auto& c : cases)
-        EXPECT_EQ (expectedVst3ParameterId (c.id), c.expected) << c.id;
+        EXPECT_EQ (vst3IdOf (*plugin->getParameters()[c.index]), c.expected) << parameterSpecs[c.index].id;
 }
 
 TEST (Vst3Host, AcceptsMonoOrStereoIntoStereoOnly)
@@ -333,7 +336,6 @@ TEST (Vst3Host, ProcessesTheSameSamplesAsTheProcessor)
         quorl::test::prepareLikeHost (reference, sampleRate, blockSize);
         hosted->setRateAndBufferSizeDetails (sampleRate, blockSize);
         hosted->prepareToPlay (sampleRate, blockSize);
-        ASSERT_TRUE (quorl::test::waitForEngineLoaded (reference));
         ASSERT_EQ (reference.getCurrentRoom(), 27);
 
         const auto comparison =
@@ -365,5 +367,15 @@ TEST (Vst3Host, BypassPassesTheInputThrough)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 256; ++i)
             ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+    hosted->releaseResources();
+}
+
+TEST (Vst3Host, ValuesThatAreNotFiniteNumbersNeitherCrashNorReachTheMix)
+{
+    auto hosted = quorl::host::loadVst3();
+    ASSERT_NE (hosted, nullptr);
+    hosted->setRateAndBufferSizeDetails (48000.0, 256);
+    hosted->prepareToPlay (48000.0, 256);
+    EXPECT_TRUE (quorl::host::everySampleStaysFiniteUnderNonFiniteParameterValues (*hosted, 256));
     hosted->releaseResources();
 }

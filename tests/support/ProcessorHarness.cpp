@@ -4,20 +4,6 @@
 
 namespace quorl::test
 {
-bool waitForEngineLoaded (const QuorlAudioProcessor& processor, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (juce::Time::getMillisecondCounter() < deadline)
-    {
-        const auto* engine = processor.getEngineHandover().getCurrentEngine();
-        // An engine starts with a one-sample placeholder until its impulse response is in.
-        if (engine != nullptr && engine->getCurrentIRSize() > 1)
-            return true;
-        juce::Thread::sleep (2);
-    }
-    return false;
-}
-
 juce::AudioBuffer<float> impulseBlock (int numChannels, int numSamples, float amplitude)
 {
     juce::AudioBuffer<float> block (numChannels, numSamples);

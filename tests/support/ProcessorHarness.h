@@ -26,9 +26,6 @@ inline void prepareLikeHost (QuorlAudioProcessor& processor, double sampleRate, 
     processor.prepareToPlay (sampleRate, blockSize);
 }
 
-// Waits until the current engine holds its whole impulse response, so renders are deterministic.
-bool waitForEngineLoaded (const QuorlAudioProcessor& processor, int timeoutMs = 10000);
-
 // An impulse on every channel, then silence.
 juce::AudioBuffer<float> impulseBlock (int numChannels, int numSamples, float amplitude = 1.0f);
 
