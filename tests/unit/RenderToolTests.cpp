@@ -1,3 +1,4 @@
+#include <cstring>
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -63,6 +64,28 @@ protected:
         if (sampleRate != nullptr)
             *sampleRate = reader->sampleRate;
         return audio;
+    }
+
+    // Overwrites a little-endian 32-bit field `offset` bytes into the body of the WAV file's chunk named
+    // `chunk` (-4 is the chunk's size).
+    static void patchWav (const juce::File& target, const char* chunk, int offset, juce::uint32 value)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (target.loadFileAsData (bytes));
+        auto* data = static_cast<char*> (bytes.getData());
+        for (size_t pos = 12; pos + 8 <= bytes.getSize();)
+        {
+            const auto size = juce::ByteOrder::littleEndianInt (data + pos + 4);
+            if (std::memcmp (data + pos, chunk, 4) == 0)
+            {
+                const auto field = juce::ByteOrder::swapIfBigEndian (value);
+                std::memcpy (data + pos + 8 + offset, &field, 4);
+                ASSERT_TRUE (target.replaceWithData (bytes.getData(), bytes.getSize()));
+                return;
+            }
+            pos += 8 + size + (size & 1);
+        }
+        FAIL() << "no " << chunk << " chunk in " << target.getFileName();
     }
 
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -178,4 +201,108 @@ TEST_F (RenderTool, BadInputFailsClearlyAndLeavesNoFileBehind)
     juce::MemoryBlock after;
     input.loadFileAsData (after);
     EXPECT_TRUE (after == inputBytes) << "the input is never touched";
+}
+
+TEST_F (RenderTool, ImpossibleHeadersFailWithOneLineAndExitOne)
+{
+    const auto out = file ("out.wav").getFullPathName();
+    const auto withRate = [this] (const char* name, juce::uint32 rate)
+    {
+        const auto input = writeInput (name);
+        patchWav (input, "fmt ", 4, rate);
+        return input.getFullPathName();
+    };
+    // A second at 1 Hz is 384000 frames at 384 kHz: 6000 of them do not fit an int.
+    const auto slow = file ("slow.wav");
+    {
+        juce::AudioBuffer<float> audio (1, 6000);
+        audio.clear();
+        writeWav (slow, audio, 1.0);
+    }
+
+    struct Case
+    {
+        juce::StringArray args;
+        const char* message;
+    };
+    const Case cases[] = {
+        { { withRate ("billion.wav", 2000000000u), out }, "declares a sample rate of 2000000000" },
+        { { withRate ("above.wav", 768001u), out }, "declares a sample rate of 768001" },
+        { { withRate ("zero.wav", 0u), out }, "not a WAV or AIFF" },
+        { { slow.getFullPathName(), out, "--rate", "384000" }, "too long" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto run = runRender (c.args);
+        EXPECT_EQ (run.exitCode, 1);
+        EXPECT_TRUE (run.output.contains (c.message)) << run.output;
+        EXPECT_EQ (run.output.trim().indexOfChar ('\n'), -1) << "one line: " << run.output;
+        EXPECT_FALSE (file ("out.wav").exists());
+    }
+}
+
+TEST_F (RenderTool, AFileClaimingMoreFramesThanItHoldsRendersTheFramesItHas)
+{
+    // A recording cut short, or written as a stream, declares more audio than it holds.
+    const auto input = writeInput ("cut.wav");
+    patchWav (input, "data", -4, 0x7ffffff0u);
+    const auto run = runRender ({ input.getFullPathName(), file ("out.wav").getFullPathName(), "--tail", "0" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto written = read (file ("out.wav")).getNumSamples();
+    // Header bytes count towards what the file could hold: a few frames of silence at most.
+    EXPECT_GE (written, 22050);
+    EXPECT_LE (written, 22050 + 64);
+}
+
+TEST_F (RenderTool, ANumberIsTheWholeTextOrAnError)
+{
+    const auto input = writeInput ("in.wav").getFullPathName();
+    const auto out = file ("out.wav").getFullPathName();
+    for (const auto* text :
+         { "e", "-", ".", "+", "1e", "1.2.3", "e5", ".e1", "0x10", "nan", "inf", "1e999", "5 5", "12abc" })
+    {
+        SCOPED_TRACE (text);
+        const auto run = runRender ({ input, out, "--set", juce::String ("reverb=") + text });
+        EXPECT_EQ (run.exitCode, 2);
+        EXPECT_TRUE (run.output.contains ("is not a number for reverb")) << run.output;
+    }
+    for (const auto& [option, text] : { std::pair{ "--rate", "4.8e4.5" }, { "--tail", "." }, { "--tail", "-" } })
+    {
+        SCOPED_TRACE (juce::String (option) + " " + text);
+        const auto run = runRender ({ input, out, option, text });
+        EXPECT_EQ (run.exitCode, 2);
+        EXPECT_TRUE (run.output.contains (option)) << run.output;
+    }
+
+    // What a number may look like.
+    const auto run = runRender ({ input, out, "--tail", "0", "--set", "reverb=.5", "--set", "lofi=5.", "--set",
+                                  "input=-6", "--set", "output=+2.5e-1", "--set", "noise= 3E0 " });
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+}
+
+TEST_F (RenderTool, RunningOutOfMemoryFailsWithOneLineAndExitOne)
+{
+#if QUORL_SANITIZED
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than this test leaves";
+#endif
+    // Ten minutes of tail at 384 kHz need 1.8 GB for the render; the process gets 1.5 GB of address space.
+    juce::ChildProcess child;
+    const juce::StringArray command{ "sh",
+                                     "-c",
+                                     "ulimit -v 1500000 && exec \"$0\" \"$@\"",
+                                     QUORL_RENDER_PATH,
+                                     file ("out.wav").getFullPathName(),
+                                     "--rate",
+                                     "384000",
+                                     "--tail",
+                                     "600",
+                                     "--quiet" };
+    ASSERT_TRUE (child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE (child.waitForProcessToFinish (120000));
+    EXPECT_EQ (child.getExitCode(), 1u) << output;
+    EXPECT_TRUE (output.contains ("not enough memory")) << output;
+    EXPECT_EQ (output.trim().indexOfChar ('\n'), -1) << "one line: " << output;
+    EXPECT_FALSE (file ("out.wav").exists());
 }

@@ -1,4 +1,5 @@
 #include "DemoPhrase.h"
+#include "InputAudio.h"
 #include "RenderOptions.h"
 
 #include "processor/PluginProcessor.h"
@@ -7,11 +8,6 @@
 
 namespace
 {
-struct RenderError
-{
-    juce::String message;
-};
-
 constexpr juce::uint32 stateMagic = 0x21324356; // the processor's saved-state container
 
 std::unique_ptr<juce::AudioFormat> formatForOutput (const juce::File& file)
@@ -24,43 +20,11 @@ std::unique_ptr<juce::AudioFormat> formatForOutput (const juce::File& file)
     return {};
 }
 
-juce::AudioBuffer<float> readInput (const juce::File& file, double& sampleRate)
+InputAudio readInput (const juce::File& file)
 {
     if (! file.existsAsFile())
         throw RenderError { "cannot read '" + file.getFullPathName() + "': no such file" };
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        throw RenderError { "cannot read '" + file.getFullPathName() + "': not a WAV or AIFF file this program can decode" };
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        throw RenderError { "'" + file.getFullPathName() + "' has " + juce::String (reader->numChannels)
-                            + " channels; Quorl takes mono or stereo" };
-    if (reader->lengthInSamples > (juce::int64) std::numeric_limits<int>::max() / 2)
-        throw RenderError { "'" + file.getFullPathName() + "' is too long" };
-
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    sampleRate = reader->sampleRate;
-    return audio;
-}
-
-juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& audio, double from, double to)
-{
-    if (from == to)
-        return audio;
-    const double ratio = from / to;
-    const int length = (int) std::ceil (audio.getNumSamples() / ratio);
-    juce::AudioBuffer<float> out (audio.getNumChannels(), length);
-    for (int c = 0; c < audio.getNumChannels(); ++c)
-    {
-        juce::LagrangeInterpolator interpolator;
-        std::vector<float> padded ((size_t) audio.getNumSamples() + 8, 0.0f);
-        std::copy (audio.getReadPointer (c), audio.getReadPointer (c) + audio.getNumSamples(), padded.begin());
-        interpolator.process (ratio, padded.data(), out.getWritePointer (c), length);
-    }
-    return out;
+    return readInputAudio (file.createInputStream(), file.getFullPathName());
 }
 
 juce::MemoryBlock readState (const juce::File& file)
@@ -145,14 +109,20 @@ int render (const RenderOptions& options)
     if (options.floatingPoint && dynamic_cast<juce::WavAudioFormat*> (format.get()) == nullptr)
         throw RenderError { "--bits 32f needs a .wav output" };
 
-    double inputRate = 48000.0;
-    auto audio = options.input == juce::File() ? makeDemoPhrase (options.sampleRate.value_or (inputRate))
-                                               : readInput (options.input, inputRate);
-    const double sampleRate = options.sampleRate.value_or (inputRate);
-    if (options.input != juce::File())
-        audio = resample (audio, inputRate, sampleRate);
+    auto input = options.input == juce::File() ? InputAudio{ makeDemoPhrase (options.sampleRate.value_or (48000.0)),
+                                                             options.sampleRate.value_or (48000.0) }
+                                               : readInput (options.input);
+    const double sampleRate = options.sampleRate.value_or (input.sampleRate);
 
     QuorlAudioProcessor processor;
+    const double tail = options.tailSeconds.value_or (processor.getTailLengthSeconds());
+    const double renderLength =
+        resampledLength (input.samples.getNumSamples(), input.sampleRate, sampleRate) + std::round (tail * sampleRate);
+    if (renderLength > (double) std::numeric_limits<int>::max())
+        throw RenderError{ "the render would be too long: " + juce::String (renderLength, 0) + " frames at " +
+                           juce::String (sampleRate) + " Hz" };
+    const auto audio = resample (std::move (input.samples), input.sampleRate, sampleRate);
+
     if (options.stateToLoad != juce::File())
     {
         const auto state = readState (options.stateToLoad);
@@ -185,21 +155,13 @@ int render (const RenderOptions& options)
     processor.setNonRealtime (true); // a file render has no deadline
     processor.prepareToPlay (sampleRate, options.blockSize);
 
-    const int room = (int) processor.apvts.getRawParameterValue ("space")->load();
-    // Blocks start only once the room's engine really plays its impulse response.
-    for (int waited = 0;; waited += 5)
-    {
-        const auto* engine = processor.getEngineHandover().getCurrentEngine();
-        if (engine != nullptr && engine->getCurrentIRSize() > 1)
-            break;
-        if (waited > 20000)
-            throw RenderError { "the room '" + roomNames[room] + "' did not load" };
-        juce::Thread::sleep (5);
-    }
+    const int room = quorl::roomIndexFromValue (processor.apvts.getRawParameterValue ("space")->load());
+    // Prepare builds the room's engine; only memory can be missing for it.
+    if (processor.getEngineHandover().getCurrentEngine() == nullptr)
+        throw RenderError{ "not enough memory to build the room '" + roomNames[room] + "'" };
 
-    const double tail = options.tailSeconds.value_or (processor.getTailLengthSeconds());
     const int inputLength = audio.getNumSamples();
-    const int totalLength = inputLength + (int) std::round (tail * sampleRate);
+    const int totalLength = (int) renderLength;
     juce::AudioBuffer<float> rendered (2, totalLength);
     juce::AudioBuffer<float> block (2, options.blockSize);
     juce::MidiBuffer midi;
@@ -273,6 +235,11 @@ int main (int argc, char* argv[])
     catch (const RenderError& error)
     {
         std::fprintf (stderr, "quorl-render: error: %s\n", error.message.toRawUTF8());
+        return 1;
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fprintf (stderr, "quorl-render: error: not enough memory for this render\n");
         return 1;
     }
 }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+// A failure the renderer stops on, reported as its one-line error.
+struct RenderError
+{
+    juce::String message;
+};
+
+struct InputAudio
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+};
+
+// A header declaring a rate at or below 0, or above this, describes no audio this program can play.
+inline constexpr double highestInputRate = 768000.0;
+
+// Decodes mono or stereo WAV or AIFF audio; `name` is how errors refer to the source. Headers are not
+// trusted: an impossible rate or channel count throws RenderError, and no more frames are read than the
+// stream's bytes can hold, so a header claiming more never makes the program allocate for them.
+InputAudio readInputAudio (std::unique_ptr<juce::InputStream> stream, const juce::String& name);
+
+// How many frames `numFrames` become at another rate, as resample() makes them. A double, so that
+// callers can check the result fits before they allocate it.
+double resampledLength (int numFrames, double from, double to) noexcept;
+
+// Lagrange resampling to `to` Hz; check resampledLength() first.
+juce::AudioBuffer<float> resample (juce::AudioBuffer<float> audio, double from, double to);
