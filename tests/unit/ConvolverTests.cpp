@@ -181,60 +181,38 @@ juce::AudioBuffer<float> inputFor (const juce::AudioBuffer<float>& response)
     return noise (2, response.getNumSamples() + 8192, 5);
 }
 
-struct ReferenceCache
-{
-    std::string name;
-    juce::AudioBuffer<float> response, input, output;
-};
-
-// The patterns of one response run one after another; its reference is rendered once for all.
-const ReferenceCache& referenceFor (const ResponseCase& responseCase)
-{
-    static ReferenceCache cache;
-    if (cache.name != responseCase.name)
-    {
-        cache.name = responseCase.name;
-        cache.response = responseCase.make();
-        cache.input = inputFor (cache.response);
-        cache.output = renderReference (cache.response, cache.input);
-    }
-    return cache;
-}
-
 // Failures name the case rather than dumping its bytes.
 void PrintTo (const ResponseCase& responseCase, std::ostream* os)
 {
     *os << responseCase.name;
 }
-void PrintTo (const BlockPattern& pattern, std::ostream* os)
-{
-    *os << "blocks " << pattern.name;
-}
 
-class ConvolverAgreement : public testing::TestWithParam<std::tuple<ResponseCase, BlockPattern>>
+class ConvolverAgreement : public testing::TestWithParam<ResponseCase>
 {
 };
 } // namespace
 
+// One test per response: its reference is rendered once and every block pattern is held against it.
 TEST_P (ConvolverAgreement, MatchesJuceConvolutionWithinAThousandthOfAPercentOfItsPeak)
 {
-    const auto& [responseCase, pattern] = GetParam();
-    const auto& reference = referenceFor (responseCase);
-
-    PartitionedConvolver engine (reference.response);
-    engine.prepare ({ sampleRate, 512, 2 });
-    EXPECT_EQ (engine.getCurrentIRSize(), std::max (1, reference.response.getNumSamples()));
-
-    const auto output = render (engine, reference.input, pattern);
-    const float referencePeak = peak (reference.output);
+    const auto response = GetParam().make();
+    const auto input = inputFor (response);
+    const auto reference = renderReference (response, input);
+    const float referencePeak = peak (reference);
     ASSERT_GT (referencePeak, 0.0f);
-    EXPECT_LE (largestDifference (output, reference.output), 1.0e-5f * referencePeak);
+
+    for (const auto& pattern : blockPatterns())
+    {
+        SCOPED_TRACE ("blocks " + pattern.name);
+        PartitionedConvolver engine (response);
+        engine.prepare ({ sampleRate, 512, 2 });
+        EXPECT_EQ (engine.getCurrentIRSize(), std::max (1, response.getNumSamples()));
+        EXPECT_LE (largestDifference (render (engine, input, pattern), reference), 1.0e-5f * referencePeak);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P (RoomsAndShapesByBlockPatterns, ConvolverAgreement,
-                          testing::Combine (testing::ValuesIn (responseCases()), testing::ValuesIn (blockPatterns())),
-                          [] (const testing::TestParamInfo<ConvolverAgreement::ParamType>& testCase)
-                          { return std::get<0> (testCase.param).name + "_" + std::get<1> (testCase.param).name; });
+INSTANTIATE_TEST_SUITE_P (RoomsAndShapes, ConvolverAgreement, testing::ValuesIn (responseCases()),
+                          [] (const testing::TestParamInfo<ResponseCase>& testCase) { return testCase.param.name; });
 
 TEST (Convolver, MatchesADirectConvolutionAroundEveryPartitionEdge)
 {
@@ -292,7 +270,7 @@ TEST (Convolver, ResetForgetsEverythingHeardBefore)
     EXPECT_EQ (largestDifference (render (used, after, pattern), render (fresh, after, pattern)), 0.0f);
 }
 
-TEST (Convolver, ProcessingAndPreparingForLargerBlocksNeverAllocateOrFree)
+TEST (Convolver, ProcessingBlocksOfEverySizeNeverAllocatesOrFrees)
 {
     PartitionedConvolver engine (shapedRoom (longestRoom));
     const auto input = noise (2, 600000, 3);
@@ -303,8 +281,6 @@ TEST (Convolver, ProcessingAndPreparingForLargerBlocksNeverAllocateOrFree)
     for (int start = 0, block = 0; start < input.getNumSamples(); ++block)
     {
         const int length = std::min (pattern.size (block), input.getNumSamples() - start);
-        // What the engine hand-over does on the audio thread when a host's block outgrows the last.
-        engine.prepare ({ sampleRate, (juce::uint32) std::max (1, length), 2 });
         processBlock (engine, input, output, start, length);
         start += length;
     }

@@ -348,17 +348,15 @@ int roomIndex (const char* name)
     return -1;
 }
 
-/** Every room measured once, on first use: the checks below share the work. */
-const std::map<int, RoomMeasurement>& measurements()
+/** A room measured on first use and kept: each test runs in a process of its own and measures only the
+    rooms it looks at, while checks within one process share the work. */
+const RoomMeasurement& measurement (int room)
 {
-    static const auto all = []
-    {
-        std::map<int, RoomMeasurement> m;
-        for (int room = 0; room < quorl::numRooms; ++room)
-            m[room] = measure (decode (resource (wavIdentifier (room))));
-        return m;
-    }();
-    return all;
+    static std::map<int, RoomMeasurement> measured;
+    auto found = measured.find (room);
+    if (found == measured.end())
+        found = measured.emplace (room, measure (decode (resource (wavIdentifier (room))))).first;
+    return found->second;
 }
 
 //==============================================================================
@@ -399,7 +397,7 @@ TEST_P (RoomImpulseResponse, MatchesItsFileFactsAndItsDesign)
     }
 
     // The reverberation time per octave band and broadband, against the design.
-    const auto& m = measurements().at (room);
+    const auto& m = measurement (room);
     int bandsMeasured = 0;
     for (int b = 0; b < numBands; ++b)
     {
@@ -458,7 +456,7 @@ TEST (RoomComparisons, BrighterDesignsMeasureBrighter)
         SCOPED_TRACE (std::string (pair.more) + " over " + pair.less);
         const auto a = roomIndex (pair.more), b = roomIndex (pair.less);
         ASSERT_GT (tailBrightness (designDecayTimes (roomDesigns[a])), tailBrightness (designDecayTimes (roomDesigns[b])));
-        EXPECT_GT (tailBrightness (measurements().at (a).bandT30), tailBrightness (measurements().at (b).bandT30));
+        EXPECT_GT (tailBrightness (measurement (a).bandT30), tailBrightness (measurement (b).bandT30));
     }
 }
 
@@ -475,7 +473,7 @@ TEST (RoomComparisons, LongerDesignsDecayLaterFromTheStart)
         SCOPED_TRACE (std::string (pair.more) + " over " + pair.less);
         const auto a = roomIndex (pair.more), b = roomIndex (pair.less);
         ASSERT_GT (quorl::assets::midDecayTime (roomDesigns[a]), quorl::assets::midDecayTime (roomDesigns[b]));
-        EXPECT_GT (measurements().at (a).earlyDecay, measurements().at (b).earlyDecay);
+        EXPECT_GT (measurement (a).earlyDecay, measurement (b).earlyDecay);
     }
 }
 
