@@ -8,3 +8,11 @@ elseif(QUORL_SANITIZER STREQUAL "address")
 elseif(NOT QUORL_SANITIZER STREQUAL "")
     message(FATAL_ERROR "QUORL_SANITIZER must be empty, 'thread' or 'address', not '${QUORL_SANITIZER}'")
 endif()
+
+# The fuzz targets need every object to carry libFuzzer's coverage; only the targets link its runtime.
+if(QUORL_BUILD_FUZZERS)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR NOT QUORL_SANITIZER STREQUAL "address")
+        message(FATAL_ERROR "QUORL_BUILD_FUZZERS needs clang and QUORL_SANITIZER=address")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

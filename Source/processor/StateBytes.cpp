@@ -6,6 +6,10 @@ namespace
 {
 constexpr juce::uint32 xmlStateMagic = 0x21324356; // "VC2!", written by AudioProcessor::copyXmlToBinary
 constexpr size_t headerSize = 8;
+// JUCE's parser recurses once per level of nesting: 100000 levels overflow an 8 MB stack, and a host may
+// restore on a thread with far less. Every element opens with a '<', so counting them bounds the depth;
+// a saved state has fourteen.
+constexpr size_t maximumElements = 1024;
 
 // A saved value of "nan" or "inf" would reach the audio as NaN: such entries are ignored, so the
 // parameter keeps its value, as it does for an entry that is missing.
@@ -80,7 +84,8 @@ juce::ValueTree parameterTreeFromStateBytes (const void* data, int sizeInBytes)
     const auto* text = bytes + headerSize;
     const auto* end = std::find (text, text + declaredLength, juce::uint8{ 0 });
     const auto textLength = (size_t) (end - text);
-    if (textLength == 0 || ! isWellFormedUtf8 (text, textLength))
+    if (textLength == 0 || ! isWellFormedUtf8 (text, textLength)
+        || (size_t) std::count (text, end, juce::uint8 { '<' }) > maximumElements)
         return {};
 
     const auto xml = juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (text), (int) textLength));

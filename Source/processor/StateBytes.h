@@ -6,9 +6,10 @@ namespace quorl
 {
 // The parameter tree inside state bytes a host hands back (JUCE's binary container for XML state), or an
 // invalid tree when the bytes hold none. Projects get damaged, so the bytes are checked before JUCE's XML
-// parser sees them: the magic number, a declared text length that lies inside the block, and text that
-// is well-formed UTF-8. A parser walking malformed UTF-8 can step over the text's end. Entries whose
-// value is not a finite number are dropped, so those parameters keep their values.
+// parser sees them: the magic number, a declared text length that lies inside the block, text that is
+// well-formed UTF-8 (a parser walking malformed UTF-8 can step over the text's end) and no more elements
+// than the parser's recursion can take. Entries whose value is not a finite number are dropped, so those
+// parameters keep their values.
 juce::ValueTree parameterTreeFromStateBytes (const void* data, int sizeInBytes);
 
 // Whether `text` is well-formed UTF-8 (RFC 3629: no overlong forms, surrogates or values above U+10FFFF).

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the unit tests and the fuzz targets with AddressSanitizer and UndefinedBehaviorSanitizer (clang),
+# runs the unit tests, then runs each fuzz target for a bounded time from its committed corpus.
+# Usage: scripts/test-memory.sh [build-folder] [fuzz-seconds-per-target]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build-asan}"
+seconds="${2:-120}"
+export CCACHE_BASEDIR="$PWD"
+# Debug info would otherwise tie each cache entry to the folder it was built in.
+export CCACHE_NOHASHDIR=true
+export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-19 \
+    -DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORL_SANITIZER=address \
+    -DQUORL_BUILD_FUZZERS=ON
+cmake --build "$build" -j"$(nproc)" --target QuorlTests QuorlFuzzers
+ctest --test-dir "$build" --output-on-failure -j1 -L unit
+
+# New inputs the fuzzers find go to the build folder, never into the repository; a finding stops the
+# script with its input saved next to them.
+for target in state parameter audio-file; do
+    corpus="$build/fuzz/corpus-$target"
+    mkdir -p "$corpus"
+    "$build/fuzz/$target-fuzzer" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$build/fuzz/$target-" "$corpus" "tests/fuzz/corpus/$target"
+done

@@ -1,0 +1,37 @@
+// Audio files as quorl-render reads them, damaged or hostile: the decoding with its header checks, and
+// the resampling to the rate a render asks for.
+#include "InputAudio.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    try
+    {
+        auto input = readInputAudio (std::make_unique<juce::MemoryInputStream> (data, size, false), "fuzz input");
+        if ((size_t) input.samples.getNumSamples() > size)
+        {
+            std::fprintf (stderr, "finding: more frames read than the file has bytes\n");
+            std::abort();
+        }
+
+        // The renderer checks that a render's length fits before it resamples; so does this, with a
+        // budget of its own that keeps each run short.
+        const double length = resampledLength (input.samples.getNumSamples(), input.sampleRate, 48000.0);
+        if (length <= 1 << 18)
+        {
+            const auto resampled = resample (std::move (input.samples), input.sampleRate, 48000.0);
+            if (resampled.getNumSamples() != (int) length)
+            {
+                std::fprintf (stderr, "finding: resampled to another length than announced\n");
+                std::abort();
+            }
+        }
+    }
+    catch (const RenderError&)
+    {
+        // A clear refusal is the outcome wanted for a bad file.
+    }
+    return 0;
+}
