@@ -15,4 +15,8 @@ if(QUORL_BUILD_FUZZERS)
         message(FATAL_ERROR "QUORL_BUILD_FUZZERS needs clang and QUORL_SANITIZER=address")
     endif()
     add_compile_options(-fsanitize=fuzzer-no-link)
+    # The convolution's sample loops took four fifths of each run: tracing their comparisons tells the
+    # fuzzer nothing, and unoptimised they are slow. They stay checked by the sanitizers.
+    set_source_files_properties("${PROJECT_SOURCE_DIR}/Source/engine/ConvolutionKernels.cpp"
+        PROPERTIES COMPILE_OPTIONS "-fno-sanitize-coverage=trace-cmp;-O3")
 endif()

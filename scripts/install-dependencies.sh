@@ -8,7 +8,7 @@ packages=(
     libfftw3-dev                                          # the convolution engine's FFT
     fonts-inter                                           # lettering of the editor skin
     libgtest-dev libbenchmark-dev                         # tests and benchmarks
-    clang-19 libfuzzer-19-dev libclang-rt-19-dev          # the address-sanitizer tests and the fuzz targets
+    clang-19 libfuzzer-19-dev libclang-rt-19-dev llvm-19  # the address-sanitizer tests and the fuzz targets
     libzita-convolver-dev                                 # a reference engine the benchmark compares with
     xvfb xauth x11-utils                                  # the standalone app's smoke test, headless
     sox                                                   # listening to and measuring renders

@@ -9,7 +9,9 @@ seconds="${2:-120}"
 export CCACHE_BASEDIR="$PWD"
 # Debug info would otherwise tie each cache entry to the folder it was built in.
 export CCACHE_NOHASHDIR=true
-export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
+# Reports name files and lines, which the suppressions need too.
+export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-19
+export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$PWD/tests/ubsan-suppressions.txt external_symbolizer_path=$ASAN_SYMBOLIZER_PATH"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-19 \
     -DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORL_SANITIZER=address \

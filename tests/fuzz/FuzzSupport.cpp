@@ -15,6 +15,10 @@ QuorlAudioProcessor& preparedProcessor (double sampleRate, int blockSize)
         space->setValueNotifyingHost (space->convertTo0to1 (27.0f)); // "Tin Can Telephone", 2313 frames
         processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor->prepareToPlay (sampleRate, blockSize);
+
+        // The engines' transform plans, made during the first prepare, are torn down at exit after
+        // anything registered now: the processors and their loader threads go first.
+        [[maybe_unused]] static const bool releasedAtExit = std::atexit ([] { processors.clear(); }) == 0;
     }
     return *processor;
 }

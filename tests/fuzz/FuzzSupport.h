@@ -15,9 +15,9 @@ namespace quorl::fuzz
     std::abort();
 }
 
-// A processor prepared once at this rate for blocks of `blockSize`, playing the shortest room so that
-// each run stays cheap. No message thread exists here, as on a host's audio thread: room changes are
-// parked, never built, which keeps every run the cost of its blocks.
+// A processor prepared once at this rate for blocks of `blockSize`, starting with the shortest room.
+// As in a host, a change of room or length is built by the processor's loader thread while the blocks
+// go on, so a run costs its blocks and whatever engine handover they meet.
 QuorlAudioProcessor& preparedProcessor (double sampleRate, int blockSize);
 
 // Processes `numSamples` of full-scale noise; a sample that is not a finite number is a finding.

@@ -1,7 +1,10 @@
 // Parameter values as buggy hosts, damaged automation and scripts send them, between blocks of random
-// sizes. The input is a little program: a sample rate, then steps that either set a parameter (NaN of
+// sizes. The input is a little program: a sample rate, then up to 16 steps that either set a parameter (NaN of
 // any kind, infinities, denormals, the range ends and beyond, or any bit pattern; normalised, plain or
 // straight into setValue) or process a block of 0 to 4096 samples.
+//
+// "space" and "length" get only values that must be ignored: any other starts an engine build on the
+// loader thread, which would take most of each run. The unit tests cover their finite values.
 #include "FuzzSupport.h"
 
 #include <cstring>
@@ -50,6 +53,10 @@ void setParameter (QuorlAudioProcessor& processor, FuzzedDataProvider& input)
     auto* raw = processor.apvts.getRawParameterValue (parameter.getParameterID());
     const float before = raw->load();
     const float value = valueFrom (input, parameter.getNormalisableRange());
+    const bool buildsARoom = parameter.getParameterID() == quorl::ParamIDs::space
+                             || parameter.getParameterID() == quorl::ParamIDs::length;
+    if (buildsARoom && std::isfinite (value))
+        return;
 
     switch (input.ConsumeIntegralInRange<int> (0, 2))
     {
@@ -76,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto sampleRate = sampleRates[input.ConsumeIntegralInRange<size_t> (0, std::size (sampleRates) - 1)];
     auto& processor = quorl::fuzz::preparedProcessor (sampleRate, preparedBlockSize);
 
-    for (int step = 0; step < 64 && input.remaining_bytes() > 0; ++step)
+    for (int step = 0; step < 16 && input.remaining_bytes() > 0; ++step)
     {
         if (input.ConsumeBool())
         {
@@ -85,9 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         }
         else
         {
-            // Mostly the small blocks hosts send; now and then a long one, beyond what was prepared.
-            const int numSamples = input.ConsumeBool() ? input.ConsumeIntegralInRange<int> (0, 4096)
-                                                       : input.ConsumeIntegralInRange<int> (0, 64);
+            // Mostly short blocks, which keep each run quick; now and then a long one, up to eight
+            // times what was prepared.
+            const bool longBlock = input.ConsumeIntegralInRange<int> (0, 63) == 0;
+            const int numSamples = longBlock ? input.ConsumeIntegralInRange<int> (17, 4096)
+                                             : input.ConsumeIntegralInRange<int> (0, 16);
             quorl::fuzz::processNoise (processor, numSamples);
         }
     }

@@ -3,9 +3,15 @@
 #if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
 #define QUORL_CAN_FILTER_SYSTEM_CALLS 1
 #endif
+// The sanitizers' runtimes make system calls of their own. gcc says so with these macros, clang only
+// through __has_feature.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-// The sanitizers' runtimes make system calls of their own.
 #undef QUORL_CAN_FILTER_SYSTEM_CALLS
+#endif
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#undef QUORL_CAN_FILTER_SYSTEM_CALLS
+#endif
 #endif
 
 #if QUORL_CAN_FILTER_SYSTEM_CALLS

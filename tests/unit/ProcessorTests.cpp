@@ -143,15 +143,23 @@ TEST (Parameters, ValuesThatAreNotFiniteNumbersAreIgnoredOnEveryRoute)
         { "setValue", [] (auto& p, float v) { static_cast<juce::AudioProcessorParameter&> (p).setValue (v); } },
     };
 
+    // What the processor and the editor hear of a change: nothing, for a value that was ignored.
+    struct ChangeCounter : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String&, float) override { ++changes; }
+        int changes = 0;
+    };
+
     QuorlAudioProcessor processor;
     for (const auto& e : expectedParameters)
     {
         auto& parameter = *processor.apvts.getParameter (e.id);
         const float kept = e.min + (e.max - e.min) * 3.0f / 7.0f;
         setParameter (processor, e.id, kept);
-        processor.pendingRoom = -1; // the room chosen just now, parked: not what this checks
         const float keptRaw = getParameter (processor, e.id);
         const auto keptText = parameter.getCurrentValueAsText();
+        ChangeCounter counter;
+        processor.apvts.addParameterListener (e.id, &counter);
         for (const auto& [route, set] : routes)
             for (const float bad : nonFiniteValues())
             {
@@ -159,7 +167,8 @@ TEST (Parameters, ValuesThatAreNotFiniteNumbersAreIgnoredOnEveryRoute)
                 ASSERT_EQ (getParameter (processor, e.id), keptRaw) << e.id << " " << route << " " << bad;
                 ASSERT_EQ (parameter.getCurrentValueAsText(), keptText) << e.id << " " << route << " " << bad;
             }
-        EXPECT_EQ (processor.pendingRoom.load(), -1) << "no room request for a value that was ignored";
+        processor.apvts.removeParameterListener (e.id, &counter);
+        EXPECT_EQ (counter.changes, 0) << e.id;
     }
 }
 
