@@ -66,26 +66,33 @@ protected:
         return audio;
     }
 
-    // Overwrites a little-endian 32-bit field `offset` bytes into the body of the WAV file's chunk named
-    // `chunk` (-4 is the chunk's size).
-    static void patchWav (const juce::File& target, const char* chunk, int offset, juce::uint32 value)
+    // Overwrites `bytes` at `offset` bytes into the body of the chunk named `chunk` of a WAV or AIFF file
+    // (-4 is the chunk's size field).
+    static void patchChunk (const juce::File& target, const char* chunk, int offset, std::vector<juce::uint8> patch)
     {
         juce::MemoryBlock bytes;
         ASSERT_TRUE (target.loadFileAsData (bytes));
         auto* data = static_cast<char*> (bytes.getData());
+        const bool bigEndian = std::memcmp (data, "FORM", 4) == 0;
         for (size_t pos = 12; pos + 8 <= bytes.getSize();)
         {
-            const auto size = juce::ByteOrder::littleEndianInt (data + pos + 4);
+            const auto size = bigEndian ? juce::ByteOrder::bigEndianInt (data + pos + 4)
+                                        : juce::ByteOrder::littleEndianInt (data + pos + 4);
             if (std::memcmp (data + pos, chunk, 4) == 0)
             {
-                const auto field = juce::ByteOrder::swapIfBigEndian (value);
-                std::memcpy (data + pos + 8 + offset, &field, 4);
+                std::memcpy (data + pos + 8 + offset, patch.data(), patch.size());
                 ASSERT_TRUE (target.replaceWithData (bytes.getData(), bytes.getSize()));
                 return;
             }
             pos += 8 + size + (size & 1);
         }
         FAIL() << "no " << chunk << " chunk in " << target.getFileName();
+    }
+
+    static std::vector<juce::uint8> littleEndian32 (juce::uint32 value)
+    {
+        return { (juce::uint8) value, (juce::uint8) (value >> 8), (juce::uint8) (value >> 16),
+                 (juce::uint8) (value >> 24) };
     }
 
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -209,7 +216,23 @@ TEST_F (RenderTool, ImpossibleHeadersFailWithOneLineAndExitOne)
     const auto withRate = [this] (const char* name, juce::uint32 rate)
     {
         const auto input = writeInput (name);
-        patchWav (input, "fmt ", 4, rate);
+        patchChunk (input, "fmt ", 4, littleEndian32 (rate));
+        return input.getFullPathName();
+    };
+    // An AIFF file's sample size sits six bytes into its COMM chunk, big-endian.
+    const auto withBits = [this] (const char* name, juce::uint8 bits)
+    {
+        const auto input = file (name);
+        juce::AudioBuffer<float> audio (1, 100);
+        audio.clear();
+        input.deleteFile();
+        auto stream = std::make_unique<juce::FileOutputStream> (input);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::AiffAudioFormat().createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
+        stream.release();
+        writer->writeFromAudioSampleBuffer (audio, 0, 100);
+        writer.reset();
+        patchChunk (input, "COMM", 6, { 0, bits });
         return input.getFullPathName();
     };
     // A second at 1 Hz is 384000 frames at 384 kHz: 6000 of them do not fit an int.
@@ -229,6 +252,8 @@ TEST_F (RenderTool, ImpossibleHeadersFailWithOneLineAndExitOne)
         { { withRate ("billion.wav", 2000000000u), out }, "declares a sample rate of 2000000000" },
         { { withRate ("above.wav", 768001u), out }, "declares a sample rate of 768001" },
         { { withRate ("zero.wav", 0u), out }, "not a WAV or AIFF" },
+        { { withBits ("nothing.aiff", 0), out }, "declares 0 bits per sample" },
+        { { withBits ("twelve.aiff", 12), out }, "declares 12 bits per sample" },
         { { slow.getFullPathName(), out, "--rate", "384000" }, "too long" },
     };
     for (const auto& c : cases)
@@ -246,7 +271,7 @@ TEST_F (RenderTool, AFileClaimingMoreFramesThanItHoldsRendersTheFramesItHas)
 {
     // A recording cut short, or written as a stream, declares more audio than it holds.
     const auto input = writeInput ("cut.wav");
-    patchWav (input, "data", -4, 0x7ffffff0u);
+    patchChunk (input, "data", -4, littleEndian32 (0x7ffffff0u));
     const auto run = runRender ({ input.getFullPathName(), file ("out.wav").getFullPathName(), "--tail", "0" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
     const auto written = read (file ("out.wav")).getNumSamples();

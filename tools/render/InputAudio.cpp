@@ -16,10 +16,15 @@ InputAudio readInputAudio (std::unique_ptr<juce::InputStream> stream, const juce
                            juce::String::formatted ("%.0f", reader->sampleRate) +
                            " Hz; this program reads rates above 0 up to " +
                            juce::String::formatted ("%.0f", highestInputRate) + " Hz" };
+    // The readers decode these sample sizes only; below a byte, JUCE's AIFF reader divides by zero.
+    const auto bits = reader->bitsPerSample;
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        throw RenderError{ "'" + name + "' declares " + juce::String (bits) +
+                           " bits per sample; this program reads 8, 16, 24 or 32" };
+
     // A damaged or still-growing file may claim more frames than it holds, and the readers make up
     // silence for the rest: the bytes the stream has bound how many frames it can hold.
-    const auto bytesPerFrame =
-        std::max ((juce::int64) 1, (juce::int64) (reader->numChannels * reader->bitsPerSample / 8));
+    const auto bytesPerFrame = (juce::int64) (reader->numChannels * bits / 8);
     const auto frames = juce::jlimit ((juce::int64) 0, std::max ((juce::int64) 0, streamBytes) / bytesPerFrame,
                                       reader->lengthInSamples);
     if (frames > std::numeric_limits<int>::max())
