@@ -11,21 +11,22 @@ juce::ParameterID parameterId (const char* id)
     return { id, ParamIDs::versionHint };
 }
 
-// A plain value that is not a finite number snaps to NaN, which setValue ignores: formats that hand over
-// plain values (LV2 does) have them converted through the range first, and must meet the same rule.
-float snapFinite (float start, float end, float value)
+// Snaps a plain value into the range; one that is not a finite number snaps to the parameter's own
+// value. Formats that hand over plain values (LV2) and the editor's attachments, which convert whatever a
+// host sent, go through the range: neither may move the parameter or its knob on such a value.
+float snapFinite (float start, float end, float value, float current)
 {
-    return std::isfinite (value) ? juce::jlimit (start, end, value) : std::numeric_limits<float>::quiet_NaN();
+    return std::isfinite (value) ? juce::jlimit (start, end, value) : current;
 }
 
 // The range of JUCE's choice parameter: whole steps from 0 to the last choice, rounded to the nearest.
-juce::NormalisableRange<float> choiceRange (int numChoices)
+juce::NormalisableRange<float> choiceRange (int numChoices, std::function<float()> current)
 {
     juce::NormalisableRange<float> range{ 0.0f, (float) numChoices - 1.0f,
                                           [] (float, float end, float v) { return juce::jlimit (0.0f, end, v * end); },
                                           [] (float, float end, float v) { return juce::jlimit (0.0f, 1.0f, v / end); },
-                                          [] (float start, float end, float v)
-                                          { return std::nearbyint (snapFinite (start, end, v)); } };
+                                          [current] (float start, float end, float v)
+                                          { return std::nearbyint (snapFinite (start, end, v, current())); } };
     range.interval = 1.0f;
     return range;
 }
@@ -76,7 +77,9 @@ int roomIndexFromValue (float value) noexcept
 //==============================================================================
 FloatParameter::FloatParameter (const char* id, const juce::String& name, float minimum, float maximum,
                                 float defaultValue)
-    : juce::RangedAudioParameter (parameterId (id), name), range (minimum, maximum, nullptr, nullptr, snapFinite),
+    : juce::RangedAudioParameter (parameterId (id), name),
+      range (minimum, maximum, nullptr, nullptr,
+             [this] (float start, float end, float v) { return snapFinite (start, end, v, get()); }),
       defaultPlainValue (defaultValue), value (defaultValue)
 {
 }
@@ -112,7 +115,8 @@ float FloatParameter::getValueForText (const juce::String& text) const
 ChoiceParameter::ChoiceParameter (const char* id, const juce::String& name, const juce::StringArray& choicesToUse,
                                   int defaultIndex)
     : juce::RangedAudioParameter (parameterId (id), name), choices (choicesToUse),
-      range (choiceRange (choicesToUse.size())), defaultPlainValue ((float) defaultIndex), value ((float) defaultIndex)
+      range (choiceRange (choicesToUse.size(), [this] { return value.load (std::memory_order_relaxed); })),
+      defaultPlainValue ((float) defaultIndex), value ((float) defaultIndex)
 {
 }
 
@@ -134,8 +138,7 @@ float ChoiceParameter::getDefaultValue() const
 
 juce::String ChoiceParameter::getText (float normalisedValue, int) const
 {
-    const auto index = convertFrom0to1 (normalisedValue);
-    return std::isfinite (index) ? choices[(int) index] : juce::String();
+    return choices[(int) convertFrom0to1 (normalisedValue)];
 }
 
 float ChoiceParameter::getValueForText (const juce::String& text) const

@@ -32,8 +32,9 @@ int roomIndexFromValue (float value) noexcept;
 
 // Hosts with bugs, damaged automation and scripts send values that are not finite numbers. Every
 // format, the editor and a restored state set values through setValue, so both parameter kinds ignore
-// such a value there and keep their last one, and nothing downstream ever sees it. Otherwise they behave
-// as JUCE's float and choice parameters: same conversions, clamping, steps and texts.
+// such a value there and keep their last one, and nothing downstream ever sees it; converted through the
+// range, it gives the current value, so an attached knob keeps showing that. Otherwise they behave as
+// JUCE's float and choice parameters: same conversions, clamping, steps and texts.
 class FloatParameter : public juce::RangedAudioParameter
 {
 public:

@@ -369,6 +369,34 @@ TEST_F (EditorTest, ReadoutsFollowAutomationFromAnotherThread)
     }
 }
 
+TEST_F (EditorTest, KnobsKeepShowingTheValueWhenAHostSendsNaN)
+{
+    // The attachments hand on what the host sent. A knob given NaN would compare unequal to itself on
+    // every update, and its change messages would keep the message thread busy for good.
+    setParameter (processor, "space", 12.0f);
+    for (int k = 0; k < numKnobs; ++k)
+        setParameter (processor, expectedKnobs[k].parameterID, expectedKnobs[k].defaultValue * 0.5f + 1.0f);
+    ASSERT_TRUE (drainMessageQueue());
+
+    const auto sendFromAnotherThread = [] (juce::AudioProcessorParameter& p, float normalised)
+    {
+        std::thread automation ([&] { p.setValueNotifyingHost (normalised); });
+        automation.join();
+    };
+    for (int k = 0; k < numKnobs; ++k)
+    {
+        const char* id = expectedKnobs[k].parameterID;
+        const auto readout = editor->getReadout (k).getText();
+        sendFromAnotherThread (parameter (processor, id), std::numeric_limits<float>::quiet_NaN());
+        ASSERT_TRUE (drainMessageQueue()) << id;
+        EXPECT_EQ (editor->getKnob (k).getValue(), parameterValue (processor, id)) << id;
+        EXPECT_EQ (editor->getReadout (k).getText(), readout) << id;
+    }
+    sendFromAnotherThread (parameter (processor, "space"), std::numeric_limits<float>::quiet_NaN());
+    ASSERT_TRUE (drainMessageQueue());
+    EXPECT_EQ (editor->getRoomSelector().getSelectedItemIndex(), 12);
+}
+
 TEST_F (EditorTest, TypingIntoAReadoutSetsTheParameter)
 {
     struct Case
@@ -750,4 +778,38 @@ TEST (EditorLifetime, SpaceChangePostedJustBeforeCloseDoesNothingAfterIt)
     ASSERT_TRUE (drainMessageQueue());
     EXPECT_TRUE (std::all_of (std::begin (storage->bytes), std::end (storage->bytes),
                               [] (std::byte b) { return b == std::byte{ 0 }; }));
+}
+
+TEST_F (EditorTest, ScratchNonFiniteFromHost)
+{
+    setParameter (processor, "space", 12.0f);
+    drainMessageQueue();
+    for (int k = 0; k < numKnobs; ++k)
+    {
+        auto& p = parameter (processor, expectedKnobs[k].parameterID);
+        for (float bad : { NAN, INFINITY, -INFINITY })
+        {
+            std::thread t ([&] { p.setValueNotifyingHost (bad); });
+            t.join();
+            drainMessageQueue();
+            std::printf ("%s %g: slider %g readout '%s' param %g\n", expectedKnobs[k].parameterID, bad,
+                         editor->getKnob (k).getValue(), editor->getReadout (k).getText().toRawUTF8(),
+                         parameterValue (processor, expectedKnobs[k].parameterID));
+            p.setValueNotifyingHost (bad);
+            drainMessageQueue();
+            std::printf ("  (message thread) slider %g readout '%s'\n", editor->getKnob (k).getValue(),
+                         editor->getReadout (k).getText().toRawUTF8());
+        }
+    }
+    auto& space = parameter (processor, "space");
+    for (float bad : { NAN, INFINITY, -INFINITY })
+    {
+        std::thread t ([&] { space.setValueNotifyingHost (bad); });
+        t.join();
+        drainMessageQueue();
+        std::printf ("space %g: combo %d param %g\n", bad, editor->getRoomSelector().getSelectedItemIndex(),
+                     parameterValue (processor, "space"));
+    }
+    auto image = snapshot();
+    EXPECT_TRUE (image.isValid());
 }

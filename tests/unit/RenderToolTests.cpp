@@ -219,6 +219,12 @@ TEST_F (RenderTool, ImpossibleHeadersFailWithOneLineAndExitOne)
         patchChunk (input, "fmt ", 4, littleEndian32 (rate));
         return input.getFullPathName();
     };
+    const auto withChunkSize = [this] (const char* name, const char* chunk, juce::uint32 size)
+    {
+        const auto input = writeInput (name);
+        patchChunk (input, chunk, -4, littleEndian32 (size));
+        return input.getFullPathName();
+    };
     // An AIFF file's sample size sits six bytes into its COMM chunk, big-endian.
     const auto withBits = [this] (const char* name, juce::uint8 bits)
     {
@@ -253,6 +259,7 @@ TEST_F (RenderTool, ImpossibleHeadersFailWithOneLineAndExitOne)
         { { withRate ("above.wav", 768001u), out }, "declares a sample rate of 768001" },
         { { withRate ("zero.wav", 0u), out }, "not a WAV or AIFF" },
         { { withBits ("nothing.aiff", 0), out }, "declares 0 bits per sample" },
+        { { withChunkSize ("huge-chunk.wav", "fmt ", 0xf0f0f0f0u), out }, "its 'fmt ' chunk claims 4042322160 bytes" },
         { { withBits ("twelve.aiff", 12), out }, "declares 12 bits per sample" },
         { { slow.getFullPathName(), out, "--rate", "384000" }, "too long" },
     };
