@@ -1,5 +1,8 @@
 #include "processor/StateBytes.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace quorl
 {
 namespace
@@ -11,8 +14,8 @@ constexpr size_t headerSize = 8;
 // a saved state has fourteen.
 constexpr size_t maximumElements = 1024;
 
-// A saved value of "nan" or "inf" would reach the audio as NaN: such entries are ignored, so the
-// parameter keeps its value, as it does for an entry that is missing.
+// A saved value of "nan" or "inf" would reach the audio as NaN: such an entry is dropped, and the
+// parameter is restored as for an entry that is missing, to its default.
 void dropNonFiniteValues (juce::ValueTree& state)
 {
     for (int i = state.getNumChildren(); --i >= 0;)
@@ -21,6 +24,22 @@ void dropNonFiniteValues (juce::ValueTree& state)
         if (! value.isVoid() && ! std::isfinite ((double) value))
             state.removeChild (i, nullptr);
     }
+}
+// An attribute given twice makes a document that is not well-formed. JUCE's parser keeps both; the tree
+// reads the first and writes the last, so such a state would not save as it was restored.
+bool repeatsAnAttribute (const juce::XmlElement& element)
+{
+    std::vector<juce::String> names;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        names.push_back (element.getAttributeName (i));
+    std::sort (names.begin(), names.end());
+    if (std::adjacent_find (names.begin(), names.end()) != names.end())
+        return true;
+
+    for (const auto* child : element.getChildIterator())
+        if (repeatsAnAttribute (*child))
+            return true;
+    return false;
 }
 } // namespace
 
@@ -89,7 +108,7 @@ juce::ValueTree parameterTreeFromStateBytes (const void* data, int sizeInBytes)
         return {};
 
     const auto xml = juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (text), (int) textLength));
-    if (xml == nullptr)
+    if (xml == nullptr || repeatsAnAttribute (*xml))
         return {};
 
     auto state = juce::ValueTree::fromXml (*xml);

@@ -8,8 +8,8 @@ namespace quorl
 // invalid tree when the bytes hold none. Projects get damaged, so the bytes are checked before JUCE's XML
 // parser sees them: the magic number, a declared text length that lies inside the block, text that is
 // well-formed UTF-8 (a parser walking malformed UTF-8 can step over the text's end) and no more elements
-// than the parser's recursion can take. Entries whose value is not a finite number are dropped, so those
-// parameters keep their values.
+// than the parser's recursion can take; an element that repeats an attribute makes the state damaged too.
+// Entries whose value is not a finite number are dropped, as if left out.
 juce::ValueTree parameterTreeFromStateBytes (const void* data, int sizeInBytes);
 
 // Whether `text` is well-formed UTF-8 (RFC 3629: no overlong forms, surrogates or values above U+10FFFF).

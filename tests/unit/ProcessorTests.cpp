@@ -356,6 +356,9 @@ TEST (State, DamagedBytesAreIgnoredWithoutAReadOutsideThem)
         { "a surrogate", container (xml, { 0xed, 0xa0, 0x80 }, 0), false },
         { "beyond U+10FFFF", container (xml, { 0xf4, 0x90, 0x80, 0x80 }, 0), false },
         { "a lead byte that no form has", container (xml, { 0xf8, 0x80, 0x80, 0x80 }, 0), false },
+        // The tree would read the first and save the second.
+        { "an attribute given twice", container (xml.replace ("id=\"reverb\"", "id=\"reverb\" value=\"80\""), {}, 0),
+          false },
         { "a thousand empty elements besides",
           container (xml.replace ("</PARAMS>", juce::String::repeatedString ("<x/>", 1000) + "</PARAMS>"), {}, 0),
           true },
