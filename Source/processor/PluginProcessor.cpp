@@ -294,8 +294,13 @@ bool QuorlAudioProcessor::serveLatestRequest()
 {
     engineHandover.collectRetiredEngines();
 
+    // An offline render builds on its own thread, at the block where the change arrives.
+    if (isNonRealtime())
+        return false;
+
     const auto request = roomRequests.latest();
-    if (request.serial == lastBuiltSerial || request.serial == engineHandover.getInstalledSerial())
+    if (request.serial == lastBuiltSerial || request.serial == engineHandover.getInstalledSerial()
+        || request.serial == engineHandover.getDeliveredSerial())
         return false;
 
     loading = true;
