@@ -1,7 +1,9 @@
 #include "engine/PartitionedConvolver.h"
 
+#include "dsp/Silence.h"
 #include "engine/ConvolutionKernels.h"
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 
 namespace quorl
@@ -53,7 +55,7 @@ int wrap (juce::int64 time, int powerOfTwoSize) noexcept
 constexpr int minTicksToStagger = 8;
 } // namespace
 
-PartitionedConvolver::PartitionedConvolver (const juce::AudioBuffer<float>& impulseResponse)
+PartitionedConvolver::PartitionedConvolver (const juce::AudioBuffer<float>& impulseResponse, int schedulePhase)
 {
     // As juce::dsp::Convolution: up to two channels, and a unit impulse for an empty response.
     const bool isEmpty = impulseResponse.getNumChannels() == 0 || impulseResponse.getNumSamples() == 0;
@@ -73,6 +75,12 @@ PartitionedConvolver::PartitionedConvolver (const juce::AudioBuffer<float>& impu
     planLevels();
     allocate();
     transformResponse (response, gain);
+
+    // Every period divides the longest one, so phases that differ by it are the same schedule.
+    const int longestPeriod = levels.empty() ? 1 : levels.back().ticksPerPeriod;
+    startTime = (juce::int64) ((schedulePhase % longestPeriod + longestPeriod) % longestPeriod) * headLength;
+    samplesProcessed = startTime;
+    lastHeard = startTime - quietAfter;
 }
 
 void PartitionedConvolver::scheduleTransforms (Level& level, int& numStaggered)
@@ -137,6 +145,14 @@ void PartitionedConvolver::planLevels()
     }
     historySize = juce::nextPowerOfTwo (longestFrame);
     pendingSize = juce::nextPowerOfTwo (longestLead);
+
+    // A size's input spectra hold the frames of its last numPartitions periods, and the newest may
+    // be up to two periods old; its pending output comes from those frames. Once the input has been
+    // silent for the span below, every spectrum, every pending sample and the history are zero.
+    quietAfter = std::max (historySize, headLength);
+    for (const auto& level : levels)
+        quietAfter = std::max (quietAfter, (juce::int64) level.firstTap +
+                                               (juce::int64) (level.numPartitions + 2) * level.partitionLength);
 }
 
 void PartitionedConvolver::allocate()
@@ -208,6 +224,15 @@ void PartitionedConvolver::transformResponse (const juce::AudioBuffer<float>& re
     }
 }
 
+int PartitionedConvolver::nextSchedulePhase() noexcept
+{
+    // Successive engines step 105 ticks on through the longest period (256 ticks): modelled on one
+    // engine's measured cost per tick, any 8 to 64 engines made in a row then meet a block at most
+    // 1.2 to 2 times as costly as their average one, where sharing one phase gives 9.7 times.
+    static std::atomic<unsigned int> enginesMade{ 0 };
+    return (int) (enginesMade.fetch_add (1, std::memory_order_relaxed) * 105u % 256u);
+}
+
 std::vector<PartitionedConvolver::PartitionSize> PartitionedConvolver::getPartitioning() const
 {
     std::vector<PartitionSize> sizes{ { std::min (irSize, headLength), 1, 0 } };
@@ -233,7 +258,8 @@ void PartitionedConvolver::reset() noexcept
         std::fill_n (history[(size_t) c], 2 * (size_t) historySize, 0.0f);
         std::fill_n (pending[(size_t) c], (size_t) pendingSize, 0.0f);
     }
-    samplesProcessed = 0;
+    samplesProcessed = startTime;
+    lastHeard = startTime - quietAfter;
 }
 
 void PartitionedConvolver::process (const juce::dsp::ProcessContextNonReplacing<float>& context) noexcept
@@ -253,20 +279,51 @@ void PartitionedConvolver::process (const juce::dsp::ProcessContextNonReplacing<
         const int intoTick = wrap (samplesProcessed, headLength);
         const int chunk = std::min (numSamples - done, headLength - intoTick);
 
+        bool heard = false;
         for (int c = 0; c < numChannels; ++c)
+            heard = heard || ! isSilent (input.getChannelPointer ((size_t) c) + done, chunk);
+        if (heard)
+        {
+            if (isIdle())
+                wake();
+            lastHeard = samplesProcessed + chunk;
+        }
+
+        const bool idle = isIdle();
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* out = output.getChannelPointer ((size_t) c) + done;
+            if (idle)
+            {
+                std::fill_n (out, chunk, 0.0f);
+                continue;
+            }
             writeHistory (c, input.getChannelPointer ((size_t) c) + done, chunk);
-        for (int c = 0; c < numChannels; ++c)
-            renderChunk (c, output.getChannelPointer ((size_t) c) + done, chunk);
+            renderChunk (c, out, chunk);
+        }
 
         samplesProcessed += chunk;
         done += chunk;
-        if (intoTick + chunk == headLength)
+        if (intoTick + chunk == headLength && ! idle)
             runTick();
     }
 
     for (size_t c = (size_t) numChannels; c < output.getNumChannels(); ++c)
         output.getSingleChannelBlock (c).copyFrom (
             output.getSingleChannelBlock (0).getSubBlock (0, (size_t) numSamples));
+}
+
+void PartitionedConvolver::wake() noexcept
+{
+    // Every frame a size has yet to finish in its current period is silence, and so is everything it
+    // holds: those periods would add only zeros. Each size starts again with its next period, whose
+    // frame holds the input that just arrived, and leaves alone the partly worked accumulators.
+    const juce::int64 tickEnd = samplesProcessed - wrap (samplesProcessed, headLength) + headLength;
+    for (auto& level : levels)
+    {
+        const auto length = (juce::int64) level.partitionLength;
+        level.activeFrom = (tickEnd + length - 1) / length * length;
+    }
 }
 
 void PartitionedConvolver::writeHistory (int channel, const float* input, int numSamples) noexcept
@@ -294,6 +351,8 @@ void PartitionedConvolver::runTick() noexcept
     const juce::int64 tick = samplesProcessed / headLength;
     for (auto& level : levels)
     {
+        if (samplesProcessed < level.activeFrom)
+            continue;
         const int tickInPeriod = (int) (tick % level.ticksPerPeriod);
         const juce::int64 periodStart = samplesProcessed - (juce::int64) tickInPeriod * headLength;
         for (int c = 0; c < maxChannels; ++c)
