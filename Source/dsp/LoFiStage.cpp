@@ -29,8 +29,7 @@ void LoFiStage::resetLoFi() noexcept
     settled = true;
 }
 
-void LoFiStage::process (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& crushed, int numSamples,
-                         float mix) noexcept
+void LoFiStage::process (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& crushed, int numSamples, float mix) noexcept
 {
     const int numChannels = juce::jmin (block.getNumChannels(), 2);
 

@@ -23,16 +23,15 @@ public:
 
     // Mixes (1 - mix) x block + mix x lo-fi(block) into the block; `crushed` is the working copy.
     // The stage's state advances even at mix 0.
-    void process (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& crushed, int numSamples,
-                  float mix) noexcept;
+    void process (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& crushed, int numSamples, float mix) noexcept;
 
     // True while the hold values and the filter's state are all zero, so that silence in gives
     // silence out.
     bool isSettled() const noexcept { return settled; }
 
     juce::IIRFilter loFiFilter;
-    float holdValue[2]{};
-    int holdCounter[2]{};
+    float holdValue[2] {};
+    int holdCounter[2] {};
 
 private:
     bool settled = true;

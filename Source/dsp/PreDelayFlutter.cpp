@@ -14,16 +14,19 @@ void PreDelayFlutter::prepare (const juce::dsp::ProcessSpec& spec)
     silentRun = getLineLength();
 }
 
-float PreDelayFlutter::delayInSamples (float preDelayMs, float flutterAmount, float oscillator,
-                                       double sampleRate) noexcept
+float PreDelayFlutter::delayInSamples (float preDelayMs, float flutterAmount, float oscillator, double sampleRate) noexcept
 {
     const float depth = maxFlutterDepthSeconds * flutterAmount;
     const float base = preDelayMs * 0.001f;
     return (float) ((double) (base + (oscillator * 0.5f + 0.5f) * depth) * sampleRate);
 }
 
-void PreDelayFlutter::process (juce::AudioBuffer<float>& block, int numSamples, float preDelayMs, float flutterAmount,
-                               double sampleRate, juce::SmoothedValue<float>& inputGain) noexcept
+void PreDelayFlutter::process (juce::AudioBuffer<float>& block,
+                               int numSamples,
+                               float preDelayMs,
+                               float flutterAmount,
+                               double sampleRate,
+                               juce::SmoothedValue<float>& inputGain) noexcept
 {
     const int numChannels = block.getNumChannels();
     const float phaseIncrement = twoPi * (0.1f + 3.4f * flutterAmount) / (float) sampleRate;

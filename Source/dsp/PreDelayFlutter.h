@@ -23,15 +23,19 @@ public:
 
     // Replaces the first numSamples of every channel with their delayed copy. The input is scaled by
     // the smoothed input gain on its way into the line.
-    void process (juce::AudioBuffer<float>& block, int numSamples, float preDelayMs, float flutterAmount,
-                  double sampleRate, juce::SmoothedValue<float>& inputGain) noexcept;
+    void process (juce::AudioBuffer<float>& block,
+                  int numSamples,
+                  float preDelayMs,
+                  float flutterAmount,
+                  double sampleRate,
+                  juce::SmoothedValue<float>& inputGain) noexcept;
 
     int getLineLength() const noexcept { return preDelayLine.getMaximumDelayInSamples() + 2; }
 
     // True while the line holds only zeros, so that silence in gives silence out.
     bool lineIsSilent() const noexcept { return silentRun >= getLineLength(); }
 
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> preDelayLine{
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> preDelayLine {
         maximumDelayAtConstruction
     };
     float flutterPhase = 0.0f;

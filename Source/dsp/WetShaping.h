@@ -46,8 +46,7 @@ inline void applyWidth (juce::AudioBuffer<float>& block, int numSamples, float w
     }
 }
 
-inline void mixDryWet (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& dry, int numSamples,
-                       float wetMix) noexcept
+inline void mixDryWet (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& dry, int numSamples, float wetMix) noexcept
 {
     for (int c = 0; c < block.getNumChannels(); ++c)
     {
