@@ -146,13 +146,17 @@ void PartitionedConvolver::planLevels()
     historySize = juce::nextPowerOfTwo (longestFrame);
     pendingSize = juce::nextPowerOfTwo (longestLead);
 
-    // A size's input spectra hold the frames of its last numPartitions periods, and the newest may
-    // be up to two periods old; its pending output comes from those frames. Once the input has been
-    // silent for the span below, every spectrum, every pending sample and the history are zero.
+    // A size's input spectra hold the frames of its last numPartitions periods, the newest of which
+    // may have ended up to two periods ago, and its accumulators and pending output are made from
+    // them. Once the input has been silent for the span below, all of these and the history hold only
+    // zeros (a transform of zeros is zeros), and carrying on would add nothing but zeros.
     quietAfter = std::max (historySize, headLength);
     for (const auto& level : levels)
-        quietAfter = std::max (quietAfter, (juce::int64) level.firstTap +
-                                               (juce::int64) (level.numPartitions + 2) * level.partitionLength);
+    {
+        const auto n = (juce::int64) level.partitionLength;
+        quietAfter =
+            std::max ({ quietAfter, (level.numPartitions + 3) * n, level.firstTap + (level.numPartitions + 1) * n });
+    }
 }
 
 void PartitionedConvolver::allocate()
@@ -283,11 +287,7 @@ void PartitionedConvolver::process (const juce::dsp::ProcessContextNonReplacing<
         for (int c = 0; c < numChannels; ++c)
             heard = heard || ! isSilent (input.getChannelPointer ((size_t) c) + done, chunk);
         if (heard)
-        {
-            if (isIdle())
-                wake();
             lastHeard = samplesProcessed + chunk;
-        }
 
         const bool idle = isIdle();
         for (int c = 0; c < numChannels; ++c)
@@ -311,19 +311,6 @@ void PartitionedConvolver::process (const juce::dsp::ProcessContextNonReplacing<
     for (size_t c = (size_t) numChannels; c < output.getNumChannels(); ++c)
         output.getSingleChannelBlock (c).copyFrom (
             output.getSingleChannelBlock (0).getSubBlock (0, (size_t) numSamples));
-}
-
-void PartitionedConvolver::wake() noexcept
-{
-    // Every frame a size has yet to finish in its current period is silence, and so is everything it
-    // holds: those periods would add only zeros. Each size starts again with its next period, whose
-    // frame holds the input that just arrived, and leaves alone the partly worked accumulators.
-    const juce::int64 tickEnd = samplesProcessed - wrap (samplesProcessed, headLength) + headLength;
-    for (auto& level : levels)
-    {
-        const auto length = (juce::int64) level.partitionLength;
-        level.activeFrom = (tickEnd + length - 1) / length * length;
-    }
 }
 
 void PartitionedConvolver::writeHistory (int channel, const float* input, int numSamples) noexcept
@@ -351,8 +338,6 @@ void PartitionedConvolver::runTick() noexcept
     const juce::int64 tick = samplesProcessed / headLength;
     for (auto& level : levels)
     {
-        if (samplesProcessed < level.activeFrom)
-            continue;
         const int tickInPeriod = (int) (tick % level.ticksPerPeriod);
         const juce::int64 periodStart = samplesProcessed - (juce::int64) tickInPeriod * headLength;
         for (int c = 0; c < maxChannels; ++c)

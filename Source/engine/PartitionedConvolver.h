@@ -81,15 +81,12 @@ private:
         std::array<float*, maxChannels> inputSpectra{};    // per audio channel: the recent input spectra
         std::array<float*, maxChannels> accumulators{};    // per audio channel
         int newestSlot = 0;
-        // After the engine wakes, the period under way is skipped: its frame was silence.
-        juce::int64 activeFrom = 0;
     };
 
     void planLevels();
     static void scheduleTransforms (Level& level, int& numStaggered);
     void allocate();
     void transformResponse (const juce::AudioBuffer<float>& response, float gain);
-    void wake() noexcept;
     void writeHistory (int channel, const float* input, int numSamples) noexcept;
     void renderChunk (int channel, float* output, int numSamples) noexcept;
     void runTick() noexcept;
