@@ -9,6 +9,8 @@
 #include <ctime>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <numeric>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <thread>
 
@@ -235,5 +237,18 @@ double loadAverage()
 {
     double load[1]{};
     return getloadavg (load, 1) == 1 ? load[0] : -1.0;
+}
+
+bool makeThisThreadRealTime()
+{
+    sched_param parameters{};
+    parameters.sched_priority = sched_get_priority_max (SCHED_FIFO) - 5;
+    return pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameters) == 0;
+}
+
+void restoreOrdinaryScheduling()
+{
+    sched_param parameters{};
+    pthread_setschedparam (pthread_self(), SCHED_OTHER, &parameters);
 }
 } // namespace quorl::bench

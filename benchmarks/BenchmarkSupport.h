@@ -110,4 +110,9 @@ StallFigures measureStalls (double seconds, double budget);
 
 // The machine's load average over the last minute, to judge how quiet the run was.
 double loadAverage();
+
+// Puts the calling thread at real-time priority (SCHED_FIFO), as hosts run their audio threads;
+// false without the privilege. The second puts it back among ordinary threads.
+bool makeThisThreadRealTime();
+void restoreOrdinaryScheduling();
 } // namespace quorl::bench
