@@ -14,12 +14,15 @@ constexpr double sampleRate = 48000.0;
 constexpr int shortestRoom = 27; // 2313 frames
 constexpr int longestRoom = 2;   // 421596 frames
 
-// Seconds of audio each measured run processes (--audio_seconds=N).
+// Seconds of audio each measured run processes (--audio_seconds=N), and how long the session of
+// sixteen plays at real-time pace (--session_seconds=N).
 extern double audioSecondsPerRun;
+extern double sessionSeconds;
 
 // Each file's benchmarks, registered in the order they run.
 void registerEngineBenchmarks();
 void registerChainBenchmarks();
+void registerSessionBenchmarks();
 
 // CPU time of every thread of this process, and of the calling thread alone.
 double processCpuSeconds() noexcept;

@@ -48,6 +48,9 @@ inline void applyWidth (juce::AudioBuffer<float>& block, int numSamples, float w
 
 inline void mixDryWet (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& dry, int numSamples, float wetMix) noexcept
 {
+    // Silence mixed with silence is silence; `dry` is scratch, left as it is.
+    if (isSilent (block, numSamples) && isSilent (dry, numSamples))
+        return;
     for (int c = 0; c < block.getNumChannels(); ++c)
     {
         block.applyGain (c, 0, numSamples, wetMix);

@@ -309,7 +309,7 @@ TEST (ConvolverIdle, SoundAfterSilenceComesOutExactlyAsIfTheEngineHadNeverStoppe
 
 namespace
 {
-// Runs `process (block, blockIndex)` over the signal in place, in blocks of varying sizes.
+// Runs `process (block, firstSample)` over the signal in place, in blocks of varying sizes.
 template <typename Process>
 juce::AudioBuffer<float> runInBlocks (juce::AudioBuffer<float> signal, Process&& process)
 {
@@ -318,20 +318,20 @@ juce::AudioBuffer<float> runInBlocks (juce::AudioBuffer<float> signal, Process&&
     {
         const int length = std::min (blocks[(size_t) b % blocks.size()], signal.getNumSamples() - start);
         juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), signal.getNumChannels(), start, length);
-        process (block, b);
+        process (block, start);
         start += length;
     }
     return signal;
 }
 } // namespace
 
-TEST (ChainSilence, PreDelayLoFiAndPreampPassSilenceOnExactlyAsSampleBySample)
+TEST (ChainSilence, PreDelayLoFiPreampAndMixPassSilenceOnExactlyAsSampleBySample)
 {
     // The working copy of each stage hears the smallest denormal where the skipping one hears zeros:
     // the audio thread's denormal flags make arithmetic read it as zero, but a silence check does
     // not, so the working copy does every sample's work on what amounts to the same input.
     const juce::ScopedNoDenormals noDenormals;
-    constexpr int sound = 3000, silence = 60000; // longer than the pre-delay's line
+    constexpr int sound = 6000, silence = 60000; // sound longer than the pre-delay, silence than its line
     const auto input = noiseBlock (2, sound + silence + sound, 40);
     auto zeros = input, denormals = input;
     for (int c = 0; c < 2; ++c)
@@ -357,9 +357,10 @@ TEST (ChainSilence, PreDelayLoFiAndPreampPassSilenceOnExactlyAsSampleBySample)
             stage.prepare ({ 48000.0, 4096, 2 });
             gain.reset (48000.0, 0.05);
             return runInBlocks (signal,
-                                [this] (juce::AudioBuffer<float>& block, int b)
+                                [this] (juce::AudioBuffer<float>& block, int start)
                                 {
-                                    if (b == 40) // a gain ramp that starts in the silence
+                                    // A gain ramp that starts once the line has fallen silent.
+                                    if (start >= sound + 30000 && gain.getTargetValue() == 1.0f)
                                         gain.setTargetValue (0.5f);
                                     stage.process (block, block.getNumSamples(), 80.0f, 0.6f, 48000.0, gain);
                                     wentQuiet = wentQuiet || stage.lineIsSilent();
@@ -400,6 +401,17 @@ TEST (ChainSilence, PreDelayLoFiAndPreampPassSilenceOnExactlyAsSampleBySample)
     const auto preamp = [] (juce::AudioBuffer<float>& block, int)
     { quorl::applyPreamp (block, block.getNumSamples(), 12.0f); };
     expectSame (runInBlocks (zeros, preamp), runInBlocks (denormals, preamp), "preamp");
+
+    // The mix, with the same signal on both inputs and with a dry signal that never falls silent.
+    for (const bool drySounds : { false, true })
+    {
+        const auto mix = [drySounds] (juce::AudioBuffer<float>& block, int start)
+        {
+            auto dry = drySounds ? noiseBlock (2, block.getNumSamples(), start) : block;
+            quorl::mixDryWet (block, dry, block.getNumSamples(), 0.3f);
+        };
+        expectSame (runInBlocks (zeros, mix), runInBlocks (denormals, mix), drySounds ? "mix, dry sounding" : "mix");
+    }
 }
 
 TEST (ChainSilence, AnInstanceFedSilenceLeavesEveryStageIdleAndPlaysOnWhenSoundReturns)
