@@ -230,9 +230,10 @@ void PartitionedConvolver::transformResponse (const juce::AudioBuffer<float>& re
 
 int PartitionedConvolver::nextSchedulePhase() noexcept
 {
-    // Successive engines step 105 ticks on through the longest period (256 ticks): modelled on one
-    // engine's measured cost per tick, any 8 to 64 engines made in a row then meet a block at most
-    // 1.2 to 2 times as costly as their average one, where sharing one phase gives 9.7 times.
+    // Successive engines step 105 ticks on through the longest period (256 ticks). Modelled on one
+    // engine's measured cost per tick, any 8 to 64 engines made in a row that play together meet no
+    // block more than twice as costly as their average one (16: 1.55 times), where one phase for all
+    // gives 9.7 times.
     static std::atomic<unsigned int> enginesMade{ 0 };
     return (int) (enginesMade.fetch_add (1, std::memory_order_relaxed) * 105u % 256u);
 }

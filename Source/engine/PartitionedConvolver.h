@@ -50,7 +50,9 @@ public:
     // True once the input has been exactly zero for longer than the response and the engine's own
     // pipeline: everything the engine holds is then zero, so it outputs zeros and skips its work
     // until a sample other than zero arrives, which it plays exactly as if it had never stopped.
-    // Exact zeros only: a threshold would drop the tail of quiet input, and hosts send exact silence.
+    // Only exact zeros count: a threshold t could change the output by up to t times the sum of the
+    // normalised response's magnitudes (26.2 for the longest room), so keeping within a millionth of
+    // a -6 dBFS signal's peak would need t below -162 dBFS, where 24-bit audio has no step but zero.
     bool isIdle() const noexcept { return samplesProcessed - lastHeard >= quietAfter; }
 
     // The partition sizes the response was cut into, from the head towards the tail.
