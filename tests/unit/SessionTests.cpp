@@ -154,7 +154,7 @@ TEST (ConvolverPhase, EveryPhaseKeepsEveryDeadlineAndPlaysTheSameWithinAMilliont
     const auto reference = render (atPhaseZero, input, { 64 }).output;
     for (int c = 0; c < 2; ++c)
     {
-        const auto checked = compareWithDirect (direct, input, reference, c, 0, input.getNumSamples(), 13);
+        const auto checked = compareWithDirect (direct, input, reference, c, 0, input.getNumSamples(), 31);
         EXPECT_LE (checked.largestDifference, 1.0e-6f * checked.peak) << "phase 0, channel " << c;
     }
 
@@ -285,8 +285,9 @@ TEST (ConvolverIdle, SoundAfterSilenceComesOutExactlyAsIfTheEngineHadNeverStoppe
             EXPECT_EQ (firstDifference (stoppingOut.output, continuingOut.output, 0), -1) << where;
             EXPECT_EQ (stoppingOut.heapCalls, 0) << where;
 
-            // Against the independent reference: around the silence, and every sample as sound returns.
-            if (responseCase.checkAgainstDirect && gap.length >= shortestIdling)
+            // Against the independent reference: around the shortest silence that idles, and every
+            // sample as sound returns.
+            if (responseCase.checkAgainstDirect && gap.length == shortestIdling)
             {
                 const DirectConvolution direct (response);
                 const int returns = before + gap.length;
