@@ -186,6 +186,21 @@ StallFigures measureStalls (double seconds, double budget)
     return figures;
 }
 
+void reportStalls (double seconds, double budget)
+{
+    const bool realTime = makeThisThreadRealTime();
+    const auto stalls = measureStalls (seconds, budget);
+    restoreOrdinaryScheduling();
+    addSummaryRow ({ "This machine: a thread that only reads the clock: the longest gap between two readings / "
+                     "the block's budget, gaps over budget, times it was preempted",
+                     "reading the clock for " + std::to_string ((int) seconds) + " s, budget " +
+                         juce::String (budget * 1000.0, 3).toStdString() + " ms" +
+                         (realTime ? ", SCHED_FIFO" : ", ordinary priority"),
+                     { { "longest gap", stalls.longestGap / budget },
+                       { "over budget", (double) stalls.gapsOverBudget },
+                       { "preempted", (double) stalls.preemptions } } });
+}
+
 namespace
 {
 std::vector<SummaryRow>& summaryRows()

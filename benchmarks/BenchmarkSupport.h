@@ -111,6 +111,9 @@ struct StallFigures
 };
 StallFigures measureStalls (double seconds, double budget);
 
+// Measures the stalls at real-time priority (where allowed) and adds them to the summary.
+void reportStalls (double seconds, double budget);
+
 // The machine's load average over the last minute, to judge how quiet the run was.
 double loadAverage();
 

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <sys/mman.h>
 
-
 namespace quorl::bench
 {
 namespace
@@ -178,8 +177,9 @@ void pacedPlugin (benchmark::State& state, double seconds)
         { "pacing alone", [] (juce::AudioBuffer<float>&) {}, numBlocks / 3 },
         // The same blocks with the core kept awake between them: if the sleeping run costs more, the
         // difference is waking up; if not, it is what the time between blocks does to the caches.
-        { "plug-in at defaults, spinning", [&] (juce::AudioBuffer<float>& block) { atDefaults->processBlock (block, midi); },
-          numBlocks / 3, Pacing::spinning },
+        { "plug-in at defaults, spinning",
+          [&] (juce::AudioBuffer<float>& block) { atDefaults->processBlock (block, midi); }, numBlocks / 3,
+          Pacing::spinning },
     };
 
     for (auto _ : state)
@@ -213,17 +213,7 @@ void pacedPlugin (benchmark::State& state, double seconds)
 
         // Blocks over budget are only the plug-in's fault if a thread doing nothing never loses
         // that much time.
-        const double budget = blockSize / sampleRate;
-        const bool realTime = makeThisThreadRealTime();
-        const auto stalls = measureStalls (seconds / 2, budget);
-        restoreOrdinaryScheduling();
-        addSummaryRow ({ "This machine: a thread that only reads the clock: the longest gap between two readings / "
-                         "the 64-sample budget, gaps over budget, times it was preempted",
-                         "reading the clock for " + std::to_string ((int) (seconds / 2)) + " s" +
-                             (realTime ? ", SCHED_FIFO" : ", ordinary priority"),
-                         { { "longest gap", stalls.longestGap / budget },
-                           { "over budget", (double) stalls.gapsOverBudget },
-                           { "preempted", (double) stalls.preemptions } } });
+        reportStalls (seconds / 2, blockSize / sampleRate);
         state.SetIterationTime (wallSeconds() - start);
     }
     atDefaults->releaseResources();

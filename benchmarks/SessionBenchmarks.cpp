@@ -153,6 +153,8 @@ void session (benchmark::State& state)
         auto plugInstances = pluginsOf (plugins);
         const auto busy = runPaced (inTurn (plugInstances, Feed::sound), seconds);
         addSessionRow ("plug-in x16, playing, " + std::to_string ((int) seconds) + " s", busy, realTime);
+        // Late blocks are the session's own only if a thread that does nothing loses less time.
+        reportStalls (seconds / 4, blockSize / sampleRate);
 
         playSilenceUntilIdle (plugInstances);
         const auto idle = runPaced (inTurn (plugInstances, Feed::silence), seconds / 3);
