@@ -40,9 +40,9 @@ struct Rendered
     long heapCalls = 0;
 };
 Rendered render (PartitionedConvolver& engine, const juce::AudioBuffer<float>& input, const std::vector<int>& blocks,
-                 const std::function<void()>& afterBlock = [] {})
+                 const std::function<void()>& afterBlock = {})
 {
-    Rendered rendered { juce::AudioBuffer<float> (input.getNumChannels(), input.getNumSamples()) };
+    Rendered rendered{ juce::AudioBuffer<float> (input.getNumChannels(), input.getNumSamples()) };
     rendered.output.clear();
     for (int start = 0, b = 0; start < input.getNumSamples(); ++b)
     {
@@ -54,7 +54,8 @@ Rendered render (PartitionedConvolver& engine, const juce::AudioBuffer<float>& i
             engine.process (juce::dsp::ProcessContextNonReplacing<float> (in, out));
             rendered.heapCalls += guard.allocations() + guard.deallocations();
         }
-        afterBlock();
+        if (afterBlock)
+            afterBlock();
         start += (int) length;
     }
     return rendered;
@@ -134,10 +135,11 @@ struct Checked
 Checked compareWithDirect (const DirectConvolution& direct, const juce::AudioBuffer<float>& input,
                            const juce::AudioBuffer<float>& output, int channel, int from, int to, int step)
 {
-    Checked checked { 0.0f, output.getMagnitude (channel, 0, output.getNumSamples()) };
+    Checked checked{ 0.0f, output.getMagnitude (channel, 0, output.getNumSamples()) };
     for (int t = from; t < std::min (to, output.getNumSamples()); t += step)
-        checked.largestDifference = std::max (checked.largestDifference,
-                                              (float) std::abs (direct.at (input, channel, t) - output.getSample (channel, t)));
+        checked.largestDifference =
+            std::max (checked.largestDifference,
+                      (float) std::abs (direct.at (input, channel, t) - output.getSample (channel, t)));
     return checked;
 }
 } // namespace
@@ -161,9 +163,11 @@ TEST (ConvolverPhase, EveryPhaseKeepsEveryDeadlineAndPlaysTheSameWithinAMilliont
     for (int phase = 1; phase < longestPeriod; ++phase)
     {
         PartitionedConvolver engine (response, phase);
-        const auto output = render (engine, input, phase % 2 == 0 ? std::vector<int> { 64 } : varyingBlocks (phase)).output;
+        const auto output =
+            render (engine, input, phase % 2 == 0 ? std::vector<int>{ 64 } : varyingBlocks (phase)).output;
         for (int c = 0; c < 2; ++c)
-            EXPECT_LE (largestDifference (output, reference, c), 1.0e-6f * reference.getMagnitude (c, 0, input.getNumSamples()))
+            EXPECT_LE (largestDifference (output, reference, c),
+                       1.0e-6f * reference.getMagnitude (c, 0, input.getNumSamples()))
                 << "phase " << phase << ", channel " << c;
     }
 
@@ -194,7 +198,8 @@ TEST (ConvolverPhase, TheLongestRoomPlaysTheSameAtThePhasesSuccessiveEnginesTake
         PartitionedConvolver engine (response, phase);
         const auto output = render (engine, input, varyingBlocks (phase)).output;
         for (int c = 0; c < 2; ++c)
-            EXPECT_LE (largestDifference (output, reference, c), 1.0e-6f * reference.getMagnitude (c, 0, input.getNumSamples()))
+            EXPECT_LE (largestDifference (output, reference, c),
+                       1.0e-6f * reference.getMagnitude (c, 0, input.getNumSamples()))
                 << "phase " << phase << ", channel " << c;
     }
 }
@@ -274,9 +279,10 @@ TEST (ConvolverIdle, SoundAfterSilenceComesOutExactlyAsIfTheEngineHadNeverStoppe
             PartitionedConvolver stopping (response, gap.phase), continuing (response, gap.phase);
             EXPECT_TRUE (stopping.isIdle()) << "an engine that has heard nothing has nothing to do";
             bool stopped = false, continuingStopped = false;
-            const auto stoppingOut = render (stopping, falling, gap.blocks, [&] { stopped = stopped || stopping.isIdle(); });
-            const auto continuingOut =
-                render (continuing, neverSilent, gap.blocks, [&] { continuingStopped = continuingStopped || continuing.isIdle(); });
+            const auto stoppingOut =
+                render (stopping, falling, gap.blocks, [&] { stopped = stopped || stopping.isIdle(); });
+            const auto continuingOut = render (continuing, neverSilent, gap.blocks,
+                                               [&] { continuingStopped = continuingStopped || continuing.isIdle(); });
 
             const auto where = std::string (responseCase.name) + ", silence of " + std::to_string (gap.length);
             EXPECT_EQ (stopped, gap.length >= shortestIdling) << where;
@@ -291,8 +297,9 @@ TEST (ConvolverIdle, SoundAfterSilenceComesOutExactlyAsIfTheEngineHadNeverStoppe
             {
                 const DirectConvolution direct (response);
                 const int returns = before + gap.length;
-                for (const auto& [from, to, step] : { std::tuple { 0, returns, 997 }, std::tuple { returns, returns + 512, 1 },
-                                                      std::tuple { returns + 512, total, 211 } })
+                for (const auto& [from, to, step] :
+                     { std::tuple{ 0, returns, 997 }, std::tuple{ returns, returns + 512, 1 },
+                       std::tuple{ returns + 512, total, 211 } })
                 {
                     const auto checked = compareWithDirect (direct, falling, stoppingOut.output, 0, from, to, step);
                     EXPECT_LE (checked.largestDifference, 1.0e-6f * checked.peak) << where << ", from " << from;
@@ -311,8 +318,7 @@ TEST (ConvolverIdle, SoundAfterSilenceComesOutExactlyAsIfTheEngineHadNeverStoppe
 namespace
 {
 // Runs `process (block, firstSample)` over the signal in place, in blocks of varying sizes.
-template <typename Process>
-juce::AudioBuffer<float> runInBlocks (juce::AudioBuffer<float> signal, Process&& process)
+template <typename Process> juce::AudioBuffer<float> runInBlocks (juce::AudioBuffer<float> signal, Process&& process)
 {
     const auto blocks = varyingBlocks (5);
     for (int start = 0, b = 0; start < signal.getNumSamples(); ++b)
@@ -338,8 +344,8 @@ TEST (ChainSilence, PreDelayLoFiPreampAndMixPassSilenceOnExactlyAsSampleBySample
     for (int c = 0; c < 2; ++c)
     {
         juce::FloatVectorOperations::clear (zeros.getWritePointer (c, sound), silence);
-        juce::FloatVectorOperations::fill (denormals.getWritePointer (c, sound), std::numeric_limits<float>::denorm_min(),
-                                           silence);
+        juce::FloatVectorOperations::fill (denormals.getWritePointer (c, sound),
+                                           std::numeric_limits<float>::denorm_min(), silence);
     }
     const auto expectSame = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, const char* stage)
     {
@@ -350,7 +356,7 @@ TEST (ChainSilence, PreDelayLoFiPreampAndMixPassSilenceOnExactlyAsSampleBySample
     struct PreDelayRun
     {
         quorl::PreDelayFlutter stage;
-        juce::SmoothedValue<float> gain { 1.0f };
+        juce::SmoothedValue<float> gain{ 1.0f };
         bool wentQuiet = false; // so that the next silent block is skipped
 
         juce::AudioBuffer<float> play (const juce::AudioBuffer<float>& signal)
@@ -376,7 +382,7 @@ TEST (ChainSilence, PreDelayLoFiPreampAndMixPassSilenceOnExactlyAsSampleBySample
     struct LoFiRun
     {
         quorl::LoFiStage stage;
-        juce::AudioBuffer<float> crushed { 2, 4096 };
+        juce::AudioBuffer<float> crushed{ 2, 4096 };
         bool wentQuiet = false; // so that the next silent block is skipped
 
         juce::AudioBuffer<float> play (const juce::AudioBuffer<float>& signal)
@@ -420,8 +426,11 @@ TEST (ChainSilence, AnInstanceFedSilenceLeavesEveryStageIdleAndPlaysOnWhenSoundR
     // Every stage engaged but the hiss, which would sound through silence.
     QuorlAudioProcessor processor;
     prepareLikeHost (processor, 48000.0, 64);
-    for (const auto& [id, value] : { std::pair { "reverb", 100.0f }, { "lofi", 50.0f }, { "preamp", 6.0f },
-                                     { "flutter", 50.0f }, { "width", 80.0f } })
+    for (const auto& [id, value] : { std::pair{ "reverb", 100.0f },
+                                     { "lofi", 50.0f },
+                                     { "preamp", 6.0f },
+                                     { "flutter", 50.0f },
+                                     { "width", 80.0f } })
         setParameter (processor, id, value);
     ASSERT_EQ (processor.getCurrentRoom(), shallowCave);
     const auto* engine = processor.getEngineHandover().getCurrentEngine();
