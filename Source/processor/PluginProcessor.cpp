@@ -208,7 +208,12 @@ void QuorlAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     noise.process (buffer, numSamples, p.noiseAmount);
 
     auto* const* channels = buffer.getArrayOfWritePointers();
-    for (int i = 0; i < numSamples; ++i)
+    // A settled gain is the same multiply for every sample: done a block at a time, and not at all at 1.
+    const bool gainSettled = ! outputGain.isSmoothing();
+    if (gainSettled && outputGain.getTargetValue() != 1.0f)
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::multiply (channels[c], outputGain.getTargetValue(), numSamples);
+    for (int i = 0; ! gainSettled && i < numSamples; ++i)
     {
         const float gain = outputGain.getNextValue();
         for (int c = 0; c < numChannels; ++c)
