@@ -11,6 +11,15 @@ if(QUORL_AAX_SDK_DIR)
     list(APPEND quorl_formats AAX)
 endif()
 
+# Harmonic | Effect = 0x2040. JUCE 7 reads only the "ePlugInCategory_" names and JUCE 8 only the bare
+# (or "AAX_ePlugInCategory_") ones; a name the version does not know reaches the compiler as an
+# undeclared identifier.
+if(JUCE_VERSION VERSION_LESS 8)
+    set(quorl_aax_category ePlugInCategory_Harmonic ePlugInCategory_Effect)
+else()
+    set(quorl_aax_category Harmonic Effect)
+endif()
+
 set(QUORL_LV2_URI "https://olvane.audio/plugins/quorl")
 
 juce_add_plugin(Quorl
@@ -32,9 +41,7 @@ juce_add_plugin(Quorl
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     VST3_CATEGORIES Fx
-    # JUCE turns only these unprefixed names into the category bits (Harmonic | Effect = 0x2040); an
-    # "AAX_"-prefixed list would reach the compiler as separate, broken definitions.
-    AAX_CATEGORY ePlugInCategory_Harmonic ePlugInCategory_Effect
+    AAX_CATEGORY ${quorl_aax_category}
     LV2URI "${QUORL_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS ${quorl_formats})
