@@ -306,14 +306,22 @@ TEST (Lifecycle, PrepareSizesRampsAndDelayLine)
     }
 }
 
-TEST (Lifecycle, ConstructionStartsNoThreadAndNeedsNoPrepare)
+TEST (Lifecycle, ConstructionStartsNoThreadOfItsOwnAndNeedsNoPrepare)
 {
+    // The parameter state is a juce::Timer, started as it is built. JUCE 8 starts the process's one
+    // timer thread as soon as any timer starts (JUCE 7 once the message loop runs), so a timer of the
+    // test's own goes first: the count then shows only what the processors add.
+    struct Idle : juce::Timer
+    {
+        void timerCallback() override {}
+    } timer;
+    timer.startTimer (60000);
     const int before = countThreads();
     {
-        QuorlAudioProcessor processor;
+        QuorlAudioProcessor first, second;
         EXPECT_EQ (countThreads(), before);
-        EXPECT_FALSE (processor.isPrepared());
-        EXPECT_EQ (processor.getEngineHandover().getCurrentEngine(), nullptr);
+        EXPECT_FALSE (first.isPrepared());
+        EXPECT_EQ (first.getEngineHandover().getCurrentEngine(), nullptr);
     }
     EXPECT_EQ (countThreads(), before);
 }
