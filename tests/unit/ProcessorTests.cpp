@@ -86,7 +86,7 @@ TEST (Processor, ReportsWhatHostsAsk)
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_EQ (processor.getProgramName (0), "Default");
     EXPECT_EQ (processor.getLatencySamples(), 0);
     EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
