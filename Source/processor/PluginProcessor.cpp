@@ -4,6 +4,7 @@
 #include "editor/PluginEditor.h"
 #include "engine/AlignedMemory.h"
 #include "rooms/RoomTable.h"
+#include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
 {

@@ -2,6 +2,7 @@
 #include "support/AllocationGuard.h"
 #include "support/ProcessorHarness.h"
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <thread>
 
 using namespace quorl::test;

@@ -3,6 +3,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "rooms/RoomTable.h"
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <unistd.h>
 
 namespace
