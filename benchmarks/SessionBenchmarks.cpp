@@ -56,8 +56,8 @@ void addSessionRow (const std::string& label, const RunFigures& figures, bool re
 {
     addSummaryRow ({ "A session of sixteen at real-time pace, longest room, 64-sample blocks (budget 1.333 ms): block "
                      "wall time / budget (99.9th percentile, worst), blocks over budget, CPU s per audio s (all "
-                     "threads, inside the blocks, per instance inside the blocks), the most CPU one block used "
-                     "/ budget, blocks whose own CPU exceeded it",
+                     "threads, inside the blocks, per instance inside the blocks), the CPU blocks used themselves / "
+                     "budget (99.9th percentile, most), blocks whose own CPU exceeded it",
                      label + (realTime ? ", SCHED_FIFO" : ", ordinary priority"),
                      { { "p99.9", figures.p999BlockOverBudget },
                        { "worst", figures.worstBlockOverBudget },
@@ -65,6 +65,7 @@ void addSessionRow (const std::string& label, const RunFigures& figures, bool re
                        { "all threads", figures.processCpuPerAudioSecond },
                        { "CPU in blocks", figures.blockCpuPerAudioSecond },
                        { "per instance", figures.blockCpuPerAudioSecond / sessionSize },
+                       { "own CPU p99.9", figures.p999BlockCpuOverBudget },
                        { "most own CPU", figures.mostBlockCpuOverBudget },
                        { "over in CPU", (double) figures.blocksOverBudgetInCpu },
                        { "preempted", (double) figures.preemptions },
