@@ -158,6 +158,8 @@ RunFigures runBlocks (int blockSize, int numBlocks, Pacing pacing,
     figures.mostBlockCpuOverBudget = *std::max_element (blockCpuSeconds.begin(), blockCpuSeconds.end()) / budget;
     figures.blocksOverBudgetInCpu = (int) std::count_if (blockCpuSeconds.begin(), blockCpuSeconds.end(),
                                                          [budget] (double s) { return s > budget; });
+    std::sort (blockCpuSeconds.begin(), blockCpuSeconds.end());
+    figures.p999BlockCpuOverBudget = blockCpuSeconds[(size_t) ((numBlocks - 1) * 999 / 1000)] / budget;
     std::sort (blockSeconds.begin(), blockSeconds.end());
     figures.worstBlockOverBudget = blockSeconds.back() / budget;
     figures.p999BlockOverBudget = blockSeconds[(size_t) ((numBlocks - 1) * 999 / 1000)] / budget;

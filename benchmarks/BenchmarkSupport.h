@@ -61,10 +61,11 @@ struct RunFigures
     int blocksOverBudget = 0;
     int numBlocks = 0;
 
-    // Paced runs only: the most CPU any block used itself / the budget, and how many blocks used
-    // more than their budget. A block over budget in wall time but not in CPU time was held up by
+    // Paced runs only: the most CPU any block used itself / the budget, the 99.9th percentile of
+    // that, and how many blocks used more than their budget. A block over budget in wall time but not in CPU time was held up by
     // something other than its own work (another thread, the host of this virtual machine).
     double mostBlockCpuOverBudget = 0.0;
+    double p999BlockCpuOverBudget = 0.0;
     int blocksOverBudgetInCpu = 0;
 
     // What the system did to the measuring thread during the run: page faults it took, and how often

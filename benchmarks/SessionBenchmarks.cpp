@@ -56,8 +56,8 @@ void addSessionRow (const std::string& label, const RunFigures& figures, bool re
 {
     addSummaryRow ({ "A session of sixteen at real-time pace, longest room, 64-sample blocks (budget 1.333 ms): block "
                      "wall time / budget (99.9th percentile, worst), blocks over budget, CPU s per audio s (all "
-                     "threads, inside the blocks, per instance inside the blocks), the most CPU one block used "
-                     "/ budget, blocks whose own CPU exceeded it",
+                     "threads, inside the blocks, per instance inside the blocks), the CPU blocks used themselves / "
+                     "budget (99.9th percentile, most), blocks whose own CPU exceeded it",
                      label + (realTime ? ", SCHED_FIFO" : ", ordinary priority"),
                      { { "p99.9", figures.p999BlockOverBudget },
                        { "worst", figures.worstBlockOverBudget },
@@ -65,6 +65,7 @@ void addSessionRow (const std::string& label, const RunFigures& figures, bool re
                        { "all threads", figures.processCpuPerAudioSecond },
                        { "CPU in blocks", figures.blockCpuPerAudioSecond },
                        { "per instance", figures.blockCpuPerAudioSecond / sessionSize },
+                       { "own CPU p99.9", figures.p999BlockCpuOverBudget },
                        { "most own CPU", figures.mostBlockCpuOverBudget },
                        { "over in CPU", (double) figures.blocksOverBudgetInCpu },
                        { "preempted", (double) figures.preemptions },
@@ -190,23 +191,23 @@ void session (benchmark::State& state)
         // The engines alone: staggered as the plug-in makes them, all at one phase as they were, and
         // zita-convolver's.
         const auto engineRun =
-            [&] (const std::string& label, const std::function<EngineUnderTest (int)>& make, double runSeconds)
+            [&] (const std::string& label, const std::function<EngineUnderTest()>& make, double runSeconds)
         {
             std::vector<EngineUnderTest> made;
             for (int i = 0; i < sessionSize; ++i)
-                made.push_back (make (i));
+                made.push_back (make());
             Engines engines (std::move (made));
             const auto figures = runPaced (inTurn (engines.instances, Feed::sound), runSeconds);
             addSessionRow (label + ", " + std::to_string ((int) runSeconds) + " s", figures, realTime);
         };
         engineRun (
             "our engine x16, staggered",
-            [&] (int) { return makeOurs (ir, blockSize, PartitionedConvolver::nextSchedulePhase()); }, seconds / 3);
+            [&] { return makeOurs (ir, blockSize, PartitionedConvolver::nextSchedulePhase()); }, seconds / 3);
         engineRun (
-            "our engine x16, one phase", [&] (int) { return makeOurs (ir, blockSize, 0); }, seconds / 3);
+            "our engine x16, one phase", [&] { return makeOurs (ir, blockSize, 0); }, seconds / 3);
 #if QUORL_HAVE_ZITA
         engineRun (
-            "zita-convolver x16", [&] (int) { return makeZita (ir, blockSize); }, seconds);
+            "zita-convolver x16", [&] { return makeZita (ir, blockSize); }, seconds);
 #endif
 
         const double idleShare = idle.blockCpuPerAudioSecond / busy.blockCpuPerAudioSecond;
@@ -220,8 +221,11 @@ void session (benchmark::State& state)
         };
         target ("blocks over budget in " + std::to_string ((int) seconds) + " s", busy.blocksOverBudget, 0.0);
         target ("99.9th-percentile block / budget", busy.p999BlockOverBudget, 0.5);
-        target ("silent instance / playing instance (CPU)", idleShare, 0.05);
-        target ("alone: silent / playing (CPU)",
+        // The same two in the CPU the blocks used themselves, which time lost to the machine leaves out.
+        target ("blocks over budget in own CPU", busy.blocksOverBudgetInCpu, 0.0);
+        target ("99.9th-percentile block's own CPU / budget", busy.p999BlockCpuOverBudget, 0.5);
+        target ("in the session: silent / playing instance (CPU)", idleShare, 0.05);
+        target ("alone: silent / playing instance (CPU)",
                 silentFromStart.threadCpuPerAudioSecond / playing.threadCpuPerAudioSecond, 0.05);
 
         addSummaryRow ({ "Silence is exact zeros: a threshold t could change the output by up to t x the sum of the "
