@@ -1,0 +1,22 @@
+#include "editor/EditorScale.h"
+
+#include <cmath>
+
+namespace quorl
+{
+void EditorScale::set (double newScale) noexcept
+{
+    const bool usable = std::isfinite (newScale) && newScale > 0.0;
+    scale = usable ? juce::jlimit (minimum, maximum, (float) newScale) : standard;
+}
+
+void EditorScale::writeTo (juce::ValueTree& state) const
+{
+    state.setProperty (stateAttribute, (double) get(), nullptr);
+}
+
+void EditorScale::readFrom (const juce::ValueTree& state)
+{
+    set (state.getProperty (stateAttribute, (double) standard));
+}
+} // namespace quorl
