@@ -275,7 +275,7 @@ void QuorlAudioProcessorEditor::followRestoredScale()
     // A restored state changes the processor's scale; the window takes it once, so a host that
     // refuses the size is not asked again and again.
     const float wanted = audioProcessor.getEditorScale().get();
-    if (wanted == lastScaleSeen)
+    if (std::abs (wanted - lastScaleSeen) < 1.0e-6f)
         return;
     lastScaleSeen = wanted;
     setSize (juce::roundToInt (EditorScale::designWidth * wanted),

@@ -983,7 +983,7 @@ TEST_F (EditorTest, FocusGoesToTheRoomThenEachKnobAndItsReadoutLeftToRight)
     EXPECT_TRUE (editor->isKeyboardFocusContainer());
 }
 
-TEST_F (EditorTest, ArrowKeysMoveAKnobByOnePercentOfItsRange)
+TEST_F (EditorTest, ArrowKeysMoveAKnobByOnePercentOfItsRangeAndStepThroughTheRooms)
 {
     struct Case
     {
@@ -1009,4 +1009,13 @@ TEST_F (EditorTest, ArrowKeysMoveAKnobByOnePercentOfItsRange)
         EXPECT_NEAR (parameterValue (processor, id), c.to, 1e-3f);
         EXPECT_EQ (editor->getReadout (c.knob).getText(), knob.getTextFromValue (c.to));
     }
+
+    // The room selector steps through the rooms.
+    auto& selector = editor->getRoomSelector();
+    EXPECT_TRUE (selector.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+    ASSERT_TRUE (drainMessageQueue()); // the selector reports a change asynchronously
+    EXPECT_EQ (parameterValue (processor, "space"), 1.0f);
+    EXPECT_TRUE (selector.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
+    ASSERT_TRUE (drainMessageQueue());
+    EXPECT_EQ (parameterValue (processor, "space"), 0.0f);
 }

@@ -203,17 +203,24 @@ float peakOf (const juce::AudioBuffer<float>& audio, int start, int length)
     return audio.getMagnitude (start, length);
 }
 
-// The frames and channels of a room's impulse response, read from its WAV header.
-std::pair<juce::int64, int> roomResponse (int roomIndex)
+struct RoomResponse
+{
+    juce::int64 frames;
+    double sampleRate;
+    int channels;
+};
+
+// A room's impulse response as its WAV header describes it.
+RoomResponse roomResponse (int roomIndex)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     const auto& room = roomTable[roomIndex];
     std::unique_ptr<juce::AudioFormatReader> reader (
         formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (room.irData, room.irDataSize, false)));
-    if (reader == nullptr || reader->sampleRate != 48000.0)
-        throw std::runtime_error ("rooms are expected as 48 kHz WAV");
-    return { reader->lengthInSamples, (int) reader->numChannels };
+    if (reader == nullptr)
+        throw std::runtime_error ("a room's response is not a WAV file");
+    return { reader->lengthInSamples, reader->sampleRate, (int) reader->numChannels };
 }
 } // namespace
 
@@ -232,7 +239,9 @@ TEST_F (RenderTool, TheDefaultTailRingsOutToSilenceAndStopsThere)
     const auto out = read (file ("out.wav"));
     const auto fixed = read (file ("fixed.wav"));
     const int end = out.getNumSamples();
-    const int roomLength = (int) roomResponse (2).first;
+    const auto shipyard = roomResponse (2);
+    ASSERT_EQ (juce::roundToInt (shipyard.sampleRate), 48000) << "rendered at its own rate";
+    const int roomLength = (int) shipyard.frames;
     ASSERT_GT (end, 4800 + 2 * 48000) << "longer than the old 2 s tail";
     ASSERT_LE (end, 4800 + roomLength + 10560) << "never past the room's length and the longest pre-delay";
 
@@ -264,12 +273,13 @@ TEST_F (RenderTool, TheDefaultTailWaitsOutThePreDelay)
 TEST_F (RenderTool, HissKeepsTheTailGoingToTheRoomsLengthPlusTheLongestPreDelay)
 {
     const auto click = writeClick ("click.wav");
-    ASSERT_EQ (runRender ({ click.getFullPathName(), file ("out.wav").getFullPathName(), "--room", "Glass Vase",
-                            "--set", "noise=40" })
+    ASSERT_EQ (runRender ({ click.getFullPathName(), file ("out.wav").getFullPathName(), "--room",
+                            "Glacier Cathedral", "--set", "noise=40" })
                    .exitCode,
                0);
-    const auto roomLength = roomResponse (26).first;
-    EXPECT_EQ (read (file ("out.wav")).getNumSamples(), 4800 + roomLength + 10560) << "0.22 s of pre-delay";
+    const auto cathedral = roomResponse (1);
+    ASSERT_EQ (juce::roundToInt (cathedral.sampleRate), 48000) << "rendered at its own rate";
+    EXPECT_EQ (read (file ("out.wav")).getNumSamples(), 4800 + cathedral.frames + 10560) << "0.22 s of pre-delay";
 }
 
 TEST_F (RenderTool, ListsTheThirtyRoomsWithTheirLengthsAndChannels)
@@ -282,10 +292,10 @@ TEST_F (RenderTool, ListsTheThirtyRoomsWithTheirLengthsAndChannels)
     for (int i = 0; i < 30; ++i)
     {
         SCOPED_TRACE (lines[i]);
-        const auto [frames, channels] = roomResponse (i);
-        const auto seconds = juce::String ((double) frames / 48000.0, 2) + " s";
+        const auto response = roomResponse (i);
+        const auto seconds = juce::String ((double) response.frames / response.sampleRate, 2) + " s";
         EXPECT_TRUE (lines[i].trimStart().startsWith (juce::String (i) + "  " + roomNames[i]));
         EXPECT_TRUE (lines[i].contains (" " + seconds + "  "));
-        EXPECT_TRUE (lines[i].endsWith (channels == 2 ? "stereo" : "mono"));
+        EXPECT_TRUE (lines[i].endsWith (response.channels == 2 ? "stereo" : "mono"));
     }
 }
