@@ -12,7 +12,9 @@ void EditorScale::set (double newScale) noexcept
 
 void EditorScale::writeTo (juce::ValueTree& state) const
 {
-    state.setProperty (stateAttribute, (double) get(), nullptr);
+    // At 100 % the state stays exactly what earlier versions saved.
+    if (std::abs (get() - standard) > 1.0e-6f)
+        state.setProperty (stateAttribute, (double) get(), nullptr);
 }
 
 void EditorScale::readFrom (const juce::ValueTree& state)

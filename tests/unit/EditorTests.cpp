@@ -898,6 +898,18 @@ TEST (EditorSize, AStateSavedAt150PercentReopensAt150Percent)
     ASSERT_TRUE (drainMessageQueue());
 }
 
+TEST (EditorSize, AStateSavedAt100PercentIsWhatEarlierVersionsSaved)
+{
+    QuorlAudioProcessor processor;
+    setParameter (processor, "reverb", 35.0f);
+    auto editor = openEditor (processor);
+    editor->setSize (1000, 750);
+    editor->setSize (800, 600);
+    EXPECT_TRUE (savedState (processor) == stateWithoutSize (processor));
+    editor.reset();
+    ASSERT_TRUE (drainMessageQueue());
+}
+
 TEST (EditorSize, OlderStatesOpenAt100PercentWithTheirParameters)
 {
     QuorlAudioProcessor older;
