@@ -9,7 +9,7 @@ packages=(
     fonts-inter                                           # lettering of the editor skin
     libgtest-dev libbenchmark-dev                         # tests and benchmarks
     libzita-convolver-dev                                 # a reference engine the benchmark compares with
-    xvfb xauth x11-utils                                  # the standalone app's smoke test, headless
+    xvfb xauth x11-utils xdotool imagemagick              # the standalone app and editor tests, on a virtual display
     sox                                                   # listening to and measuring renders
 )
 

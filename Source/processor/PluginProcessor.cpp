@@ -95,7 +95,8 @@ juce::AudioProcessorEditor* QuorlAudioProcessor::createEditor()
 //==============================================================================
 void QuorlAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();
+    auto state = apvts.copyState();
+    editorScale.writeTo (state);
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -106,6 +107,7 @@ void QuorlAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     {
         auto state = juce::ValueTree::fromXml (*xml);
         dropNonFiniteValues (state);
+        editorScale.readFrom (state);
         apvts.replaceState (state);
         // A restored room or length has posted its request; serve it now rather than at the next poll.
         roomLoader.wake();

@@ -1,5 +1,7 @@
 #include "DemoPhrase.h"
 #include "RenderOptions.h"
+#include "RoomList.h"
+#include "TailEnd.h"
 
 #include "processor/PluginProcessor.h"
 #include "rooms/RoomTable.h"
@@ -133,6 +135,14 @@ private:
     int lastFilled = -1;
 };
 
+TailEnd::Settings tailSettings (QuorlAudioProcessor& processor, const RenderOptions& options, int inputLength,
+                                double sampleRate)
+{
+    const double preDelayMs = processor.apvts.getRawParameterValue ("predelay")->load();
+    return { inputLength, sampleRate, options.tailSeconds, processor.getTailLengthSeconds(),
+             preDelayMs / 1000.0 + (double) quorl::PreDelayFlutter::maxFlutterDepthSeconds };
+}
+
 int render (const RenderOptions& options)
 {
     const auto startTime = juce::Time::getMillisecondCounterHiRes();
@@ -198,17 +208,17 @@ int render (const RenderOptions& options)
         juce::Thread::sleep (5);
     }
 
-    const double tail = options.tailSeconds.value_or (processor.getTailLengthSeconds());
     const int inputLength = audio.getNumSamples();
-    const int totalLength = inputLength + (int) std::round (tail * sampleRate);
-    juce::AudioBuffer<float> rendered (2, totalLength);
+    TailEnd tailEnd (tailSettings (processor, options, inputLength, sampleRate));
+    juce::AudioBuffer<float> rendered (2, tailEnd.maximumLength());
     juce::AudioBuffer<float> block (2, options.blockSize);
     juce::MidiBuffer midi;
-    ProgressBar progress (! options.quiet, totalLength / sampleRate);
+    ProgressBar progress (! options.quiet, tailEnd.maximumLength() / sampleRate);
 
-    for (int position = 0; position < totalLength; position += options.blockSize)
+    int totalLength = 0;
+    for (int position = 0; totalLength == 0; position += options.blockSize)
     {
-        const int length = std::min (options.blockSize, totalLength - position);
+        const int length = std::min (options.blockSize, tailEnd.maximumLength() - position);
         block.setSize (2, length, false, false, true);
         block.clear();
         for (int c = 0; c < audio.getNumChannels(); ++c)
@@ -217,7 +227,8 @@ int render (const RenderOptions& options)
         processor.processBlock (block, midi);
         for (int c = 0; c < 2; ++c)
             rendered.copyFrom (c, position, block, c, 0, length);
-        progress.update ((double) (position + length) / totalLength);
+        totalLength = tailEnd.watch (block, position, length).value_or (0);
+        progress.update ((double) (position + length) / tailEnd.maximumLength());
     }
     processor.releaseResources();
 
@@ -239,8 +250,9 @@ int render (const RenderOptions& options)
     if (! options.quiet)
     {
         const float peak = rendered.getMagnitude (0, totalLength);
-        std::printf ("quorl-render: %.2f s through \"%s\" -> %s, peak %.1f dBFS, took %.2f s\n",
+        std::printf ("quorl-render: %.2f s through \"%s\" -> %s (tail %.2f s%s), peak %.1f dBFS, took %.2f s\n",
                      totalLength / sampleRate, roomNames[room].toRawUTF8(), options.output.getFileName().toRawUTF8(),
+                     (totalLength - inputLength) / sampleRate, tailEnd.endedInSilence() ? ", to silence" : "",
                      juce::Decibels::gainToDecibels (peak, -150.0f),
                      (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0);
     }
@@ -259,6 +271,11 @@ int main (int argc, char* argv[])
     if (parsed.helpRequested)
     {
         std::printf ("%s", usageText().toRawUTF8());
+        return 0;
+    }
+    if (parsed.listRoomsRequested)
+    {
+        std::printf ("%s", roomListText().toRawUTF8());
         return 0;
     }
     if (! parsed.options)
