@@ -1,6 +1,7 @@
 #include "support/ProcessorHarness.h"
 
 #include "rooms/RoomTable.h"
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <thread>
 
 namespace quorl::test
