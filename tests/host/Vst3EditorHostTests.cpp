@@ -29,10 +29,16 @@ struct HostedWindow
         quorl::test::drainMessageQueue();
     }
 
-    bool settlesAt (int width, int height)
+    // Within a pixel: JUCE versions round a size fitted to the aspect ratio differently.
+    bool settlesAt (float width, float height)
     {
         return quorl::test::dispatchMessagesUntil (
-            [&] { return window->getWidth() == width && window->getHeight() == height; }, 5000);
+            [&]
+            {
+                return std::abs ((float) window->getWidth() - width) < 1.0f &&
+                       std::abs ((float) window->getHeight() - height) < 1.0f;
+            },
+            5000);
     }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
@@ -57,9 +63,9 @@ TEST (Vst3Editor, TheHostsContentScaleAndSizeReachTheWindow)
     EXPECT_TRUE (hosted.settlesAt (800, 600)) << hosted.window->getBounds().toString();
 
     // The host drags its window: the plug-in keeps 4:3 within 75 % to 200 % (JUCE's wrapper fits the
-    // width to the height here, rounding up).
+    // width to the height here).
     hosted.window->setSize (1000, 700);
-    EXPECT_TRUE (hosted.settlesAt (934, 700)) << hosted.window->getBounds().toString();
+    EXPECT_TRUE (hosted.settlesAt (700.0f * 4.0f / 3.0f, 700)) << hosted.window->getBounds().toString();
     hosted.window->setSize (300, 200);
     EXPECT_TRUE (hosted.settlesAt (600, 450)) << hosted.window->getBounds().toString();
     hosted.window->setSize (3000, 2250);
