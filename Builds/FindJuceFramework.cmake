@@ -7,8 +7,13 @@ if(QUORL_JUCE_DIR)
         message(FATAL_ERROR "QUORL_JUCE_DIR=${QUORL_JUCE_DIR} holds no JUCE CMakeLists.txt")
     endif()
     add_subdirectory("${QUORL_JUCE_DIR}" "${CMAKE_BINARY_DIR}/JUCE" EXCLUDE_FROM_ALL)
+    # JUCE's project() sets its version in JUCE's own directory scope only.
+    get_directory_property(JUCE_VERSION DIRECTORY "${QUORL_JUCE_DIR}" DEFINITION JUCE_VERSION)
 else()
     find_package(JUCE CONFIG REQUIRED)
+endif()
+if(NOT JUCE_VERSION)
+    message(FATAL_ERROR "Could not tell which JUCE version was found")
 endif()
 message(STATUS "Quorl builds with JUCE ${JUCE_VERSION}")
 

@@ -11,6 +11,15 @@ if(QUORL_AAX_SDK_DIR)
     list(APPEND quorl_formats AAX)
 endif()
 
+# Harmonic | Effect = 0x2040. JUCE 7 reads only the "ePlugInCategory_" names and JUCE 8 only the bare
+# (or "AAX_ePlugInCategory_") ones; a name the version does not know reaches the compiler as an
+# undeclared identifier.
+if(JUCE_VERSION VERSION_LESS 8)
+    set(quorl_aax_category ePlugInCategory_Harmonic ePlugInCategory_Effect)
+else()
+    set(quorl_aax_category Harmonic Effect)
+endif()
+
 set(QUORL_LV2_URI "https://olvane.audio/plugins/quorl")
 
 juce_add_plugin(Quorl
@@ -32,9 +41,7 @@ juce_add_plugin(Quorl
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     VST3_CATEGORIES Fx
-    # JUCE turns only these unprefixed names into the category bits (Harmonic | Effect = 0x2040); an
-    # "AAX_"-prefixed list would reach the compiler as separate, broken definitions.
-    AAX_CATEGORY ePlugInCategory_Harmonic ePlugInCategory_Effect
+    AAX_CATEGORY ${quorl_aax_category}
     LV2URI "${QUORL_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS ${quorl_formats})
@@ -42,7 +49,18 @@ juce_add_plugin(Quorl
 file(GLOB_RECURSE quorl_sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Source/*.cpp"
     "${PROJECT_SOURCE_DIR}/Source/*.h")
+# The LV2 entry points belong in the LV2 plug-in only.
+set(quorl_lv2_entry "${PROJECT_SOURCE_DIR}/Source/hosting/Lv2Entry.cpp")
+list(REMOVE_ITEM quorl_sources "${quorl_lv2_entry}")
 target_sources(Quorl PRIVATE ${quorl_sources})
+if(TARGET Quorl_LV2)
+    # Ours wrap JUCE's, which are renamed where JUCE's LV2 wrapper is compiled.
+    target_sources(Quorl_LV2 PRIVATE "${quorl_lv2_entry}")
+    get_target_property(quorl_juce_modules_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+    set_source_files_properties(
+        "${quorl_juce_modules_path}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
+        PROPERTIES COMPILE_DEFINITIONS "lv2_descriptor=quorl_juce_lv2_descriptor;lv2ui_descriptor=quorl_juce_lv2ui_descriptor")
+endif()
 target_include_directories(Quorl PUBLIC "${PROJECT_SOURCE_DIR}/Source")
 
 target_compile_definitions(Quorl
@@ -83,6 +101,9 @@ function(quorl_use_shared_code target)
         target_compile_definitions(${target} PRIVATE
             $<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>)
     endforeach()
+    # The LV2 headers JUCE carries, for the LV2 port bridge.
+    target_include_directories(${target} SYSTEM PRIVATE
+        $<TARGET_PROPERTY:juce::juce_lilv_headers,INTERFACE_INCLUDE_DIRECTORIES>)
 endfunction()
 
 # Installs the plug-ins for the current user, where Linux hosts look for them.

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <numeric>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <thread>
 
@@ -156,6 +158,8 @@ RunFigures runBlocks (int blockSize, int numBlocks, Pacing pacing,
     figures.mostBlockCpuOverBudget = *std::max_element (blockCpuSeconds.begin(), blockCpuSeconds.end()) / budget;
     figures.blocksOverBudgetInCpu = (int) std::count_if (blockCpuSeconds.begin(), blockCpuSeconds.end(),
                                                          [budget] (double s) { return s > budget; });
+    std::sort (blockCpuSeconds.begin(), blockCpuSeconds.end());
+    figures.p999BlockCpuOverBudget = blockCpuSeconds[(size_t) ((numBlocks - 1) * 999 / 1000)] / budget;
     std::sort (blockSeconds.begin(), blockSeconds.end());
     figures.worstBlockOverBudget = blockSeconds.back() / budget;
     figures.p999BlockOverBudget = blockSeconds[(size_t) ((numBlocks - 1) * 999 / 1000)] / budget;
@@ -182,6 +186,21 @@ StallFigures measureStalls (double seconds, double budget)
     }
     figures.preemptions = threadUsage().ru_nivcsw - usageStart.ru_nivcsw;
     return figures;
+}
+
+void reportStalls (double seconds, double budget)
+{
+    const bool realTime = makeThisThreadRealTime();
+    const auto stalls = measureStalls (seconds, budget);
+    restoreOrdinaryScheduling();
+    addSummaryRow ({ "This machine: a thread that only reads the clock: the longest gap between two readings / "
+                     "the block's budget, gaps over budget, times it was preempted",
+                     "reading the clock for " + std::to_string ((int) seconds) + " s, budget " +
+                         juce::String (budget * 1000.0, 3).toStdString() + " ms" +
+                         (realTime ? ", SCHED_FIFO" : ", ordinary priority"),
+                     { { "longest gap", stalls.longestGap / budget },
+                       { "over budget", (double) stalls.gapsOverBudget },
+                       { "preempted", (double) stalls.preemptions } } });
 }
 
 namespace
@@ -235,5 +254,18 @@ double loadAverage()
 {
     double load[1]{};
     return getloadavg (load, 1) == 1 ? load[0] : -1.0;
+}
+
+bool makeThisThreadRealTime()
+{
+    sched_param parameters{};
+    parameters.sched_priority = sched_get_priority_max (SCHED_FIFO) - 5;
+    return pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameters) == 0;
+}
+
+void restoreOrdinaryScheduling()
+{
+    sched_param parameters{};
+    pthread_setschedparam (pthread_self(), SCHED_OTHER, &parameters);
 }
 } // namespace quorl::bench

@@ -14,12 +14,15 @@ constexpr double sampleRate = 48000.0;
 constexpr int shortestRoom = 27; // 2313 frames
 constexpr int longestRoom = 2;   // 421596 frames
 
-// Seconds of audio each measured run processes (--audio_seconds=N).
+// Seconds of audio each measured run processes (--audio_seconds=N), and how long the session of
+// sixteen plays at real-time pace (--session_seconds=N).
 extern double audioSecondsPerRun;
+extern double sessionSeconds;
 
 // Each file's benchmarks, registered in the order they run.
 void registerEngineBenchmarks();
 void registerChainBenchmarks();
+void registerSessionBenchmarks();
 
 // CPU time of every thread of this process, and of the calling thread alone.
 double processCpuSeconds() noexcept;
@@ -58,10 +61,11 @@ struct RunFigures
     int blocksOverBudget = 0;
     int numBlocks = 0;
 
-    // Paced runs only: the most CPU any block used itself / the budget, and how many blocks used
-    // more than their budget. A block over budget in wall time but not in CPU time was held up by
+    // Paced runs only: the most CPU any block used itself / the budget, the 99.9th percentile of
+    // that, and how many blocks used more than their budget. A block over budget in wall time but not in CPU time was held up by
     // something other than its own work (another thread, the host of this virtual machine).
     double mostBlockCpuOverBudget = 0.0;
+    double p999BlockCpuOverBudget = 0.0;
     int blocksOverBudgetInCpu = 0;
 
     // What the system did to the measuring thread during the run: page faults it took, and how often
@@ -108,6 +112,14 @@ struct StallFigures
 };
 StallFigures measureStalls (double seconds, double budget);
 
+// Measures the stalls at real-time priority (where allowed) and adds them to the summary.
+void reportStalls (double seconds, double budget);
+
 // The machine's load average over the last minute, to judge how quiet the run was.
 double loadAverage();
+
+// Puts the calling thread at real-time priority (SCHED_FIFO), as hosts run their audio threads;
+// false without the privilege. The second puts it back among ordinary threads.
+bool makeThisThreadRealTime();
+void restoreOrdinaryScheduling();
 } // namespace quorl::bench

@@ -2,110 +2,19 @@
 // zita-convolver on the same room and input in one run; the plug-in at real-time pace; and how long
 // building an engine for the longest room takes.
 #include "BenchmarkSupport.h"
+#include "EnginesUnderTest.h"
 
 #include "engine/PartitionedConvolver.h"
 #include "processor/PluginProcessor.h"
 #include "rooms/RoomTable.h"
 #include <benchmark/benchmark.h>
 #include <cstring>
-#include <pthread.h>
 #include <sys/mman.h>
-#include <sched.h>
-
-#if QUORL_HAVE_ZITA
-#include <zita-convolver.h>
-#endif
 
 namespace quorl::bench
 {
 namespace
 {
-// An engine under test, processing a stereo block in place.
-struct EngineUnderTest
-{
-    std::function<void (juce::AudioBuffer<float>&)> process;
-    std::function<void()> stop = [] {};
-};
-
-juce::AudioBuffer<float> normalisedLikeJuce (juce::AudioBuffer<float> ir)
-{
-    float largest = 0.0f;
-    for (int c = 0; c < ir.getNumChannels(); ++c)
-    {
-        float energy = 0.0f;
-        for (int i = 0; i < ir.getNumSamples(); ++i)
-            energy += ir.getSample (c, i) * ir.getSample (c, i);
-        largest = std::max (largest, energy);
-    }
-    ir.applyGain (largest < 1.0e-8f ? 1.0f : 0.125f / std::sqrt (largest));
-    return ir;
-}
-
-EngineUnderTest makeOurs (const juce::AudioBuffer<float>& ir, int blockSize)
-{
-    auto engine = std::make_shared<PartitionedConvolver> (ir);
-    engine->prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
-    auto wet = std::make_shared<juce::AudioBuffer<float>> (2, blockSize);
-    return { [engine, wet] (juce::AudioBuffer<float>& block)
-             {
-                 juce::dsp::AudioBlock<float> in (block), out (*wet);
-                 engine->process (juce::dsp::ProcessContextNonReplacing<float> (in, out));
-                 block.makeCopyOf (*wet, true);
-             } };
-}
-
-template <typename... HeadSize>
-EngineUnderTest makeJuce (const juce::AudioBuffer<float>& ir, int blockSize, HeadSize... headSize)
-{
-    auto engine = std::make_shared<juce::dsp::Convolution> (headSize...);
-    auto copy = ir;
-    // Loading before preparing installs the response at once, with no fade-in to wait for.
-    engine->loadImpulseResponse (std::move (copy), sampleRate, juce::dsp::Convolution::Stereo::yes,
-                                 juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::yes);
-    engine->prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
-    jassert (engine->getCurrentIRSize() == ir.getNumSamples());
-    auto wet = std::make_shared<juce::AudioBuffer<float>> (2, blockSize);
-    return { [engine, wet] (juce::AudioBuffer<float>& block)
-             {
-                 juce::dsp::AudioBlock<float> in (block), out (*wet);
-                 engine->process (juce::dsp::ProcessContextNonReplacing<float> (in, out));
-                 block.makeCopyOf (*wet, true);
-             } };
-}
-
-#if QUORL_HAVE_ZITA
-EngineUnderTest makeZita (const juce::AudioBuffer<float>& ir, int blockSize)
-{
-    auto normalised = normalisedLikeJuce (ir);
-    auto zita = std::make_shared<Convproc>();
-    const auto length = (uint32_t) normalised.getNumSamples();
-    const auto partition = (uint32_t) std::max (blockSize, (int) Convproc::MINPART);
-    zita->configure (2, 2, length, (uint32_t) blockSize, partition, Convproc::MAXPART, 0.5f);
-    for (int c = 0; c < 2; ++c)
-        zita->impdata_create ((uint32_t) c, (uint32_t) c, 1, normalised.getWritePointer (c), 0, (int32_t) length);
-    // Real-time worker threads as jconvolver runs them; without the privilege, ordinary ones.
-    if (zita->start_process (sched_get_priority_max (SCHED_FIFO) - 10, SCHED_FIFO) != 0)
-        zita->start_process (0, SCHED_OTHER);
-
-    return { [zita, blockSize] (juce::AudioBuffer<float>& block)
-             {
-                 for (int c = 0; c < 2; ++c)
-                     std::copy_n (block.getReadPointer (c), blockSize, zita->inpdata ((uint32_t) c));
-                 // Waits for late workers, so the output is complete and its CPU cost fully counted.
-                 zita->process (true);
-                 for (int c = 0; c < 2; ++c)
-                     std::copy_n (zita->outdata ((uint32_t) c), blockSize, block.getWritePointer (c));
-             },
-             [zita]
-             {
-                 zita->stop_process();
-                 while (! zita->check_stop())
-                     juce::Thread::sleep (1);
-                 zita->cleanup();
-             } };
-}
-#endif
-
 // The largest difference from the reference output over the first seconds, relative to its peak.
 double deviationFrom (const std::vector<float>& reference, const std::vector<float>& output)
 {
@@ -244,19 +153,6 @@ void buildLongestRoom (benchmark::State& state)
                        { "huge pages", freshMemoryMilliseconds (engineBytes, true) } } });
 }
 
-bool makeThisThreadRealTime()
-{
-    sched_param parameters{};
-    parameters.sched_priority = sched_get_priority_max (SCHED_FIFO) - 5;
-    return pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameters) == 0;
-}
-
-void restoreOrdinaryScheduling()
-{
-    sched_param parameters{};
-    pthread_setschedparam (pthread_self(), SCHED_OTHER, &parameters);
-}
-
 void pacedPlugin (benchmark::State& state, double seconds)
 {
     constexpr int blockSize = 64;
@@ -281,8 +177,9 @@ void pacedPlugin (benchmark::State& state, double seconds)
         { "pacing alone", [] (juce::AudioBuffer<float>&) {}, numBlocks / 3 },
         // The same blocks with the core kept awake between them: if the sleeping run costs more, the
         // difference is waking up; if not, it is what the time between blocks does to the caches.
-        { "plug-in at defaults, spinning", [&] (juce::AudioBuffer<float>& block) { atDefaults->processBlock (block, midi); },
-          numBlocks / 3, Pacing::spinning },
+        { "plug-in at defaults, spinning",
+          [&] (juce::AudioBuffer<float>& block) { atDefaults->processBlock (block, midi); }, numBlocks / 3,
+          Pacing::spinning },
     };
 
     for (auto _ : state)
@@ -316,17 +213,7 @@ void pacedPlugin (benchmark::State& state, double seconds)
 
         // Blocks over budget are only the plug-in's fault if a thread doing nothing never loses
         // that much time.
-        const double budget = blockSize / sampleRate;
-        const bool realTime = makeThisThreadRealTime();
-        const auto stalls = measureStalls (seconds / 2, budget);
-        restoreOrdinaryScheduling();
-        addSummaryRow ({ "This machine: a thread that only reads the clock: the longest gap between two readings / "
-                         "the 64-sample budget, gaps over budget, times it was preempted",
-                         "reading the clock for " + std::to_string ((int) (seconds / 2)) + " s" +
-                             (realTime ? ", SCHED_FIFO" : ", ordinary priority"),
-                         { { "longest gap", stalls.longestGap / budget },
-                           { "over budget", (double) stalls.gapsOverBudget },
-                           { "preempted", (double) stalls.preemptions } } });
+        reportStalls (seconds / 2, blockSize / sampleRate);
         state.SetIterationTime (wallSeconds() - start);
     }
     atDefaults->releaseResources();

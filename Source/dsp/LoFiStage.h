@@ -25,8 +25,15 @@ public:
     // The stage's state advances even at mix 0.
     void process (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& crushed, int numSamples, float mix) noexcept;
 
+    // True while the hold values and the filter's state are all zero, so that silence in gives
+    // silence out.
+    bool isSettled() const noexcept { return settled; }
+
     juce::IIRFilter loFiFilter;
     float holdValue[2] {};
     int holdCounter[2] {};
+
+private:
+    bool settled = true;
 };
 } // namespace quorl

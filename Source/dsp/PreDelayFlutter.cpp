@@ -1,5 +1,7 @@
 #include "dsp/PreDelayFlutter.h"
 
+#include "dsp/Silence.h"
+
 namespace quorl
 {
 PreDelayFlutter::PreDelayFlutter() = default;
@@ -9,6 +11,7 @@ void PreDelayFlutter::prepare (const juce::dsp::ProcessSpec& spec)
     preDelayLine.reset();
     preDelayLine.setMaximumDelayInSamples ((int) (0.5 * spec.sampleRate + 0.5));
     preDelayLine.prepare (spec);
+    silentRun = getLineLength();
 }
 
 float PreDelayFlutter::delayInSamples (float preDelayMs, float flutterAmount, float oscillator, double sampleRate) noexcept
@@ -34,13 +37,22 @@ void PreDelayFlutter::process (juce::AudioBuffer<float>& block,
             (float) std::fmod ((double) twoPi * (0.1 + 3.4 * (double) flutterAmount) / sampleRate, (double) twoPi);
     auto* const* channels = block.getArrayOfWritePointers();
 
+    // Silence into a line of zeros comes out as the same silence: only the oscillator moves on (a
+    // moving gain ramp is left to the loop below).
+    const bool silentInput = quorl::isSilent (block, numSamples);
+    if (silentInput && lineIsSilent() && ! inputGain.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+            advanceFlutterPhase (phaseIncrement);
+        return;
+    }
+    silentRun = silentInput ? std::min (silentRun + numSamples, getLineLength()) : 0;
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float gain = inputGain.getNextValue();
         const float oscillator = std::sin (flutterPhase);
-        flutterPhase += phaseIncrement;
-        if (flutterPhase > twoPi)
-            flutterPhase -= twoPi;
+        advanceFlutterPhase (phaseIncrement);
 
         preDelayLine.setDelay (delayInSamples (preDelayMs, flutterAmount, oscillator, sampleRate));
 
@@ -52,5 +64,12 @@ void PreDelayFlutter::process (juce::AudioBuffer<float>& block,
             channels[c][i] = delayed;
         }
     }
+}
+
+void PreDelayFlutter::advanceFlutterPhase (float phaseIncrement) noexcept
+{
+    flutterPhase += phaseIncrement;
+    if (flutterPhase > twoPi)
+        flutterPhase -= twoPi;
 }
 } // namespace quorl

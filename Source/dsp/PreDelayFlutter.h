@@ -32,9 +32,17 @@ public:
 
     int getLineLength() const noexcept { return preDelayLine.getMaximumDelayInSamples() + 2; }
 
+    // True while the line holds only zeros, so that silence in gives silence out.
+    bool lineIsSilent() const noexcept { return silentRun >= getLineLength(); }
+
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> preDelayLine {
         maximumDelayAtConstruction
     };
     float flutterPhase = 0.0f;
+
+private:
+    void advanceFlutterPhase (float phaseIncrement) noexcept;
+
+    int silentRun = 0; // zeros pushed in a row, up to the line's length
 };
 } // namespace quorl

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Silence.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // The stateless stages of the chain: preamp drive, stereo width and the dry/wet mix.
@@ -15,7 +16,8 @@ inline float preampDrive (float preampDecibels) noexcept
 
 inline void applyPreamp (juce::AudioBuffer<float>& block, int numSamples, float preampDecibels) noexcept
 {
-    if (preampDecibels <= preampThresholdDecibels)
+    // The curve maps silence to silence.
+    if (preampDecibels <= preampThresholdDecibels || isSilent (block, numSamples))
         return;
 
     const float drive = preampDrive (preampDecibels);
@@ -46,6 +48,9 @@ inline void applyWidth (juce::AudioBuffer<float>& block, int numSamples, float w
 
 inline void mixDryWet (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& dry, int numSamples, float wetMix) noexcept
 {
+    // Silence mixed with silence is silence; `dry` is scratch, left as it is.
+    if (isSilent (block, numSamples) && isSilent (dry, numSamples))
+        return;
     for (int c = 0; c < block.getNumChannels(); ++c)
     {
         block.applyGain (c, 0, numSamples, wetMix);

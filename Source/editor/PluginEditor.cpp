@@ -7,10 +7,10 @@
 
 namespace
 {
-constexpr int editorWidth = 800;
-constexpr int editorHeight = 600;
+using quorl::EditorScale;
 
-// The skin is drawn at half scale; the picture window is fixed in skin pixels.
+// The skin is drawn from its full-resolution image at any size; the picture window is fixed in
+// skin pixels.
 constexpr float skinWidth = 1600.0f;
 constexpr float skinHeight = 1200.0f;
 constexpr float pictureLeft = 474.1f;
@@ -23,17 +23,24 @@ constexpr int numLargeKnobs = 2;
 struct KnobLayout
 {
     const char* parameterID;
+    const char* title; // what assistive technology announces
     const char* unitSuffix;
     int x, y, size;
 };
 
-// In member order: the two large knobs first, then the bottom row left to right.
+// In member order: the two large knobs first, then the bottom row left to right. Bounds are in the
+// 800 x 600 layout.
 constexpr KnobLayout knobLayouts[QuorlAudioProcessorEditor::numKnobs] = {
-    { quorl::ParamIDs::reverb, " %", 44, 213, 200 },  { quorl::ParamIDs::lofi, " %", 556, 213, 200 },
-    { quorl::ParamIDs::input, " dB", 67, 524, 38 },   { quorl::ParamIDs::predelay, " ms", 145, 524, 38 },
-    { quorl::ParamIDs::length, " %", 224, 524, 38 },  { quorl::ParamIDs::width, " %", 302, 524, 38 },
-    { quorl::ParamIDs::preamp, " dB", 459, 524, 38 }, { quorl::ParamIDs::noise, " %", 538, 524, 38 },
-    { quorl::ParamIDs::flutter, " %", 616, 524, 38 }, { quorl::ParamIDs::output, " dB", 695, 524, 38 },
+    { quorl::ParamIDs::reverb, "Reverb", " %", 44, 213, 200 },
+    { quorl::ParamIDs::lofi, "Lo-Fi", " %", 556, 213, 200 },
+    { quorl::ParamIDs::input, "Input", " dB", 67, 524, 38 },
+    { quorl::ParamIDs::predelay, "Pre-delay", " ms", 145, 524, 38 },
+    { quorl::ParamIDs::length, "Length", " %", 224, 524, 38 },
+    { quorl::ParamIDs::width, "Width", " %", 302, 524, 38 },
+    { quorl::ParamIDs::preamp, "Preamp", " dB", 459, 524, 38 },
+    { quorl::ParamIDs::noise, "Noise", " %", 538, 524, 38 },
+    { quorl::ParamIDs::flutter, "Flutter", " %", 616, 524, 38 },
+    { quorl::ParamIDs::output, "Output", " dB", 695, 524, 38 },
 };
 
 const juce::Rectangle<int> roomSelectorBounds{ 239, 111, 320, 44 };
@@ -89,9 +96,22 @@ QuorlAudioProcessorEditor::QuorlAudioProcessorEditor (QuorlAudioProcessor& proce
                                                       juce::AudioProcessorValueTreeState& state)
     : juce::AudioProcessorEditor (processorToEdit), audioProcessor (processorToEdit), valueTreeState (state)
 {
+    // Read before the controls' first layout records 100 %.
+    const float remembered = audioProcessor.getEditorScale().get();
+
     backgroundImage = juce::ImageCache::getFromMemory (BinaryData::Quorl_Skin_png, BinaryData::Quorl_Skin_pngSize);
     initializeControls();
-    setSize (editorWidth, editorHeight);
+
+    setResizable (true, false);
+    setResizeLimits (juce::roundToInt (EditorScale::designWidth * EditorScale::minimum),
+                     juce::roundToInt (EditorScale::designHeight * EditorScale::minimum),
+                     juce::roundToInt (EditorScale::designWidth * EditorScale::maximum),
+                     juce::roundToInt (EditorScale::designHeight * EditorScale::maximum));
+    getConstrainer()->setFixedAspectRatio ((double) EditorScale::designWidth / EditorScale::designHeight);
+    lastScaleSeen = remembered;
+    setSize (juce::roundToInt (EditorScale::designWidth * remembered),
+             juce::roundToInt (EditorScale::designHeight * remembered));
+
     irPoller = std::make_unique<IRPoller> (*this);
 }
 
@@ -151,6 +171,21 @@ void QuorlAudioProcessorEditor::initializeControls()
     for (int i = 0; i < numKnobs; ++i)
         linkLabelToSlider (readouts[(size_t) i], knobs[(size_t) i]);
 
+    // For assistive technology and the keyboard: the room first, then each knob followed by its
+    // read-out, left to right; the arrow keys move a focused knob.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    roomSelector.setTitle ("Room");
+    roomSelector.setExplicitFocusOrder (1);
+    for (int i = 0; i < numKnobs; ++i)
+    {
+        auto& knob = knobs[(size_t) i];
+        knob.setTitle (knobLayouts[i].title);
+        knob.setWantsKeyboardFocus (true);
+        knob.setExplicitFocusOrder (2 + 2 * i);
+        readouts[(size_t) i].setTitle (juce::String (knobLayouts[i].title) + " value");
+        readouts[(size_t) i].setExplicitFocusOrder (3 + 2 * i);
+    }
+
     for (int i = 0; i < roomNames.size(); ++i)
         roomSelector.addItem (roomNames[i], i + 1);
     roomSelector.setJustificationType (juce::Justification::centred);
@@ -168,7 +203,7 @@ void QuorlAudioProcessorEditor::initializeControls()
     roomSelector.setColour (juce::ComboBox::outlineColourId, juce::Colour (0x00000000));
     roomSelector.setColour (juce::ComboBox::textColourId, juce::Colour (0xFF000000));
 
-    setSize (editorWidth, editorHeight);
+    setSize (EditorScale::designWidth, EditorScale::designHeight);
     controlsInitialized = true;
     resized();
 }
@@ -182,7 +217,6 @@ void QuorlAudioProcessorEditor::paint (juce::Graphics& g)
     if (! roomImage.isValid())
         return;
 
-    // The picture window follows the window's size; the controls keep fixed bounds.
     const float sx = (float) getWidth() / skinWidth;
     const float sy = (float) getHeight() / skinHeight;
     const juce::Rectangle<float> area (pictureLeft * sx, pictureTop * sy, pictureSize * sx, pictureSize * sy);
@@ -203,18 +237,49 @@ void QuorlAudioProcessorEditor::resized()
     if (! controlsInitialized)
         return;
 
+    // The controls keep their bounds in the 800 x 600 layout and are drawn through one scale, so
+    // text, strokes and corners grow with them and every size shows the same layout.
+    const auto scale = juce::AffineTransform::scale ((float) getWidth() / (float) EditorScale::designWidth,
+                                                     (float) getHeight() / (float) EditorScale::designHeight);
+    const auto place = [&scale] (juce::Component& control, juce::Rectangle<int> bounds)
+    {
+        control.setBounds (bounds);
+        control.setTransform (scale);
+    };
+
     for (int i = 0; i < numKnobs; ++i)
     {
         const auto& layout = knobLayouts[i];
-        knobs[(size_t) i].setBounds (layout.x, layout.y, layout.size, layout.size);
+        place (knobs[(size_t) i], { layout.x, layout.y, layout.size, layout.size });
 
         if (i < numLargeKnobs)
-            readouts[(size_t) i].setBounds (layout.x + 40, 185, 120, 20);
+            place (readouts[(size_t) i], { layout.x + 40, 185, 120, 20 });
         else
-            readouts[(size_t) i].setBounds (layout.x + layout.size / 2 - 34, layout.y - 18, 68, 18);
+            place (readouts[(size_t) i], { layout.x + layout.size / 2 - 34, layout.y - 18, 68, 18 });
     }
 
-    roomSelector.setBounds (roomSelectorBounds);
+    place (roomSelector, roomSelectorBounds);
+
+    auto& remembered = audioProcessor.getEditorScale();
+    remembered.set (getScale());
+    lastScaleSeen = remembered.get();
+}
+
+float QuorlAudioProcessorEditor::getScale() const noexcept
+{
+    return (float) getWidth() / (float) EditorScale::designWidth;
+}
+
+void QuorlAudioProcessorEditor::followRestoredScale()
+{
+    // A restored state changes the processor's scale; the window takes it once, so a host that
+    // refuses the size is not asked again and again.
+    const float wanted = audioProcessor.getEditorScale().get();
+    if (std::abs (wanted - lastScaleSeen) < 1.0e-6f)
+        return;
+    lastScaleSeen = wanted;
+    setSize (juce::roundToInt (EditorScale::designWidth * wanted),
+             juce::roundToInt (EditorScale::designHeight * wanted));
 }
 
 //==============================================================================
@@ -271,4 +336,5 @@ void QuorlAudioProcessorEditor::IRPoller::timerCallback()
 {
     if (editor.roomChangedElsewhere.exchange (false))
         editor.updateRoomImage ((int) editor.valueTreeState.getRawParameterValue (quorl::ParamIDs::space)->load());
+    editor.followRestoredScale();
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "editor/AccessibleControls.h"
 #include "lookandfeel/QuorlLookAndFeel.h"
 #include "processor/PluginProcessor.h"
 #include <array>
 
-// The plug-in window: a fixed 800 x 600 skin with two large knobs, eight small knobs, an editable
-// read-out above each, the room selector and the selected room's picture. Every control is bound to
-// its parameter, so the window keeps no values of its own.
+// The plug-in window: an 800 x 600 layout over the skin with two large knobs, eight small knobs, an
+// editable read-out above each, the room selector and the selected room's picture. Every control is
+// bound to its parameter, so the window keeps no values of its own. The host or the window manager
+// sizes it from 75 % to 200 % at a fixed aspect ratio, and the whole layout scales as one.
 class QuorlAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -25,12 +27,16 @@ public:
     // Message thread: shows the picture of the room at roomIndex, or none for an index out of range.
     void updateRoomImage (int roomIndex);
 
+    // The size as a scale of the 800 x 600 layout.
+    float getScale() const noexcept;
+
     juce::Slider& getKnob (int index) { return knobs[(size_t) index]; }
     juce::Label& getReadout (int index) { return readouts[(size_t) index]; }
     juce::ComboBox& getRoomSelector() { return roomSelector; }
 
 private:
-    // Shows the picture of a room chosen on another thread (host automation, a restored state).
+    // Follows what changed on other threads: shows the picture of a room chosen there (host
+    // automation, a restored state) and takes the size of a restored state.
     class IRPoller : public juce::Timer
     {
     public:
@@ -43,6 +49,7 @@ private:
     };
 
     void initializeControls();
+    void followRestoredScale();
 
     // Declaration order is construction order: the look-and-feels outlive nothing that uses them
     // because the destructor detaches every control first, and the poller stops before all else.
@@ -50,16 +57,17 @@ private:
     juce::AudioProcessorValueTreeState& valueTreeState;
     juce::Image backgroundImage;
     std::array<juce::Slider, numKnobs> knobs;
-    std::array<juce::Label, numKnobs> readouts;
+    std::array<ValueReadout, numKnobs> readouts;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numKnobs> knobAttachments;
     std::unique_ptr<LargeKnobLookAndFeel> largeKnobLookAndFeel;
     std::unique_ptr<OutlineKnobLookAndFeel> outlineKnobLookAndFeel;
-    juce::ComboBox roomSelector;
+    RoomSelector roomSelector;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> roomSelectorAttachment;
     juce::Image roomImage;
     std::unique_ptr<RoundedComboBoxLAF> roomSelectorLookAndFeel;
     bool controlsInitialized = false;
     std::atomic<bool> roomChangedElsewhere{ false };
+    float lastScaleSeen = quorl::EditorScale::standard; // the processor's scale when last followed or set
     std::unique_ptr<IRPoller> irPoller;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorlAudioProcessorEditor)

@@ -8,8 +8,11 @@ std::unique_ptr<ConvolutionEngine> createConvolutionEngine (juce::AudioBuffer<fl
     try
     {
         // The response plays at the processing rate (rooms are never resampled) and is in place when
-        // the engine is returned, so the room is heard from the engine's first block.
-        auto engine = std::make_unique<ConvolutionEngine> (shapedImpulseResponse);
+        // the engine is returned, so the room is heard from the engine's first block. Each engine
+        // takes a schedule phase of its own, so that the instances of a session spread their heavy
+        // blocks instead of piling them up.
+        auto engine =
+            std::make_unique<ConvolutionEngine> (shapedImpulseResponse, ConvolutionEngine::nextSchedulePhase());
         engine->prepare (spec);
         return engine;
     }

@@ -1,7 +1,9 @@
 #include "engine/PartitionedConvolver.h"
 
+#include "dsp/Silence.h"
 #include "engine/ConvolutionKernels.h"
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 
 namespace quorl
@@ -53,7 +55,7 @@ int wrap (juce::int64 time, int powerOfTwoSize) noexcept
 constexpr int minTicksToStagger = 8;
 } // namespace
 
-PartitionedConvolver::PartitionedConvolver (const juce::AudioBuffer<float>& impulseResponse)
+PartitionedConvolver::PartitionedConvolver (const juce::AudioBuffer<float>& impulseResponse, int schedulePhase)
 {
     // As juce::dsp::Convolution: up to two channels, and a unit impulse for an empty response.
     const bool isEmpty = impulseResponse.getNumChannels() == 0 || impulseResponse.getNumSamples() == 0;
@@ -73,6 +75,12 @@ PartitionedConvolver::PartitionedConvolver (const juce::AudioBuffer<float>& impu
     planLevels();
     allocate();
     transformResponse (response, gain);
+
+    // Every period divides the longest one, so phases that differ by it are the same schedule.
+    const int longestPeriod = levels.empty() ? 1 : levels.back().ticksPerPeriod;
+    startTime = (juce::int64) ((schedulePhase % longestPeriod + longestPeriod) % longestPeriod) * headLength;
+    samplesProcessed = startTime;
+    lastHeard = startTime - quietAfter;
 }
 
 void PartitionedConvolver::scheduleTransforms (Level& level, int& numStaggered)
@@ -137,6 +145,18 @@ void PartitionedConvolver::planLevels()
     }
     historySize = juce::nextPowerOfTwo (longestFrame);
     pendingSize = juce::nextPowerOfTwo (longestLead);
+
+    // A size's input spectra hold the frames of its last numPartitions periods, the newest of which
+    // may have ended up to two periods ago, and its accumulators and pending output are made from
+    // them. Once the input has been silent for the span below, all of these and the history hold only
+    // zeros (a transform of zeros is zeros), and carrying on would add nothing but zeros.
+    quietAfter = std::max (historySize, headLength);
+    for (const auto& level : levels)
+    {
+        const auto n = (juce::int64) level.partitionLength;
+        quietAfter =
+            std::max ({ quietAfter, (level.numPartitions + 3) * n, level.firstTap + (level.numPartitions + 1) * n });
+    }
 }
 
 void PartitionedConvolver::allocate()
@@ -208,6 +228,16 @@ void PartitionedConvolver::transformResponse (const juce::AudioBuffer<float>& re
     }
 }
 
+int PartitionedConvolver::nextSchedulePhase() noexcept
+{
+    // Successive engines step 105 ticks on through the longest period (256 ticks). Modelled on one
+    // engine's measured cost per tick, any 8 to 64 engines made in a row that play together meet no
+    // block more than twice as costly as their average one (16: 1.55 times), where one phase for all
+    // gives 9.7 times.
+    static std::atomic<unsigned int> enginesMade{ 0 };
+    return (int) (enginesMade.fetch_add (1, std::memory_order_relaxed) * 105u % 256u);
+}
+
 std::vector<PartitionedConvolver::PartitionSize> PartitionedConvolver::getPartitioning() const
 {
     std::vector<PartitionSize> sizes{ { std::min (irSize, headLength), 1, 0 } };
@@ -233,7 +263,8 @@ void PartitionedConvolver::reset() noexcept
         std::fill_n (history[(size_t) c], 2 * (size_t) historySize, 0.0f);
         std::fill_n (pending[(size_t) c], (size_t) pendingSize, 0.0f);
     }
-    samplesProcessed = 0;
+    samplesProcessed = startTime;
+    lastHeard = startTime - quietAfter;
 }
 
 void PartitionedConvolver::process (const juce::dsp::ProcessContextNonReplacing<float>& context) noexcept
@@ -253,14 +284,28 @@ void PartitionedConvolver::process (const juce::dsp::ProcessContextNonReplacing<
         const int intoTick = wrap (samplesProcessed, headLength);
         const int chunk = std::min (numSamples - done, headLength - intoTick);
 
+        bool heard = false;
         for (int c = 0; c < numChannels; ++c)
+            heard = heard || ! isSilent (input.getChannelPointer ((size_t) c) + done, chunk);
+        if (heard)
+            lastHeard = samplesProcessed + chunk;
+
+        const bool idle = isIdle();
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* out = output.getChannelPointer ((size_t) c) + done;
+            if (idle)
+            {
+                std::fill_n (out, chunk, 0.0f);
+                continue;
+            }
             writeHistory (c, input.getChannelPointer ((size_t) c) + done, chunk);
-        for (int c = 0; c < numChannels; ++c)
-            renderChunk (c, output.getChannelPointer ((size_t) c) + done, chunk);
+            renderChunk (c, out, chunk);
+        }
 
         samplesProcessed += chunk;
         done += chunk;
-        if (intoTick + chunk == headLength)
+        if (intoTick + chunk == headLength && ! idle)
             runTick();
     }
 

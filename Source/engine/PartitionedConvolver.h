@@ -25,8 +25,15 @@ public:
 
     // Takes the first two channels of `impulseResponse` (a single channel plays on both sides; an
     // empty response is a unit impulse) and scales them as juce::dsp::Convolution's Normalise::yes
-    // does. Allocates and transforms: never call this on the audio thread.
-    explicit PartitionedConvolver (const juce::AudioBuffer<float>& impulseResponse);
+    // does. `schedulePhase` (in ticks, any value) moves where in their periods this engine's large
+    // transforms fall, so that engines started together do not all run theirs in the same block; the
+    // output is the same at every phase up to rounding. Allocates and transforms: never call this on
+    // the audio thread.
+    explicit PartitionedConvolver (const juce::AudioBuffer<float>& impulseResponse, int schedulePhase = 0);
+
+    // Phases for engines made one after another, spread so that any few in a row put their heavy
+    // ticks far apart. Any thread.
+    static int nextSchedulePhase() noexcept;
 
     // Any block size works at any time, so there is nothing to prepare; the running state is kept.
     void prepare (const juce::dsp::ProcessSpec&) noexcept {}
@@ -39,6 +46,14 @@ public:
     void process (const juce::dsp::ProcessContextNonReplacing<float>& context) noexcept;
 
     int getCurrentIRSize() const noexcept { return irSize; }
+
+    // True once the input has been exactly zero for longer than the response and the engine's own
+    // pipeline: everything the engine holds is then zero, so it outputs zeros and skips its work
+    // until a sample other than zero arrives, which it plays exactly as if it had never stopped.
+    // Only exact zeros count: a threshold t could change the output by up to t times the sum of the
+    // normalised response's magnitudes (26.2 for the longest room), so keeping within a millionth of
+    // a -6 dBFS signal's peak would need t below -162 dBFS, where 24-bit audio has no step but zero.
+    bool isIdle() const noexcept { return samplesProcessed - lastHeard >= quietAfter; }
 
     // The partition sizes the response was cut into, from the head towards the tail.
     struct PartitionSize
@@ -99,7 +114,14 @@ private:
     int pendingSize = 0;
 
     float* transformScratch = nullptr;
+
+    // The schedule runs on a clock that starts `startTime` samples in, a whole number of ticks.
+    juce::int64 startTime = 0;
     juce::int64 samplesProcessed = 0;
+
+    // Silence this long leaves the history, the input spectra and the pending output all zero.
+    juce::int64 quietAfter = 0;
+    juce::int64 lastHeard = 0; // the end of the latest chunk that held anything but zeros
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PartitionedConvolver)
 };

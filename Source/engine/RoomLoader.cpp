@@ -38,7 +38,7 @@ bool RoomLoader::isRunning() const
 
 void RoomLoader::run()
 {
-    juce::Thread::setCurrentThreadName ("Quorl room loader");
+    juce::Thread::setCurrentThreadName ("Quorl loader"); // Linux keeps at most 15 characters
     while (! stopRequested.load())
     {
         if (! serve())

@@ -5,6 +5,7 @@
 #include "engine/AlignedMemory.h"
 #include "processor/StateBytes.h"
 #include "rooms/RoomTable.h"
+#include <juce_audio_formats/juce_audio_formats.h>
 
 QuorlAudioProcessor::QuorlAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -55,7 +56,8 @@ juce::AudioProcessorEditor* QuorlAudioProcessor::createEditor()
 //==============================================================================
 void QuorlAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();
+    auto state = apvts.copyState();
+    editorScale.writeTo (state);
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -64,6 +66,7 @@ void QuorlAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 {
     if (const auto state = quorl::parameterTreeFromStateBytes (data, sizeInBytes); state.isValid())
     {
+        editorScale.readFrom (state);
         apvts.replaceState (state);
         // A restored room or length has posted its request; serve it now rather than at the next poll.
         roomLoader.wake();
@@ -167,7 +170,12 @@ void QuorlAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     noise.process (buffer, numSamples, p.noiseAmount);
 
     auto* const* channels = buffer.getArrayOfWritePointers();
-    for (int i = 0; i < numSamples; ++i)
+    // A settled gain is the same multiply for every sample: done a block at a time, and not at all at 1.
+    const bool gainSettled = ! outputGain.isSmoothing();
+    if (gainSettled && outputGain.getTargetValue() != 1.0f)
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::multiply (channels[c], outputGain.getTargetValue(), numSamples);
+    for (int i = 0; ! gainSettled && i < numSamples; ++i)
     {
         const float gain = outputGain.getNextValue();
         for (int c = 0; c < numChannels; ++c)
@@ -253,8 +261,13 @@ bool QuorlAudioProcessor::serveLatestRequest()
 {
     engineHandover.collectRetiredEngines();
 
+    // An offline render builds on its own thread, at the block where the change arrives.
+    if (isNonRealtime())
+        return false;
+
     const auto request = roomRequests.latest();
-    if (request.serial == lastBuiltSerial || request.serial == engineHandover.getInstalledSerial())
+    if (request.serial == lastBuiltSerial || request.serial == engineHandover.getInstalledSerial()
+        || request.serial == engineHandover.getDeliveredSerial())
         return false;
 
     loading = true;

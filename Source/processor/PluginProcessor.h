@@ -3,6 +3,7 @@
 #include "dsp/LoFiStage.h"
 #include "dsp/NoiseStage.h"
 #include "dsp/PreDelayFlutter.h"
+#include "editor/EditorScale.h"
 #include "engine/EngineHandover.h"
 #include "engine/RoomLoader.h"
 #include "engine/RoomRequests.h"
@@ -35,7 +36,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // A nameless program fails Steinberg's validator and shows as a blank preset in hosts.
+    const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -70,6 +72,8 @@ public:
     const quorl::LoFiStage& getLoFi() const noexcept { return loFi; }
     const juce::SmoothedValue<float>& getInputGain() const noexcept { return inputGain; }
     const juce::SmoothedValue<float>& getOutputGain() const noexcept { return outputGain; }
+    // The editor's size, saved with the state; the editor sets it and follows a restored one.
+    quorl::EditorScale& getEditorScale() noexcept { return editorScale; }
 
     juce::AudioProcessorValueTreeState apvts;
 
@@ -94,6 +98,7 @@ private:
     juce::AudioBuffer<float> dry, crushed, wet, wetOld;
     quorl::ParameterReader parameters{ apvts };
     quorl::RoomLoader roomLoader{ [this] { return serveLatestRequest(); } };
+    quorl::EditorScale editorScale;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorlAudioProcessor)
 };

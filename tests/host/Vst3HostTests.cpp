@@ -131,8 +131,19 @@ TEST (Vst3Host, Description)
     EXPECT_EQ (d.version, "1.6.0");
     EXPECT_EQ (d.category, "Fx");
     EXPECT_FALSE (d.isInstrument);
+#if JUCE_MAJOR_VERSION >= 8
+    // JUCE 8 describes a bundle from its moduleinfo.json, which holds no channel counts.
+    EXPECT_EQ (d.numInputChannels, 0);
+    EXPECT_EQ (d.numOutputChannels, 0);
+#else
     EXPECT_EQ (d.numInputChannels, 2);
     EXPECT_EQ (d.numOutputChannels, 2);
+#endif
+
+    auto plugin = quorl::host::loadVst3();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
 }
 
 TEST (Vst3Host, ElevenParametersInHostOrderThenTheWrappersBypass)

@@ -202,6 +202,44 @@ TEST_F (Vst3ModuleTest, ClassList)
     }
 }
 
+// What hosts that scan without loading the module read. JUCE 8 writes it after the build, from the
+// same factory; JUCE 7 writes none.
+TEST_F (Vst3ModuleTest, ModuleInfoListsTheFactorysClasses)
+{
+    const auto file = quorl::host::vst3Bundle().getChildFile ("Contents/Resources/moduleinfo.json");
+#if JUCE_MAJOR_VERSION >= 8
+    ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
+    const auto info = juce::JSON::parse (file);
+    EXPECT_EQ (info["Name"].toString(), "Quorl");
+    EXPECT_EQ (info["Version"].toString(), "1.6.0");
+    EXPECT_EQ (info["Factory Info"]["Vendor"].toString(), "Olvane");
+
+    const auto* classes = info["Classes"].getArray();
+    ASSERT_NE (classes, nullptr);
+    ASSERT_EQ (classes->size(), (int) factory->countClasses());
+    for (int32 i = 0; i < factory->countClasses(); ++i)
+    {
+        SCOPED_TRACE ("class " + std::to_string (i));
+        const auto& listed = classes->getReference (i);
+        PClassInfo published {};
+        ASSERT_EQ (factory->getClassInfo (i, &published), kResultOk);
+        EXPECT_EQ (listed["CID"].toString(), juce::String::toHexString (published.cid, 16, 0).toUpperCase());
+        EXPECT_EQ (listed["Category"].toString(), expectedClasses[(size_t) i].category);
+        EXPECT_EQ (listed["Name"].toString(), "Quorl");
+        EXPECT_EQ (listed["Version"].toString(), "1.6.0");
+        EXPECT_EQ (listed["SDKVersion"].toString(), expectedSdkVersion);
+
+        juce::StringArray subCategories;
+        if (const auto* list = listed["Sub Categories"].getArray())
+            for (const auto& subCategory : *list)
+                subCategories.add (subCategory.toString());
+        EXPECT_EQ (subCategories.joinIntoString ("|"), expectedClasses[(size_t) i].subCategories);
+    }
+#else
+    EXPECT_FALSE (file.exists());
+#endif
+}
+
 TEST_F (Vst3ModuleTest, SecondFactoryPublishesTheSameClasses)
 {
     auto second = module.factory();

@@ -1,5 +1,7 @@
 #include "support/ProcessorHarness.h"
 
+#include "rooms/RoomTable.h"
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <thread>
 
 namespace quorl::test
@@ -21,6 +23,18 @@ juce::AudioBuffer<float> noiseBlock (int numChannels, int numSamples, juce::int6
         for (int i = 0; i < numSamples; ++i)
             block.setSample (c, i, (2.0f * random.nextFloat() - 1.0f) * amplitude);
     return block;
+}
+
+juce::AudioBuffer<float> shapedRoom (int room)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (
+        std::make_unique<juce::MemoryInputStream> (roomTable[room].irData, roomTable[room].irDataSize, false)));
+    juce::AudioBuffer<float> ir ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&ir, 0, ir.getNumSamples(), 0, true, true);
+    QuorlAudioProcessor::shapeImpulseResponse (ir, 1.0f);
+    return ir;
 }
 
 void process (QuorlAudioProcessor& processor, juce::AudioBuffer<float>& block)

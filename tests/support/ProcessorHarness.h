@@ -32,6 +32,10 @@ juce::AudioBuffer<float> impulseBlock (int numChannels, int numSamples, float am
 // A seeded white-noise block in [-amplitude, amplitude).
 juce::AudioBuffer<float> noiseBlock (int numChannels, int numSamples, juce::int64 seed, float amplitude = 0.5f);
 
+// A room's impulse response as the plug-in plays it at full length: decoded and shaped, not yet
+// normalised (the engine does that).
+juce::AudioBuffer<float> shapedRoom (int room);
+
 void process (QuorlAudioProcessor& processor, juce::AudioBuffer<float>& block);
 
 // Plays silent blocks, as a host keeps doing, until the current engine plays `room`; false after the

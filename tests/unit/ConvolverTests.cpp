@@ -4,6 +4,7 @@
 #include "support/AllocationGuard.h"
 #include "support/SystemCallGuard.h"
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <thread>
 #if defined(__GLIBC__)
 #include <malloc.h>

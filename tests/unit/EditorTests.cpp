@@ -249,17 +249,47 @@ protected:
         return -1;
     }
 
+    // Where a control shows in the window, through its scale.
+    juce::Rectangle<float> areaInWindow (juce::Component& control)
+    {
+        return editor->getLocalArea (&control, control.getLocalBounds().toFloat());
+    }
+
     QuorlAudioProcessor processor;
     std::unique_ptr<QuorlAudioProcessorEditor> editor;
 };
 } // namespace
 
 //==============================================================================
-TEST_F (EditorTest, FixedSizeWindowNotResizableByTheUser)
+TEST_F (EditorTest, OpensAt800By600AndResizesFrom75To200PercentAtAFixedAspectRatio)
 {
     EXPECT_EQ (editor->getWidth(), 800);
     EXPECT_EQ (editor->getHeight(), 600);
-    EXPECT_FALSE (editor->isResizable());
+    EXPECT_TRUE (editor->isResizable());
+
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 600);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 450);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 1600);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 1200);
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 800.0 / 600.0);
+
+    // What a host or window manager asks for, and what the window takes.
+    struct Case
+    {
+        juce::Rectangle<int> asked, taken;
+    };
+    const Case cases[] = {
+        { { 0, 0, 1200, 900 }, { 0, 0, 1200, 900 } }, { { 0, 0, 1000, 900 }, { 0, 0, 1000, 750 } },
+        { { 0, 0, 400, 300 }, { 0, 0, 600, 450 } },   { { 0, 0, 3000, 2000 }, { 0, 0, 1600, 1200 } },
+        { { 0, 0, 800, 600 }, { 0, 0, 800, 600 } },
+    };
+    for (const auto& c : cases)
+    {
+        editor->setBoundsConstrained (c.asked);
+        EXPECT_EQ (editor->getLocalBounds(), c.taken) << "asked for " << c.asked.toString();
+    }
 }
 
 TEST_F (EditorTest, ControlsSitAtTheirBoundsInTheirZOrder)
@@ -665,9 +695,74 @@ TEST_F (EditorTest, PictureScalesWithTheWindow)
     for (const auto p : { juce::Point<int> (10, 10), { 1590, 700 }, { 800, 1100 } })
         EXPECT_TRUE (near (window.getPixelAt (p.x, p.y), skin().getPixelAt (p.x, p.y), 2)) << p.toString();
 
-    // The controls keep their bounds.
-    EXPECT_EQ (editor->getKnob (0).getBounds(), expectedKnobs[0].knob);
-    EXPECT_EQ (editor->getRoomSelector().getBounds(), roomSelectorBounds);
+    // The controls grow with it.
+    EXPECT_EQ (areaInWindow (editor->getKnob (0)), expectedKnobs[0].knob.toFloat() * 2.0f);
+    EXPECT_EQ (areaInWindow (editor->getRoomSelector()), roomSelectorBounds.toFloat() * 2.0f);
+}
+
+TEST_F (EditorTest, EveryScaleDrawsTheSameLayoutAsOne)
+{
+    // The 800 x 600 window drawn through a scale is what the window at that scale must show: the
+    // same layout, text and strokes, with the skin and the picture from their full-resolution images.
+    for (const float scale : { 0.75f, 1.25f, 1.5f, 2.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "scale " << scale);
+        editor->setSize (800, 600);
+        const auto reference = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
+
+        editor->setSize (juce::roundToInt (800 * scale), juce::roundToInt (600 * scale));
+        EXPECT_FLOAT_EQ (editor->getScale(), scale);
+        const auto window = snapshot();
+        ASSERT_EQ (window.getBounds(), reference.getBounds());
+
+        int differing = 0, worst = 0;
+        for (int y = 0; y < window.getHeight(); ++y)
+            for (int x = 0; x < window.getWidth(); ++x)
+            {
+                const int distance = colourDistance (window.getPixelAt (x, y), reference.getPixelAt (x, y));
+                worst = juce::jmax (worst, distance);
+                differing += distance > 2 ? 1 : 0;
+            }
+        EXPECT_EQ (differing, 0) << "worst difference " << worst;
+
+        for (int i = 0; i < numKnobs; ++i)
+        {
+            EXPECT_EQ (areaInWindow (editor->getKnob (i)), expectedKnobs[i].knob.toFloat() * scale);
+            EXPECT_EQ (areaInWindow (editor->getReadout (i)), expectedKnobs[i].readout.toFloat() * scale);
+        }
+        EXPECT_EQ (areaInWindow (editor->getRoomSelector()), roomSelectorBounds.toFloat() * scale);
+    }
+}
+
+TEST_F (EditorTest, LargeKnobAt150PercentFromItsOwnGeometry)
+{
+    // The reverb knob's dot at 50 % sits at (100, 22.2) of the 200-pixel knob: at 150 % the window
+    // shows it at 1.5 times the knob's position plus 1.5 times that, and the disc stays black.
+    editor->setSize (1200, 900);
+    const auto window = snapshot();
+    const auto at = [&] (juce::Point<float> inKnob)
+    {
+        const auto p = (expectedKnobs[0].knob.getPosition().toFloat() + inKnob) * 1.5f;
+        return window.getPixelAt ((int) p.x, (int) p.y);
+    };
+    EXPECT_TRUE (near (at ({ 100.0f, 22.2f }), juce::Colour (0xFFFFFFFF), 3));
+    EXPECT_TRUE (near (at ({ 100.0f, 100.0f }), juce::Colour (0xFF000000), 3));
+    EXPECT_TRUE (near (at ({ 1.5f, 100.0f }), juce::Colour (0xFFFFFFFF), 3));
+}
+
+TEST_F (EditorTest, HostContentScaleComesOnTopOfTheWindowsOwnSize)
+{
+    // A VST3 host asking for a content scale has JUCE's wrapper call setScaleFactor: the editor keeps
+    // its own size, and so does what the project saves.
+    editor->setSize (1000, 750);
+    editor->setScaleFactor (1.5f);
+
+    EXPECT_EQ (editor->getWidth(), 1000);
+    EXPECT_FLOAT_EQ (editor->getScale(), 1.25f);
+    EXPECT_FLOAT_EQ (processor.getEditorScale().get(), 1.25f);
+    EXPECT_EQ (editor->getBoundsInParent(), juce::Rectangle<int> (0, 0, 1500, 1125));
+    EXPECT_EQ (editor->getScreenBounds().getWidth(), 1500) << "the host sees the scaled size";
+    editor->setScaleFactor (1.0f);
 }
 
 //==============================================================================
@@ -780,36 +875,187 @@ TEST (EditorLifetime, SpaceChangePostedJustBeforeCloseDoesNothingAfterIt)
                               [] (std::byte b) { return b == std::byte{ 0 }; }));
 }
 
-TEST_F (EditorTest, ScratchNonFiniteFromHost)
+//==============================================================================
+namespace
 {
-    setParameter (processor, "space", 12.0f);
-    drainMessageQueue();
-    for (int k = 0; k < numKnobs; ++k)
+juce::MemoryBlock savedState (QuorlAudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
+void restore (QuorlAudioProcessor& processor, const juce::MemoryBlock& state)
+{
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+}
+
+// What the plug-in saved before it remembered its size: the parameter tree alone.
+juce::MemoryBlock stateWithoutSize (QuorlAudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*processor.apvts.copyState().createXml(), state);
+    return state;
+}
+
+std::unique_ptr<QuorlAudioProcessorEditor> openEditor (QuorlAudioProcessor& processor)
+{
+    return std::unique_ptr<QuorlAudioProcessorEditor> (
+        dynamic_cast<QuorlAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+}
+} // namespace
+
+TEST (EditorSize, AStateSavedAt150PercentReopensAt150Percent)
+{
+    QuorlAudioProcessor saved;
+    setParameter (saved, "reverb", 35.0f);
     {
-        auto& p = parameter (processor, expectedKnobs[k].parameterID);
-        for (float bad : { NAN, INFINITY, -INFINITY })
-        {
-            std::thread t ([&] { p.setValueNotifyingHost (bad); });
-            t.join();
-            drainMessageQueue();
-            std::printf ("%s %g: slider %g readout '%s' param %g\n", expectedKnobs[k].parameterID, bad,
-                         editor->getKnob (k).getValue(), editor->getReadout (k).getText().toRawUTF8(),
-                         parameterValue (processor, expectedKnobs[k].parameterID));
-            p.setValueNotifyingHost (bad);
-            drainMessageQueue();
-            std::printf ("  (message thread) slider %g readout '%s'\n", editor->getKnob (k).getValue(),
-                         editor->getReadout (k).getText().toRawUTF8());
-        }
+        auto editor = openEditor (saved);
+        editor->setSize (1200, 900);
     }
-    auto& space = parameter (processor, "space");
-    for (float bad : { NAN, INFINITY, -INFINITY })
+    const auto state = savedState (saved);
+    EXPECT_TRUE (
+        juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize())->hasAttribute ("editorScale"));
+
+    QuorlAudioProcessor reopened;
+    restore (reopened, state);
+    auto editor = openEditor (reopened);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1200, 900));
+    EXPECT_EQ (parameterValue (reopened, "reverb"), 35.0f);
+    editor.reset();
+    ASSERT_TRUE (drainMessageQueue());
+}
+
+TEST (EditorSize, AStateSavedAt100PercentIsWhatEarlierVersionsSaved)
+{
+    QuorlAudioProcessor processor;
+    setParameter (processor, "reverb", 35.0f);
+    auto editor = openEditor (processor);
+    editor->setSize (1000, 750);
+    editor->setSize (800, 600);
+    EXPECT_TRUE (savedState (processor) == stateWithoutSize (processor));
+    editor.reset();
+    ASSERT_TRUE (drainMessageQueue());
+}
+
+TEST (EditorSize, OlderStatesOpenAt100PercentWithTheirParameters)
+{
+    QuorlAudioProcessor older;
+    setParameter (older, "space", 27.0f);
+    const auto state = stateWithoutSize (older);
+
+    // Even an instance that was just at 200 % takes the older state's size, which is 100 %.
+    QuorlAudioProcessor reopened;
+    reopened.getEditorScale().set (2.0f);
+    restore (reopened, state);
+    auto editor = openEditor (reopened);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 800, 600));
+    EXPECT_EQ (parameterValue (reopened, "space"), 27.0f);
+    editor.reset();
+    ASSERT_TRUE (drainMessageQueue());
+}
+
+TEST (EditorSize, SavedSizesOutsideTheRangeAreLimitedAndNonsenseOpensAt100Percent)
+{
+    struct Case
     {
-        std::thread t ([&] { space.setValueNotifyingHost (bad); });
-        t.join();
-        drainMessageQueue();
-        std::printf ("space %g: combo %d param %g\n", bad, editor->getRoomSelector().getSelectedItemIndex(),
-                     parameterValue (processor, "space"));
+        const char* saved;
+        float scale;
+        int width;
+    };
+    const Case cases[] = {
+        { "1.25", 1.25f, 1000 }, { "0.5", 0.75f, 600 }, { "7", 2.0f, 1600 },    { "nan", 1.0f, 800 },
+        { "inf", 1.0f, 800 },    { "-1.5", 1.0f, 800 }, { "large", 1.0f, 800 }, { "", 1.0f, 800 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.saved);
+        QuorlAudioProcessor processor;
+        auto xml = processor.apvts.copyState().createXml();
+        xml->setAttribute ("editorScale", c.saved);
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary (*xml, state);
+
+        restore (processor, state);
+        EXPECT_FLOAT_EQ (processor.getEditorScale().get(), c.scale);
+        auto editor = openEditor (processor);
+        EXPECT_EQ (editor->getWidth(), c.width);
     }
-    auto image = snapshot();
-    EXPECT_TRUE (image.isValid());
+    ASSERT_TRUE (drainMessageQueue());
+}
+
+TEST (EditorSize, AnOpenWindowTakesTheSizeOfARestoredStateOnce)
+{
+    QuorlAudioProcessor source;
+    source.getEditorScale().set (1.5f);
+    const auto at150 = savedState (source);
+
+    QuorlAudioProcessor processor;
+    auto editor = openEditor (processor);
+    // As hosts restore a project: possibly from a thread other than the message thread.
+    std::thread host ([&] { restore (processor, at150); });
+    host.join();
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return editor->getWidth() == 1200; }));
+    EXPECT_EQ (editor->getHeight(), 900);
+
+    // Afterwards the window's own size counts again: the poll does not pull it back.
+    editor->setSize (1000, 750);
+    dispatchMessagesFor (pollPeriod);
+    EXPECT_EQ (editor->getWidth(), 1000);
+    EXPECT_FLOAT_EQ (processor.getEditorScale().get(), 1.25f);
+    editor.reset();
+    ASSERT_TRUE (drainMessageQueue());
+}
+
+//==============================================================================
+TEST_F (EditorTest, FocusGoesToTheRoomThenEachKnobAndItsReadoutLeftToRight)
+{
+    std::vector<juce::Component*> expected{ &editor->getRoomSelector() };
+    for (int i = 0; i < numKnobs; ++i)
+    {
+        expected.push_back (&editor->getKnob (i));
+        expected.push_back (&editor->getReadout (i));
+    }
+
+    // The order Tab follows, kept inside the window (assistive technology's order is tested with
+    // the accessibility handlers).
+    EXPECT_EQ (editor->createKeyboardFocusTraverser()->getAllComponents (editor.get()), expected);
+    EXPECT_TRUE (editor->isKeyboardFocusContainer());
+}
+
+TEST_F (EditorTest, ArrowKeysMoveAKnobByOnePercentOfItsRangeAndStepThroughTheRooms)
+{
+    struct Case
+    {
+        int knob;
+        int key;
+        float from, to;
+    };
+    const Case cases[] = {
+        { 0, juce::KeyPress::upKey, 50.0f, 51.0f },
+        { 0, juce::KeyPress::downKey, 50.0f, 49.0f },
+        { inputKnob, juce::KeyPress::rightKey, 0.0f, 0.48f },
+        { inputKnob, juce::KeyPress::leftKey, -24.0f, -24.0f },
+        { predelayKnob, juce::KeyPress::upKey, 20.0f, 21.99f },
+    };
+    for (const auto& c : cases)
+    {
+        const char* id = expectedKnobs[c.knob].parameterID;
+        SCOPED_TRACE (testing::Message() << id << " from " << c.from);
+        setParameter (processor, id, c.from);
+        auto& knob = editor->getKnob (c.knob);
+        EXPECT_TRUE (knob.getWantsKeyboardFocus());
+        EXPECT_TRUE (knob.keyPressed (juce::KeyPress (c.key)));
+        EXPECT_NEAR (parameterValue (processor, id), c.to, 1e-3f);
+        EXPECT_EQ (editor->getReadout (c.knob).getText(), knob.getTextFromValue (c.to));
+    }
+
+    // The room selector steps through the rooms.
+    auto& selector = editor->getRoomSelector();
+    EXPECT_TRUE (selector.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+    ASSERT_TRUE (drainMessageQueue()); // the selector reports a change asynchronously
+    EXPECT_EQ (parameterValue (processor, "space"), 1.0f);
+    EXPECT_TRUE (selector.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
+    ASSERT_TRUE (drainMessageQueue());
+    EXPECT_EQ (parameterValue (processor, "space"), 0.0f);
 }

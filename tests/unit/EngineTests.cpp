@@ -2,6 +2,7 @@
 #include "support/AllocationGuard.h"
 #include "support/ProcessorHarness.h"
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <thread>
 
 using namespace quorl::test;
@@ -442,6 +443,15 @@ TEST (Engines, RoomChangesAllocateNothingOnTheAudioThread)
             for (int i = 0; i < 600; ++i)
             {
                 auto block = noiseBlock (2, 128, i);
+#if JUCE_MAJOR_VERSION >= 8
+                // JUCE 8's listener lists grow a vector of iterators on their first call: one
+                // allocation of JUCE's per listened parameter, made here before the count.
+                if (i == 0)
+                {
+                    setParameter (processor, "space", 21.0f);
+                    setParameter (processor, "length", 31.0f);
+                }
+#endif
                 AllocationGuard guard;
                 if (i % 40 == 0)
                     setParameter (processor, "space", (float) (20 + (i / 40) % 10));

@@ -191,7 +191,7 @@ TEST (Processor, ReportsWhatHostsAsk)
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_EQ (processor.getProgramName (0), "Default");
     EXPECT_EQ (processor.getLatencySamples(), 0);
     EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
@@ -522,14 +522,22 @@ TEST (Lifecycle, PrepareSizesRampsAndDelayLine)
     }
 }
 
-TEST (Lifecycle, ConstructionStartsNoThreadAndNeedsNoPrepare)
+TEST (Lifecycle, ConstructionStartsNoThreadOfItsOwnAndNeedsNoPrepare)
 {
+    // The parameter state is a juce::Timer, started as it is built. JUCE 8 starts the process's one
+    // timer thread as soon as any timer starts (JUCE 7 once the message loop runs), so a timer of the
+    // test's own goes first: the count then shows only what the processors add.
+    struct Idle : juce::Timer
+    {
+        void timerCallback() override {}
+    } timer;
+    timer.startTimer (60000);
     const int before = countThreads();
     {
-        QuorlAudioProcessor processor;
+        QuorlAudioProcessor first, second;
         EXPECT_EQ (countThreads(), before);
-        EXPECT_FALSE (processor.isPrepared());
-        EXPECT_EQ (processor.getEngineHandover().getCurrentEngine(), nullptr);
+        EXPECT_FALSE (first.isPrepared());
+        EXPECT_EQ (first.getEngineHandover().getCurrentEngine(), nullptr);
     }
     EXPECT_EQ (countThreads(), before);
 }

@@ -1,4 +1,5 @@
 #include <cstring>
+#include "rooms/RoomTable.h"
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -93,6 +94,17 @@ protected:
     {
         return { (juce::uint8) value, (juce::uint8) (value >> 8), (juce::uint8) (value >> 16),
                  (juce::uint8) (value >> 24) };
+    }
+
+    // A tenth of a second at 48 kHz with one full-scale-ish click at its start, 32-bit float.
+    juce::File writeClick (const char* name) const
+    {
+        juce::AudioBuffer<float> click (2, 4800);
+        click.clear();
+        click.setSample (0, 0, 0.9f);
+        click.setSample (1, 0, 0.9f);
+        writeWav (file (name), click, 48000.0);
+        return file (name);
     }
 
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -337,4 +349,112 @@ TEST_F (RenderTool, RunningOutOfMemoryFailsWithOneLineAndExitOne)
     EXPECT_TRUE (output.contains ("not enough memory")) << output;
     EXPECT_EQ (output.trim().indexOfChar ('\n'), -1) << "one line: " << output;
     EXPECT_FALSE (file ("out.wav").exists());
+}
+
+//==============================================================================
+namespace
+{
+const float silence = juce::Decibels::decibelsToGain (-90.0f);
+constexpr int quietStretch = 4800; // 100 ms at 48 kHz
+
+float peakOf (const juce::AudioBuffer<float>& audio, int start, int length)
+{
+    return audio.getMagnitude (start, length);
+}
+
+struct RoomResponse
+{
+    juce::int64 frames;
+    double sampleRate;
+    int channels;
+};
+
+// A room's impulse response as its WAV header describes it.
+RoomResponse roomResponse (int roomIndex)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto& room = roomTable[roomIndex];
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (room.irData, room.irDataSize, false)));
+    if (reader == nullptr)
+        throw std::runtime_error ("a room's response is not a WAV file");
+    return { reader->lengthInSamples, reader->sampleRate, (int) reader->numChannels };
+}
+} // namespace
+
+TEST_F (RenderTool, TheDefaultTailRingsOutToSilenceAndStopsThere)
+{
+    // Abandoned Shipyard at full reverb still rang at -36 dBFS after a fixed 2 s tail.
+    const auto click = writeClick ("click.wav");
+    const juce::StringArray room { "--room", "Abandoned Shipyard", "--set", "reverb=100", "--bits", "32f" };
+    auto args = juce::StringArray { click.getFullPathName(), file ("out.wav").getFullPathName() };
+    args.addArray (room);
+    ASSERT_EQ (runRender (args).exitCode, 0);
+    args = { click.getFullPathName(), file ("fixed.wav").getFullPathName(), "--tail", "30" };
+    args.addArray (room);
+    ASSERT_EQ (runRender (args).exitCode, 0);
+
+    const auto out = read (file ("out.wav"));
+    const auto fixed = read (file ("fixed.wav"));
+    const int end = out.getNumSamples();
+    const auto shipyard = roomResponse (2);
+    ASSERT_EQ (juce::roundToInt (shipyard.sampleRate), 48000) << "rendered at its own rate";
+    const int roomLength = (int) shipyard.frames;
+    ASSERT_GT (end, 4800 + 2 * 48000) << "longer than the old 2 s tail";
+    ASSERT_LE (end, 4800 + roomLength + 10560) << "never past the room's length and the longest pre-delay";
+
+    // It ends with 100 ms below -90 dBFS, and ended as soon as that was so.
+    EXPECT_LT (peakOf (out, end - quietStretch, quietStretch), silence);
+    EXPECT_GE (peakOf (out, end - quietStretch - 1, 1), silence);
+    // Nothing audible was cut: a much longer render has nothing louder than -80 dBFS after it, and
+    // agrees with this one up to its end.
+    EXPECT_LT (peakOf (fixed, end, fixed.getNumSamples() - end), juce::Decibels::decibelsToGain (-80.0f));
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < end; i += 97)
+            ASSERT_EQ (out.getSample (c, i), fixed.getSample (c, i)) << c << ", " << i;
+}
+
+TEST_F (RenderTool, TheDefaultTailWaitsOutThePreDelay)
+{
+    // At 200 ms of pre-delay the output is silent for longer than 100 ms before the room starts.
+    const auto click = writeClick ("click.wav");
+    ASSERT_EQ (runRender ({ click.getFullPathName(), file ("out.wav").getFullPathName(), "--room", "Motel Bathroom",
+                            "--set", "predelay=200", "--set", "reverb=100", "--bits", "32f" })
+                   .exitCode,
+               0);
+    const auto out = read (file ("out.wav"));
+    ASSERT_GT (out.getNumSamples(), 4800 + 9600 + quietStretch);
+    EXPECT_GT (peakOf (out, 9600, 4800), 100.0f * silence) << "the room answers the click after the pre-delay";
+    EXPECT_LT (peakOf (out, out.getNumSamples() - quietStretch, quietStretch), silence);
+}
+
+TEST_F (RenderTool, HissKeepsTheTailGoingToTheRoomsLengthPlusTheLongestPreDelay)
+{
+    const auto click = writeClick ("click.wav");
+    ASSERT_EQ (runRender ({ click.getFullPathName(), file ("out.wav").getFullPathName(), "--room",
+                            "Glacier Cathedral", "--set", "noise=40" })
+                   .exitCode,
+               0);
+    const auto cathedral = roomResponse (1);
+    ASSERT_EQ (juce::roundToInt (cathedral.sampleRate), 48000) << "rendered at its own rate";
+    EXPECT_EQ (read (file ("out.wav")).getNumSamples(), 4800 + cathedral.frames + 10560) << "0.22 s of pre-delay";
+}
+
+TEST_F (RenderTool, ListsTheThirtyRoomsWithTheirLengthsAndChannels)
+{
+    const auto run = runRender ({ "--list-rooms" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto lines = juce::StringArray::fromLines (run.output.trimEnd());
+    ASSERT_EQ (lines.size(), 30) << run.output;
+
+    for (int i = 0; i < 30; ++i)
+    {
+        SCOPED_TRACE (lines[i]);
+        const auto response = roomResponse (i);
+        const auto seconds = juce::String ((double) response.frames / response.sampleRate, 2) + " s";
+        EXPECT_TRUE (lines[i].trimStart().startsWith (juce::String (i) + "  " + roomNames[i]));
+        EXPECT_TRUE (lines[i].contains (" " + seconds + "  "));
+        EXPECT_TRUE (lines[i].endsWith (response.channels == 2 ? "stereo" : "mono"));
+    }
 }

@@ -1,9 +1,12 @@
 #include "DemoPhrase.h"
 #include "InputAudio.h"
 #include "RenderOptions.h"
+#include "RoomList.h"
+#include "TailEnd.h"
 
 #include "processor/PluginProcessor.h"
 #include "rooms/RoomTable.h"
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <unistd.h>
 
 namespace
@@ -96,6 +99,22 @@ private:
     int lastFilled = -1;
 };
 
+// The render is held in one buffer, counted in ints.
+void checkRenderFits (double frames, double sampleRate)
+{
+    if (frames > (double) std::numeric_limits<int>::max())
+        throw RenderError{ "the render would be too long: " + juce::String (frames, 0) + " frames at "
+                           + juce::String (sampleRate) + " Hz" };
+}
+
+TailEnd::Settings tailSettings (QuorlAudioProcessor& processor, const RenderOptions& options, int inputLength,
+                                double sampleRate)
+{
+    const double preDelayMs = processor.apvts.getRawParameterValue ("predelay")->load();
+    return { inputLength, sampleRate, options.tailSeconds, processor.getTailLengthSeconds(),
+             preDelayMs / 1000.0 + (double) quorl::PreDelayFlutter::maxFlutterDepthSeconds };
+}
+
 int render (const RenderOptions& options)
 {
     const auto startTime = juce::Time::getMillisecondCounterHiRes();
@@ -114,15 +133,10 @@ int render (const RenderOptions& options)
                                                : readInput (options.input);
     const double sampleRate = options.sampleRate.value_or (input.sampleRate);
 
-    QuorlAudioProcessor processor;
-    const double tail = options.tailSeconds.value_or (processor.getTailLengthSeconds());
-    const double renderLength =
-        resampledLength (input.samples.getNumSamples(), input.sampleRate, sampleRate) + std::round (tail * sampleRate);
-    if (renderLength > (double) std::numeric_limits<int>::max())
-        throw RenderError{ "the render would be too long: " + juce::String (renderLength, 0) + " frames at " +
-                           juce::String (sampleRate) + " Hz" };
+    checkRenderFits (resampledLength (input.samples.getNumSamples(), input.sampleRate, sampleRate), sampleRate);
     const auto audio = resample (std::move (input.samples), input.sampleRate, sampleRate);
 
+    QuorlAudioProcessor processor;
     if (options.stateToLoad != juce::File())
     {
         const auto state = readState (options.stateToLoad);
@@ -161,15 +175,19 @@ int render (const RenderOptions& options)
         throw RenderError{ "not enough memory to build the room '" + roomNames[room] + "'" };
 
     const int inputLength = audio.getNumSamples();
-    const int totalLength = (int) renderLength;
-    juce::AudioBuffer<float> rendered (2, totalLength);
+    const auto tail = tailSettings (processor, options, inputLength, sampleRate);
+    checkRenderFits (inputLength + std::round (tail.fixedSeconds.value_or (tail.longestSeconds) * sampleRate),
+                     sampleRate);
+    TailEnd tailEnd (tail);
+    juce::AudioBuffer<float> rendered (2, tailEnd.maximumLength());
     juce::AudioBuffer<float> block (2, options.blockSize);
     juce::MidiBuffer midi;
-    ProgressBar progress (! options.quiet, totalLength / sampleRate);
+    ProgressBar progress (! options.quiet, tailEnd.maximumLength() / sampleRate);
 
-    for (int position = 0; position < totalLength; position += options.blockSize)
+    int totalLength = 0;
+    for (int position = 0; totalLength == 0; position += options.blockSize)
     {
-        const int length = std::min (options.blockSize, totalLength - position);
+        const int length = std::min (options.blockSize, tailEnd.maximumLength() - position);
         block.setSize (2, length, false, false, true);
         block.clear();
         for (int c = 0; c < audio.getNumChannels(); ++c)
@@ -178,7 +196,8 @@ int render (const RenderOptions& options)
         processor.processBlock (block, midi);
         for (int c = 0; c < 2; ++c)
             rendered.copyFrom (c, position, block, c, 0, length);
-        progress.update ((double) (position + length) / totalLength);
+        totalLength = tailEnd.watch (block, position, length).value_or (0);
+        progress.update ((double) (position + length) / tailEnd.maximumLength());
     }
     processor.releaseResources();
 
@@ -200,8 +219,9 @@ int render (const RenderOptions& options)
     if (! options.quiet)
     {
         const float peak = rendered.getMagnitude (0, totalLength);
-        std::printf ("quorl-render: %.2f s through \"%s\" -> %s, peak %.1f dBFS, took %.2f s\n",
+        std::printf ("quorl-render: %.2f s through \"%s\" -> %s (tail %.2f s%s), peak %.1f dBFS, took %.2f s\n",
                      totalLength / sampleRate, roomNames[room].toRawUTF8(), options.output.getFileName().toRawUTF8(),
+                     (totalLength - inputLength) / sampleRate, tailEnd.endedInSilence() ? ", to silence" : "",
                      juce::Decibels::gainToDecibels (peak, -150.0f),
                      (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0);
     }
@@ -220,6 +240,11 @@ int main (int argc, char* argv[])
     if (parsed.helpRequested)
     {
         std::printf ("%s", usageText().toRawUTF8());
+        return 0;
+    }
+    if (parsed.listRoomsRequested)
+    {
+        std::printf ("%s", roomListText().toRawUTF8());
         return 0;
     }
     if (! parsed.options)

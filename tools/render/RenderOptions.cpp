@@ -62,9 +62,13 @@ juce::String usageText()
     return "usage: quorl-render [IN] OUT [--room NAME|INDEX] [--set ID=VALUE ...] [--state FILE]\n"
            "                    [--save-state FILE] [--rate HZ] [--block N] [--tail SECONDS]\n"
            "                    [--bits 16|24|32f] [--quiet]\n"
+           "       quorl-render --list-rooms\n"
            "Runs IN (WAV or AIFF) through Quorl and writes OUT (.wav or .aif). Without IN it renders a\n"
            "built-in demo phrase. Values are in each parameter's own units, e.g. --set reverb=35 --set input=-6.\n"
-           "Parameters: reverb lofi input predelay length width preamp noise flutter space output.\n";
+           "Parameters: reverb lofi input predelay length width preamp noise flutter space output.\n"
+           "The reverb's tail runs until the output has stayed below -90 dBFS for 100 ms (at most the\n"
+           "room's length plus the pre-delay); --tail SECONDS fixes its length instead.\n"
+           "--list-rooms prints the rooms: index, name, length in seconds and channels.\n";
 }
 
 std::optional<int> findRoom (const juce::String& nameOrIndex)
@@ -97,6 +101,8 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
 
         if (arg == "--help" || arg == "-h")
             return { {}, {}, true };
+        if (arg == "--list-rooms")
+            return { {}, {}, false, true };
         if (arg == "--quiet" || arg == "-q")
         {
             options.quiet = true;

@@ -25,6 +25,7 @@ struct ParseResult
     std::optional<RenderOptions> options;
     juce::String error; // set when options is empty
     bool helpRequested = false;
+    bool listRoomsRequested = false;
 };
 
 ParseResult parseRenderOptions (const juce::StringArray& args);

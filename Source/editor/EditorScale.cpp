@@ -1,0 +1,24 @@
+#include "editor/EditorScale.h"
+
+#include <cmath>
+
+namespace quorl
+{
+void EditorScale::set (double newScale) noexcept
+{
+    const bool usable = std::isfinite (newScale) && newScale > 0.0;
+    scale = usable ? juce::jlimit (minimum, maximum, (float) newScale) : standard;
+}
+
+void EditorScale::writeTo (juce::ValueTree& state) const
+{
+    // At 100 % the state stays exactly what earlier versions saved.
+    if (std::abs (get() - standard) > 1.0e-6f)
+        state.setProperty (stateAttribute, (double) get(), nullptr);
+}
+
+void EditorScale::readFrom (const juce::ValueTree& state)
+{
+    set (state.getProperty (stateAttribute, (double) standard));
+}
+} // namespace quorl

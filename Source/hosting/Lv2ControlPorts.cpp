@@ -1,0 +1,215 @@
+#include "hosting/Lv2ControlPorts.h"
+
+namespace quorl::lv2
+{
+namespace
+{
+// The ports after the audio ports, in the order JUCE's wrapper numbers them.
+enum WrapperPort : uint32_t
+{
+    atomInputPort,
+    atomOutputPort,
+    latencyPort,
+    freeWheelingPort,
+    enabledPort,
+    wrapperPortCount
+};
+
+// Splits Turtle text where `separator` stands outside brackets, strings and IRIs. A '.' counts only
+// when whitespace or the end follows it, so decimals stay whole. The separators are dropped.
+juce::StringArray splitAtTopLevel (const juce::String& text, juce::juce_wchar separator)
+{
+    juce::StringArray pieces;
+    int depth = 0, start = 0;
+    const auto length = text.length();
+    for (int i = 0; i < length; ++i)
+    {
+        const auto c = text[i];
+        if (c == '"')
+        {
+            for (++i; i < length && text[i] != '"'; ++i)
+                if (text[i] == '\\')
+                    ++i;
+        }
+        else if (c == '<')
+        {
+            while (i < length && text[i] != '>')
+                ++i;
+        }
+        else if (c == '[' || c == '(')
+        {
+            ++depth;
+        }
+        else if (c == ']' || c == ')')
+        {
+            --depth;
+        }
+        else if (c == separator && depth == 0 &&
+                 (separator != '.' || i + 1 == length || juce::CharacterFunctions::isWhitespace (text[i + 1])))
+        {
+            pieces.add (text.substring (start, i));
+            start = i + 1;
+        }
+    }
+    pieces.add (text.substring (start));
+    return pieces;
+}
+
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
+}
+
+juce::String number (float value)
+{
+    return value == std::floor (value) ? juce::String ((int) value) : juce::String (value);
+}
+
+juce::String describePort (const ControlPort& port, uint32_t index)
+{
+    juce::String text;
+    text << "[\n"
+         << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
+         << "\t\tlv2:index " << (int) index << " ;\n"
+         << "\t\tlv2:symbol " << quoted (port.symbol) << " ;\n"
+         << "\t\tlv2:name " << quoted (port.name) << " ;\n"
+         << "\t\tlv2:default " << number (port.defaultValue) << " ;\n"
+         << "\t\tlv2:minimum " << number (port.minimum) << " ;\n"
+         << "\t\tlv2:maximum " << number (port.maximum) << " ;\n";
+    if (! port.choices.isEmpty())
+    {
+        text << "\t\tlv2:portProperty lv2:integer , lv2:enumeration ;\n"
+             << "\t\tlv2:scalePoint ";
+        for (int i = 0; i < port.choices.size(); ++i)
+            text << (i > 0 ? " , " : "") << "[\n"
+                 << "\t\t\trdfs:label " << quoted (port.choices[i]) << " ;\n"
+                 << "\t\t\trdf:value " << i << " ;\n"
+                 << "\t\t]";
+        text << " ;\n";
+    }
+    return text + "\t]";
+}
+
+bool declaresType (const juce::String& statement, const juce::String& type)
+{
+    for (const auto& part : splitAtTopLevel (statement, ';'))
+    {
+        auto words = juce::StringArray::fromTokens (part, " \t\n,", {});
+        words.removeEmptyStrings();
+        if (words.contains ("a") && words.contains (type))
+            return true;
+    }
+    return false;
+}
+
+// The largest "lv2:index N" in the text, or -1.
+int largestPortIndex (const juce::String& text)
+{
+    int largest = -1;
+    auto words = juce::StringArray::fromTokens (text, " \t\n;", {});
+    words.removeEmptyStrings();
+    for (int i = 0; i + 1 < words.size(); ++i)
+        if (words[i] == "lv2:index")
+            largest = std::max (largest, words[i + 1].getIntValue());
+    return largest;
+}
+
+std::optional<juce::String> withPortsInPluginStatement (const juce::String& statement,
+                                                        const std::vector<ControlPort>& ports, uint32_t firstIndex)
+{
+    if (largestPortIndex (statement) != (int) firstIndex - 1)
+        return std::nullopt;
+
+    juce::StringArray kept;
+    bool foundPortList = false;
+    for (const auto& part : splitAtTopLevel (statement, ';'))
+    {
+        auto words = juce::StringArray::fromTokens (part, " \t\n", {});
+        words.removeEmptyStrings();
+        const auto predicate = words[0];
+        if (predicate == "patch:writable" || predicate == "patch:readable")
+            continue;
+
+        if (predicate == "lv2:port")
+        {
+            auto list = part.trimEnd();
+            auto index = firstIndex;
+            for (const auto& port : ports)
+                list << " , " << describePort (port, index++);
+            kept.add (list + " ");
+            foundPortList = true;
+            continue;
+        }
+        kept.add (part);
+    }
+    if (! foundPortList)
+        return std::nullopt;
+    return kept.joinIntoString (";");
+}
+} // namespace
+
+std::vector<ControlPort> controlPortsOf (juce::AudioProcessor& processor)
+{
+    std::vector<ControlPort> ports;
+    for (auto* parameter : processor.getParameters())
+    {
+        ControlPort port;
+        const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter);
+        port.symbol = withId != nullptr ? withId->paramID : juce::String (parameter->getParameterIndex());
+        port.name = parameter->getName (1024);
+        if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
+        {
+            const auto& range = ranged->getNormalisableRange();
+            port.minimum = range.start;
+            port.maximum = range.end;
+            port.defaultValue = ranged->convertFrom0to1 (ranged->getDefaultValue());
+        }
+        else
+        {
+            port.defaultValue = parameter->getDefaultValue();
+        }
+        if (parameter->isDiscrete())
+            port.choices = parameter->getAllValueStrings();
+        ports.push_back (port);
+    }
+    return ports;
+}
+
+WrapperPorts wrapperPortsOf (const juce::AudioProcessor& processor)
+{
+    const auto audioPorts = (uint32_t) (processor.getTotalNumInputChannels() + processor.getTotalNumOutputChannels());
+    return { audioPorts + atomInputPort, audioPorts + atomOutputPort, audioPorts + wrapperPortCount };
+}
+
+juce::String propertyUri (const juce::String& pluginUri, const juce::String& parameterId)
+{
+    return pluginUri + ":" + parameterId;
+}
+
+std::optional<juce::String> withControlPorts (const juce::String& dspTurtle, const std::vector<ControlPort>& ports,
+                                              uint32_t firstIndex)
+{
+    juce::StringArray kept;
+    bool foundPlugin = false;
+    for (const auto& statement : splitAtTopLevel (dspTurtle, '.'))
+    {
+        if (declaresType (statement, "lv2:Parameter"))
+            continue;
+
+        if (declaresType (statement, "lv2:Plugin"))
+        {
+            const auto rewritten = withPortsInPluginStatement (statement, ports, firstIndex);
+            if (! rewritten.has_value() || foundPlugin)
+                return std::nullopt;
+            kept.add (*rewritten);
+            foundPlugin = true;
+            continue;
+        }
+        kept.add (statement);
+    }
+    if (! foundPlugin)
+        return std::nullopt;
+
+    return kept.joinIntoString (".");
+}
+} // namespace quorl::lv2

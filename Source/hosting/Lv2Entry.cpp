@@ -1,0 +1,333 @@
+// The LV2 plug-in's entry points: JUCE's LV2 wrapper, with the parameters published as control ports
+// (see Lv2ControlPorts.h). JUCE's own entry points are renamed where its wrapper is compiled
+// (Builds/QuorlPlugin.cmake); these wrap them. Built into the LV2 plug-in only.
+#include "hosting/Lv2ControlPorts.h"
+#include "hosting/Lv2PortBridge.h"
+#include "processor/PluginProcessor.h"
+
+#include <cstring>
+#include <iostream>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wzero-as-null-pointer-constant", "-Wsign-conversion", "-Wold-style-cast")
+#include <lv2/core/lv2.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
+#include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+extern "C" const LV2_Descriptor* quorl_juce_lv2_descriptor (uint32_t index);
+extern "C" const LV2UI_Descriptor* quorl_juce_lv2ui_descriptor (uint32_t index);
+
+namespace quorl::lv2
+{
+namespace
+{
+// How JUCE's manifest helper asks the plug-in to write its .ttl files next to the library.
+constexpr const char* turtleRecallUri = "https://lv2-extensions.juce.com/turtle_recall";
+struct TurtleRecall
+{
+    int (*doRecall) (const char* libraryPath);
+};
+
+// Room for the host's events in one cycle; JUCE's wrapper asks hosts for 8984 bytes.
+constexpr uint32_t hostSequenceCapacity = 1 << 16;
+
+template <typename Data> Data findFeature (const LV2_Feature* const* features, const char* uri)
+{
+    for (auto* feature = features; feature != nullptr && *feature != nullptr; ++feature)
+        if (std::strcmp ((*feature)->URI, uri) == 0)
+            return static_cast<Data> ((*feature)->data);
+    return nullptr;
+}
+
+struct Description
+{
+    std::vector<ControlPort> ports;
+    WrapperPorts wrapper;
+    juce::StringArray propertyUris;
+};
+
+// The ports as the processor defines them, laid out as JUCE's wrapper creates its processor.
+Description describe()
+{
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    QuorlAudioProcessor processor;
+    processor.enableAllBuses();
+
+    Description description{ controlPortsOf (processor), wrapperPortsOf (processor), {} };
+    for (const auto& port : description.ports)
+        description.propertyUris.add (propertyUri (JucePlugin_LV2URI, port.symbol));
+    return description;
+}
+
+const Description& description()
+{
+    static const Description instance = describe();
+    return instance;
+}
+
+const LV2_Descriptor& juceDescriptor()
+{
+    return *quorl_juce_lv2_descriptor (0);
+}
+
+const LV2UI_Descriptor& juceUiDescriptor()
+{
+    return *quorl_juce_lv2ui_descriptor (0);
+}
+
+template <typename Interface> const Interface* juceExtension (const char* uri)
+{
+    return static_cast<const Interface*> (juceDescriptor().extension_data (uri));
+}
+
+template <typename Interface> const Interface* juceUiExtension (const char* uri)
+{
+    return static_cast<const Interface*> (juceUiDescriptor().extension_data (uri));
+}
+
+class Instance
+{
+public:
+    Instance (LV2_Handle wrapperIn, const LV2_URID_Map& map)
+        : wrapper (wrapperIn), bridge (map, description().propertyUris, hostSequenceCapacity)
+    {
+    }
+
+    ~Instance() { juceDescriptor().cleanup (wrapper); }
+
+    void connect (uint32_t port, void* data)
+    {
+        const auto& ports = description().wrapper;
+        if (port == ports.atomInput)
+            hostInput = static_cast<const LV2_Atom_Sequence*> (data);
+        else if (port == ports.atomOutput)
+            hostOutput = static_cast<LV2_Atom_Sequence*> (data);
+        else if (port >= ports.firstControl)
+            bridge.connectControl (port - ports.firstControl, static_cast<const float*> (data));
+        else
+            juceDescriptor().connect_port (wrapper, port, data);
+    }
+
+    void run (uint32_t numSamples)
+    {
+        const auto& ports = description().wrapper;
+        const auto& wrapped = juceDescriptor();
+        wrapped.connect_port (wrapper, ports.atomInput,
+                              const_cast<LV2_Atom_Sequence*> (bridge.wrapperInput (hostInput)));
+
+        // The host sets the size of its output sequence to the room it offers.
+        const auto hostCapacity = hostOutput != nullptr ? hostOutput->atom.size : hostSequenceCapacity;
+        wrapped.connect_port (wrapper, ports.atomOutput, bridge.wrapperOutput (hostCapacity));
+        wrapped.run (wrapper, numSamples);
+        if (hostOutput != nullptr)
+            bridge.deliverOutput (*hostOutput, hostCapacity);
+    }
+
+    // The plug-in's UI, which has the editor, writes the wrapper's reports to the ports it shows.
+    template <typename Write> void forEachReport (Write&& write)
+    {
+        for (size_t i = 0; i < bridge.size(); ++i)
+            if (const auto value = bridge.takeReport (i))
+                write (description().wrapper.firstControl + (uint32_t) i, *value);
+    }
+
+    const LV2_Handle wrapper;
+
+private:
+    PortBridge bridge;
+    const LV2_Atom_Sequence* hostInput = nullptr;
+    LV2_Atom_Sequence* hostOutput = nullptr;
+};
+
+Instance& instanceOf (LV2_Handle handle)
+{
+    return *static_cast<Instance*> (handle);
+}
+
+LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bundle,
+                        const LV2_Feature* const* features)
+{
+    const auto* map = findFeature<const LV2_URID_Map*> (features, LV2_URID__map);
+    if (map == nullptr)
+        return nullptr;
+
+    const auto& wrapped = juceDescriptor();
+    auto* wrapper = wrapped.instantiate (&wrapped, sampleRate, bundle, features);
+    if (wrapper == nullptr)
+        return nullptr;
+    return new Instance (wrapper, *map);
+}
+
+// JUCE's manifest helper calls this after building the plug-in; the ports go into dsp.ttl here.
+int writeTurtle (const char* libraryPath)
+{
+    const auto* recall = juceExtension<TurtleRecall> (turtleRecallUri);
+    if (const auto result = recall->doRecall (libraryPath); result != 0)
+        return result;
+
+    const auto dspTtl = juce::File::getCurrentWorkingDirectory().getChildFile (libraryPath).getSiblingFile ("dsp.ttl");
+    const auto& d = description();
+    const auto rewritten = withControlPorts (dspTtl.loadFileAsString(), d.ports, d.wrapper.firstControl);
+    if (! rewritten.has_value())
+    {
+        std::cerr << "Quorl: " << dspTtl.getFullPathName() << " is not laid out as expected; the control ports "
+                  << "could not be added\n";
+        return 1;
+    }
+    return dspTtl.replaceWithText (*rewritten) ? 0 : 1;
+}
+
+const void* extensionData (const char* uri)
+{
+    static const LV2_State_Interface state{
+        [] (LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle storeHandle, uint32_t flags,
+            const LV2_Feature* const* features)
+        {
+            return juceExtension<LV2_State_Interface> (LV2_STATE__interface)
+                ->save (instanceOf (handle).wrapper, store, storeHandle, flags, features);
+        },
+        [] (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle retrieveHandle, uint32_t flags,
+            const LV2_Feature* const* features)
+        {
+            return juceExtension<LV2_State_Interface> (LV2_STATE__interface)
+                ->restore (instanceOf (handle).wrapper, retrieve, retrieveHandle, flags, features);
+        }
+    };
+    static const TurtleRecall recall{ writeTurtle };
+
+    if (std::strcmp (uri, LV2_STATE__interface) == 0)
+        return &state;
+    if (std::strcmp (uri, turtleRecallUri) == 0)
+        return &recall;
+    return nullptr;
+}
+
+// The UI: JUCE's editor window, given the wrapper's instance where the host hands over ours.
+class UiInstance
+{
+public:
+    UiInstance (Instance& pluginIn, LV2UI_Write_Function writeIn, LV2UI_Controller controllerIn)
+        : plugin (pluginIn), write (writeIn), controller (controllerIn)
+    {
+    }
+
+    ~UiInstance()
+    {
+        if (ui != nullptr)
+            juceUiDescriptor().cleanup (ui);
+    }
+
+    void writeReports()
+    {
+        plugin.forEachReport ([this] (uint32_t port, float value)
+                              { write (controller, port, (uint32_t) sizeof (float), 0, &value); });
+    }
+
+    LV2UI_Handle ui = nullptr;
+
+private:
+    Instance& plugin;
+    LV2UI_Write_Function write;
+    LV2UI_Controller controller;
+};
+
+UiInstance& uiOf (void* handle)
+{
+    return *static_cast<UiInstance*> (handle);
+}
+
+LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char* pluginUri, const char* bundle,
+                            LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
+                            const LV2_Feature* const* features)
+{
+    auto* plugin = findFeature<Instance*> (features, LV2_INSTANCE_ACCESS_URI);
+    if (plugin == nullptr)
+        return nullptr;
+
+    std::vector<LV2_Feature> forwarded;
+    for (auto* feature = features; *feature != nullptr; ++feature)
+        forwarded.push_back (**feature);
+    for (auto& feature : forwarded)
+        if (std::strcmp (feature.URI, LV2_INSTANCE_ACCESS_URI) == 0)
+            feature.data = plugin->wrapper;
+    std::vector<const LV2_Feature*> pointers;
+    for (auto& feature : forwarded)
+        pointers.push_back (&feature);
+    pointers.push_back (nullptr);
+
+    auto result = std::make_unique<UiInstance> (*plugin, write, controller);
+    const auto& wrapped = juceUiDescriptor();
+    result->ui = wrapped.instantiate (&wrapped, pluginUri, bundle, write, controller, widget, pointers.data());
+    return result->ui != nullptr ? result.release() : nullptr;
+}
+
+const void* uiExtensionData (const char* uri)
+{
+    static const LV2UI_Idle_Interface idle{
+        [] (LV2UI_Handle handle)
+        {
+            auto& ui = uiOf (handle);
+            ui.writeReports();
+            return juceUiExtension<LV2UI_Idle_Interface> (LV2_UI__idleInterface)->idle (ui.ui);
+        }
+    };
+    static const LV2UI_Resize resize{
+        nullptr, [] (LV2UI_Feature_Handle handle, int width, int height)
+        { return juceUiExtension<LV2UI_Resize> (LV2_UI__resize)->ui_resize (uiOf (handle).ui, width, height); }
+    };
+    static const LV2_Options_Interface options{
+        [] (LV2_Handle handle, LV2_Options_Option* requested)
+        { return juceUiExtension<LV2_Options_Interface> (LV2_OPTIONS__interface)->get (uiOf (handle).ui, requested); },
+        [] (LV2_Handle handle, const LV2_Options_Option* given)
+        { return juceUiExtension<LV2_Options_Interface> (LV2_OPTIONS__interface)->set (uiOf (handle).ui, given); }
+    };
+
+    if (std::strcmp (uri, LV2_UI__idleInterface) == 0)
+        return &idle;
+    if (std::strcmp (uri, LV2_UI__resize) == 0)
+        return &resize;
+    if (std::strcmp (uri, LV2_OPTIONS__interface) == 0)
+        return &options;
+    return nullptr;
+}
+} // namespace
+} // namespace quorl::lv2
+
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+{
+    using namespace quorl::lv2;
+    if (index != 0)
+        return nullptr;
+
+    static const LV2_Descriptor descriptor{
+        juceDescriptor().URI,
+        instantiate,
+        [] (LV2_Handle handle, uint32_t port, void* data) { instanceOf (handle).connect (port, data); },
+        [] (LV2_Handle handle) { juceDescriptor().activate (instanceOf (handle).wrapper); },
+        [] (LV2_Handle handle, uint32_t numSamples) { instanceOf (handle).run (numSamples); },
+        [] (LV2_Handle handle) { juceDescriptor().deactivate (instanceOf (handle).wrapper); },
+        [] (LV2_Handle handle) { delete &instanceOf (handle); },
+        extensionData,
+    };
+    return &descriptor;
+}
+
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
+{
+    using namespace quorl::lv2;
+    if (index != 0)
+        return nullptr;
+
+    static const LV2UI_Descriptor descriptor{
+        juceUiDescriptor().URI,
+        instantiateUi,
+        [] (LV2UI_Handle handle) { delete &uiOf (handle); },
+        [] (LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+        { juceUiDescriptor().port_event (uiOf (handle).ui, port, size, protocol, buffer); },
+        uiExtensionData,
+    };
+    return &descriptor;
+}

@@ -1,0 +1,196 @@
+#include "hosting/Lv2PortBridge.h"
+
+#include <cmath>
+#include <limits>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wzero-as-null-pointer-constant", "-Wsign-conversion", "-Wcast-align",
+                                     "-Wold-style-cast", "-Wcast-qual", "-Wparentheses")
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/patch/patch.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+namespace quorl::lv2
+{
+namespace
+{
+LV2_URID mapUri (const LV2_URID_Map& map, const char* uri)
+{
+    return map.map (map.handle, uri);
+}
+
+// A time stamp, an atom header and the body, padded to 8 bytes.
+uint32_t eventSize (const LV2_Atom& body)
+{
+    return (uint32_t) (sizeof (int64_t) + lv2_atom_pad_size ((uint32_t) sizeof (LV2_Atom) + body.size));
+}
+
+// An upper bound for one patch:Set event: the object header and two properties, a URID and a float.
+constexpr uint32_t patchSetEventSize = 96;
+
+uint32_t remaining (const LV2_Atom_Forge& forge)
+{
+    return (uint32_t) (forge.size - forge.offset);
+}
+
+bool isSequence (const LV2_Atom_Sequence* sequence, LV2_URID atomSequence)
+{
+    return sequence != nullptr && sequence->atom.type == atomSequence &&
+           sequence->atom.size >= sizeof (LV2_Atom_Sequence_Body);
+}
+
+// Visits the events of a sequence in order.
+template <typename Visitor> void forEachEvent (const LV2_Atom_Sequence& sequence, Visitor&& visit)
+{
+    const auto* body = &sequence.body;
+    for (const auto* event = lv2_atom_sequence_begin (body);
+         ! lv2_atom_sequence_is_end (body, sequence.atom.size, event); event = lv2_atom_sequence_next (event))
+        visit (*event);
+}
+} // namespace
+
+PortBridge::PortBridge (const LV2_URID_Map& mapIn, const juce::StringArray& propertyUris, uint32_t sequenceCapacity)
+    : map (mapIn), atomObject (mapUri (map, LV2_ATOM__Object)), atomBlank (mapUri (map, LV2_ATOM__Blank)),
+      atomFloat (mapUri (map, LV2_ATOM__Float)), atomSequence (mapUri (map, LV2_ATOM__Sequence)),
+      atomUrid (mapUri (map, LV2_ATOM__URID)), patchSet (mapUri (map, LV2_PATCH__Set)),
+      patchProperty (mapUri (map, LV2_PATCH__property)), patchValue (mapUri (map, LV2_PATCH__value)),
+      ports ((size_t) propertyUris.size(), nullptr),
+      handedOn ((size_t) propertyUris.size(), std::numeric_limits<float>::quiet_NaN()),
+      reports (std::make_unique<Report[]> ((size_t) propertyUris.size()))
+{
+    for (const auto& uri : propertyUris)
+        properties.push_back (mapUri (map, uri.toRawUTF8()));
+    // Mapping URIs may lock or allocate in the host, so the forge learns its types here, once.
+    lv2_atom_forge_init (&blankForge, const_cast<LV2_URID_Map*> (&map));
+
+    const auto words = [] (uint32_t bytes) { return (size_t) (bytes + 7) / 8; };
+    input.resize (words (sequenceCapacity + (uint32_t) properties.size() * patchSetEventSize));
+    output.resize (words (sequenceCapacity));
+}
+
+void PortBridge::connectControl (size_t index, const float* port) noexcept
+{
+    if (index < ports.size())
+        ports[index] = port;
+}
+
+const LV2_Atom_Sequence* PortBridge::wrapperInput (const LV2_Atom_Sequence* hostEvents) noexcept
+{
+    const auto hostHasEvents = isSequence (hostEvents, atomSequence);
+    const auto hostBytes = hostHasEvents ? hostEvents->atom.size - (uint32_t) sizeof (LV2_Atom_Sequence_Body) : 0u;
+    const auto capacity = (uint32_t) (input.size() * sizeof (uint64_t));
+    if (sizeof (LV2_Atom_Sequence) + hostBytes + properties.size() * patchSetEventSize > capacity)
+        return hostEvents;
+
+    auto forge = blankForge;
+    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (input.data()), capacity);
+
+    LV2_Atom_Forge_Frame sequence;
+    lv2_atom_forge_sequence_head (&forge, &sequence, hostHasEvents ? hostEvents->body.unit : 0);
+
+    for (size_t i = 0; i < ports.size(); ++i)
+    {
+        if (ports[i] == nullptr)
+            continue;
+        const auto value = *ports[i];
+        if (! std::isfinite (value) || value == handedOn[i])
+            continue;
+
+        // Time 0 reads the same in frames and in beats.
+        lv2_atom_forge_frame_time (&forge, 0);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_object (&forge, &object, 0, patchSet);
+        lv2_atom_forge_key (&forge, patchProperty);
+        lv2_atom_forge_urid (&forge, properties[i]);
+        lv2_atom_forge_key (&forge, patchValue);
+        lv2_atom_forge_float (&forge, value);
+        lv2_atom_forge_pop (&forge, &object);
+
+        handedOn[i] = value;
+        // The host has moved the port since the wrapper's last report: the report is out of date.
+        reports[i].pending.store (false);
+    }
+
+    if (hostHasEvents)
+        forEachEvent (*hostEvents,
+                      [&] (const LV2_Atom_Event& event)
+                      {
+                          lv2_atom_forge_frame_time (&forge, event.time.frames);
+                          lv2_atom_forge_write (&forge, &event.body, (uint32_t) sizeof (LV2_Atom) + event.body.size);
+                      });
+
+    lv2_atom_forge_pop (&forge, &sequence);
+    return reinterpret_cast<const LV2_Atom_Sequence*> (input.data());
+}
+
+LV2_Atom_Sequence* PortBridge::wrapperOutput (uint32_t hostCapacity) noexcept
+{
+    auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (output.data());
+    sequence->atom.size = std::min (hostCapacity, (uint32_t) (output.size() * sizeof (uint64_t)));
+    sequence->atom.type = 0;
+    return sequence;
+}
+
+int PortBridge::propertyIndex (const LV2_Atom_Event& event) const noexcept
+{
+    if (event.body.type != atomObject && event.body.type != atomBlank)
+        return -1;
+    const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event.body);
+    if (object->body.otype != patchSet)
+        return -1;
+
+    const LV2_Atom* property = nullptr;
+    const LV2_Atom* value = nullptr;
+    lv2_atom_object_get (object, patchProperty, &property, patchValue, &value, 0);
+    if (property == nullptr || property->type != atomUrid || value == nullptr || value->type != atomFloat)
+        return -1;
+
+    const auto urid = reinterpret_cast<const LV2_Atom_URID*> (property)->body;
+    const auto found = std::find (properties.begin(), properties.end(), urid);
+    return found == properties.end() ? -1 : (int) std::distance (properties.begin(), found);
+}
+
+float PortBridge::reportedValue (const LV2_Atom_Event& event) const noexcept
+{
+    const LV2_Atom* value = nullptr;
+    lv2_atom_object_get (reinterpret_cast<const LV2_Atom_Object*> (&event.body), patchValue, &value, 0);
+    return reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+}
+
+void PortBridge::deliverOutput (LV2_Atom_Sequence& hostOutput, uint32_t hostCapacity) noexcept
+{
+    auto forge = blankForge;
+    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (&hostOutput), hostCapacity);
+
+    const auto* written = reinterpret_cast<const LV2_Atom_Sequence*> (output.data());
+    LV2_Atom_Forge_Frame sequence;
+    if (lv2_atom_forge_sequence_head (&forge, &sequence, isSequence (written, atomSequence) ? written->body.unit : 0) ==
+        0)
+        return;
+
+    if (isSequence (written, atomSequence))
+        forEachEvent (*written,
+                      [&] (const LV2_Atom_Event& event)
+                      {
+                          if (const auto index = propertyIndex (event); index >= 0)
+                          {
+                              reports[(size_t) index].value.store (reportedValue (event));
+                              reports[(size_t) index].pending.store (true);
+                              return;
+                          }
+                          if (eventSize (event.body) > remaining (forge))
+                              return;
+                          lv2_atom_forge_frame_time (&forge, event.time.frames);
+                          lv2_atom_forge_write (&forge, &event.body, (uint32_t) sizeof (LV2_Atom) + event.body.size);
+                      });
+
+    lv2_atom_forge_pop (&forge, &sequence);
+}
+
+std::optional<float> PortBridge::takeReport (size_t index) noexcept
+{
+    if (index >= size() || ! reports[index].pending.exchange (false))
+        return std::nullopt;
+    return reports[index].value.load();
+}
+} // namespace quorl::lv2

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wzero-as-null-pointer-constant", "-Wsign-conversion", "-Wcast-align",
+                                     "-Wold-style-cast", "-Wcast-qual", "-Wparentheses")
+#include <lv2/atom/forge.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quorl::lv2
+{
+// Stands between the host and JUCE's LV2 wrapper. The host moves the control ports; the wrapper
+// takes parameter changes only as patch:Set messages on its atom input, so each move becomes one.
+// The wrapper reports its own parameter changes (from the editor, or a restored state) as patch:Set
+// messages on its atom output: those are kept from the host, which knows the parameters only as
+// ports, and the latest of each is held for the plug-in's UI to write to the port.
+// Nothing here allocates or blocks once constructed, except where noted.
+class PortBridge
+{
+public:
+    // One entry per control port: the patch property through which the wrapper sets that parameter.
+    // `sequenceCapacity` bounds the host's events the bridge can pass on in one cycle. Allocates.
+    PortBridge (const LV2_URID_Map& map, const juce::StringArray& propertyUris, uint32_t sequenceCapacity);
+
+    size_t size() const noexcept { return properties.size(); }
+    void connectControl (size_t index, const float* port) noexcept;
+
+    // The wrapper's atom input for this cycle: a patch:Set at frame 0 for each port whose value has
+    // moved since it was last handed on, followed by the host's events. When both do not fit, the
+    // host's sequence as it is, and the moves wait for the next cycle.
+    const LV2_Atom_Sequence* wrapperInput (const LV2_Atom_Sequence* hostEvents) noexcept;
+
+    // Where the wrapper writes this cycle, offering no more room than the host's buffer has.
+    LV2_Atom_Sequence* wrapperOutput (uint32_t hostCapacity) noexcept;
+    // Copies what the wrapper wrote into the host's buffer, all but the parameter reports, which are
+    // held instead. Events that do not fit are dropped whole.
+    void deliverOutput (LV2_Atom_Sequence& hostOutput, uint32_t hostCapacity) noexcept;
+
+    // Any thread: the latest value the wrapper reported for a parameter since the host last moved its
+    // port, handed out once.
+    std::optional<float> takeReport (size_t index) noexcept;
+
+private:
+    struct Report
+    {
+        std::atomic<float> value{ 0.0f };
+        std::atomic<bool> pending{ false };
+    };
+
+    int propertyIndex (const LV2_Atom_Event& event) const noexcept;
+    float reportedValue (const LV2_Atom_Event& event) const noexcept;
+
+    const LV2_URID_Map map;
+    const LV2_URID atomObject, atomBlank, atomFloat, atomSequence, atomUrid;
+    const LV2_URID patchSet, patchProperty, patchValue;
+    std::vector<LV2_URID> properties;
+    std::vector<const float*> ports;
+    std::vector<float> handedOn;
+    std::unique_ptr<Report[]> reports;
+    LV2_Atom_Forge blankForge;
+    std::vector<uint64_t> input, output; // 64-bit words: atoms are 8-byte aligned
+};
+} // namespace quorl::lv2

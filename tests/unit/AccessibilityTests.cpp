@@ -1,0 +1,188 @@
+#include "editor/PluginEditor.h"
+#include "support/MessagePump.h"
+#include "support/XErrors.h"
+#include <gtest/gtest.h>
+
+// The editor as assistive technology reads it, through JUCE's accessibility handlers. JUCE makes
+// those only for a window on a desktop, so these tests need a display: ctest runs them on a virtual one.
+
+using quorl::test::drainMessageQueue;
+
+namespace
+{
+struct ExpectedElement
+{
+    juce::AccessibilityRole role;
+    const char* title;
+    const char* value;
+};
+
+// In the order assistive technology walks the window, at the parameters' defaults.
+const ExpectedElement expectedElements[] = {
+    { juce::AccessibilityRole::comboBox, "Room", "Shallow Cave" },
+    { juce::AccessibilityRole::slider, "Reverb", "50.00 %" },
+    { juce::AccessibilityRole::editableText, "Reverb value", "50.00 %" },
+    { juce::AccessibilityRole::slider, "Lo-Fi", "0.00 %" },
+    { juce::AccessibilityRole::editableText, "Lo-Fi value", "0.00 %" },
+    { juce::AccessibilityRole::slider, "Input", "0.00 dB" },
+    { juce::AccessibilityRole::editableText, "Input value", "0.00 dB" },
+    { juce::AccessibilityRole::slider, "Pre-delay", "20.00 ms" },
+    { juce::AccessibilityRole::editableText, "Pre-delay value", "20.00 ms" },
+    { juce::AccessibilityRole::slider, "Length", "100.00 %" },
+    { juce::AccessibilityRole::editableText, "Length value", "100.00 %" },
+    { juce::AccessibilityRole::slider, "Width", "100.00 %" },
+    { juce::AccessibilityRole::editableText, "Width value", "100.00 %" },
+    { juce::AccessibilityRole::slider, "Preamp", "0.00 dB" },
+    { juce::AccessibilityRole::editableText, "Preamp value", "0.00 dB" },
+    { juce::AccessibilityRole::slider, "Noise", "0.00 %" },
+    { juce::AccessibilityRole::editableText, "Noise value", "0.00 %" },
+    { juce::AccessibilityRole::slider, "Flutter", "0.00 %" },
+    { juce::AccessibilityRole::editableText, "Flutter value", "0.00 %" },
+    { juce::AccessibilityRole::slider, "Output", "0.00 dB" },
+    { juce::AccessibilityRole::editableText, "Output value", "0.00 dB" },
+};
+
+float parameterValue (QuorlAudioProcessor& processor, const char* id)
+{
+    return processor.apvts.getRawParameterValue (id)->load();
+}
+
+juce::String valueText (const juce::AccessibilityHandler& handler)
+{
+    const auto* value = handler.getValueInterface();
+    return value != nullptr ? value->getCurrentValueAsString() : juce::String ("(no value)");
+}
+
+class EditorAccessibility : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "needs an X display: run under xvfb-run, as ctest does";
+        quorl::test::ignoreXErrors();
+
+        editor.reset (dynamic_cast<QuorlAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        ASSERT_NE (editor->getPeer(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        drainMessageQueue();
+    }
+
+    std::vector<juce::AccessibilityHandler*> elements()
+    {
+        auto* window = editor->getAccessibilityHandler();
+        return window != nullptr ? window->getChildren() : std::vector<juce::AccessibilityHandler*>();
+    }
+
+    juce::AccessibilityHandler& handlerOf (juce::Component& control)
+    {
+        auto* handler = control.getAccessibilityHandler();
+        if (handler == nullptr)
+            throw std::runtime_error ("no accessibility handler");
+        return *handler;
+    }
+
+    QuorlAudioProcessor processor;
+    std::unique_ptr<QuorlAudioProcessorEditor> editor;
+};
+} // namespace
+
+TEST_F (EditorAccessibility, EveryControlHasATitleAndValueTextInASensibleOrder)
+{
+    const auto found = elements();
+    ASSERT_EQ (found.size(), std::size (expectedElements));
+
+    std::vector<juce::Component*> controls{ &editor->getRoomSelector() };
+    for (int i = 0; i < QuorlAudioProcessorEditor::numKnobs; ++i)
+    {
+        controls.push_back (&editor->getKnob (i));
+        controls.push_back (&editor->getReadout (i));
+    }
+
+    for (size_t i = 0; i < found.size(); ++i)
+    {
+        const auto& expected = expectedElements[i];
+        SCOPED_TRACE (expected.title);
+        EXPECT_EQ (&found[i]->getComponent(), controls[i]);
+        EXPECT_EQ (found[i]->getRole(), expected.role);
+        EXPECT_EQ (found[i]->getTitle(), juce::String (expected.title));
+        EXPECT_EQ (valueText (*found[i]), juce::String (expected.value));
+        EXPECT_TRUE (found[i]->getCurrentState().isFocusable());
+    }
+}
+
+TEST_F (EditorAccessibility, ValueTextFollowsTheParameters)
+{
+    auto* room = processor.apvts.getParameter ("space");
+    room->setValueNotifyingHost (room->convertTo0to1 (2.0f));
+    auto* input = processor.apvts.getParameter ("input");
+    input->setValueNotifyingHost (input->convertTo0to1 (-6.0f));
+    ASSERT_TRUE (drainMessageQueue());
+
+    EXPECT_EQ (valueText (handlerOf (editor->getRoomSelector())), juce::String ("Abandoned Shipyard"));
+    EXPECT_EQ (valueText (handlerOf (editor->getKnob (2))), juce::String ("-6.00 dB"));
+    EXPECT_EQ (valueText (handlerOf (editor->getReadout (2))), juce::String ("-6.00 dB"));
+}
+
+TEST_F (EditorAccessibility, AssistiveTechnologySetsValuesThroughKnobsAndReadouts)
+{
+    auto& reverb = handlerOf (editor->getKnob (0));
+    ASSERT_NE (reverb.getValueInterface(), nullptr);
+    const auto range = reverb.getValueInterface()->getRange();
+    EXPECT_EQ (range.getMinimumValue(), 0.0);
+    EXPECT_EQ (range.getMaximumValue(), 100.0);
+    reverb.getValueInterface()->setValue (25.0);
+    EXPECT_FLOAT_EQ (parameterValue (processor, "reverb"), 25.0f);
+    EXPECT_EQ (valueText (reverb), juce::String ("25.00 %"));
+
+    auto& inputReadout = handlerOf (editor->getReadout (2));
+    ASSERT_NE (inputReadout.getValueInterface(), nullptr);
+    EXPECT_FALSE (inputReadout.getValueInterface()->isReadOnly());
+    inputReadout.getValueInterface()->setValueAsString ("-3 dB");
+    EXPECT_FLOAT_EQ (parameterValue (processor, "input"), -3.0f);
+    EXPECT_EQ (valueText (inputReadout), juce::String ("-3.00 dB"));
+
+    // Pressing a read-out opens its text editor, as a click does.
+    ASSERT_NE (inputReadout.getActions().invoke (juce::AccessibilityActionType::press), false);
+    EXPECT_NE (editor->getReadout (2).getCurrentTextEditor(), nullptr);
+    editor->getReadout (2).hideEditor (true);
+
+    auto& room = handlerOf (editor->getRoomSelector());
+    EXPECT_TRUE (room.getValueInterface()->isReadOnly()) << "rooms are chosen from the list";
+    EXPECT_TRUE (room.getCurrentState().isExpandable());
+    EXPECT_TRUE (room.getActions().contains (juce::AccessibilityActionType::showMenu));
+}
+
+TEST_F (EditorAccessibility, TabWalksTheOrderAndArrowKeysMoveTheFocusedKnob)
+{
+    auto* peer = editor->getPeer();
+    editor->getRoomSelector().grabKeyboardFocus();
+    ASSERT_TRUE (editor->getRoomSelector().hasKeyboardFocus (false));
+
+    // Keys go in where a window's keys arrive, and reach the focused control.
+    const auto press = [peer] (int key) { peer->handleKeyPress (juce::KeyPress (key)); };
+    press (juce::KeyPress::tabKey);
+    EXPECT_TRUE (editor->getKnob (0).hasKeyboardFocus (false));
+    press (juce::KeyPress::upKey);
+    press (juce::KeyPress::upKey);
+    EXPECT_FLOAT_EQ (parameterValue (processor, "reverb"), 52.0f);
+
+    // The reverb read-out opens for typing when Tab reaches it, and Tab goes on to the lo-fi knob.
+    press (juce::KeyPress::tabKey);
+    EXPECT_NE (editor->getReadout (0).getCurrentTextEditor(), nullptr);
+    press (juce::KeyPress::tabKey);
+    ASSERT_TRUE (drainMessageQueue());
+    EXPECT_TRUE (editor->getKnob (1).hasKeyboardFocus (false));
+    press (juce::KeyPress::downKey);
+    EXPECT_FLOAT_EQ (parameterValue (processor, "lofi"), 0.0f) << "already at its minimum";
+    press (juce::KeyPress::rightKey);
+    EXPECT_FLOAT_EQ (parameterValue (processor, "lofi"), 1.0f);
+    EXPECT_FLOAT_EQ (parameterValue (processor, "reverb"), 52.0f) << "the read-out kept the value it showed";
+}

@@ -1,0 +1,457 @@
+// The LV2 plug-in's control ports: how they are described to hosts, and how their values reach JUCE's
+// wrapper and the wrapper's own reports come back.
+#include "hosting/Lv2ControlPorts.h"
+#include "hosting/Lv2PortBridge.h"
+#include "processor/PluginProcessor.h"
+#include "rooms/RoomTable.h"
+#include "support/AllocationGuard.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <map>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wzero-as-null-pointer-constant", "-Wsign-conversion", "-Wcast-align",
+                                     "-Wold-style-cast", "-Wcast-qual", "-Wparentheses")
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+using namespace quorl::lv2;
+
+namespace
+{
+constexpr const char* pluginUri = "https://olvane.audio/plugins/quorl";
+
+// dsp.ttl as JUCE's wrapper writes it, cut down to two parameters: a float and a choice with JUCE 7's
+// normalised scale points, and a label holding the characters that end Turtle statements.
+const char* const juceDspTtl = R"ttl(@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .
+@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .
+@prefix patch: <http://lv2plug.in/ns/ext/patch#> .
+@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .
+@prefix plug:  <https://olvane.audio/plugins/quorl:> .
+@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .
+@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .
+
+plug:reverb
+	a lv2:Parameter ;
+	rdfs:label "Reverb. Wet; [mix]" ;
+	rdfs:range atom:Float ;
+	lv2:default 50 ;
+	lv2:minimum 0 ;
+	lv2:maximum 100 .
+
+plug:space
+	a lv2:Parameter ;
+	rdfs:label "Space" ;
+	rdfs:range atom:Float ;
+	lv2:default 0 ;
+	lv2:minimum 0 ;
+	lv2:maximum 2	 ;
+	lv2:portProperty lv2:enumeration ;
+	lv2:scalePoint [
+		rdfs:label "Shallow Cave" ;
+		rdf:value 0 ;
+	], [
+		rdfs:label "Glacier Cathedral" ;
+		rdf:value 0.5 ;
+	], [
+		rdfs:label "Abandoned Shipyard" ;
+		rdf:value 1 ;
+	] .
+
+plug:input_group_1
+	a pg:InputGroup ;
+	lv2:name "Input" ;
+	lv2:symbol "input_group_1" .
+
+<https://olvane.audio/plugins/quorl>
+	a lv2:Plugin ;
+	patch:writable
+		plug:reverb ,
+		plug:space ;
+	patch:readable
+		plug:reverb ,
+		plug:space ;
+	lv2:port [
+		a lv2:InputPort , lv2:AudioPort ;
+		lv2:index 0 ;
+		lv2:symbol "audio_in_1" ;
+		lv2:name "Audio In 1" ;
+	] , [
+		a lv2:InputPort , atom:AtomPort ;
+		lv2:index 1 ;
+		lv2:symbol "in" ;
+		lv2:name "In" ;
+	] ;
+	lv2:minorVersion 6 .
+)ttl";
+
+std::vector<ControlPort> twoPorts()
+{
+    return { { "reverb", "Reverb", 0.0f, 100.0f, 50.0f, {} },
+             { "space", "Space", 0.0f, 2.0f, 0.0f, { "Shallow Cave", "Glacier Cathedral", "Abandoned Shipyard" } } };
+}
+
+juce::String withoutWhitespace (const juce::String& text)
+{
+    return text.removeCharacters (" \t\n");
+}
+} // namespace
+
+TEST (Lv2ControlPorts, OnePortPerParameterInHostOrderInTheParametersOwnUnits)
+{
+    QuorlAudioProcessor processor;
+    const auto ports = controlPortsOf (processor);
+
+    struct Expected
+    {
+        const char* symbol;
+        const char* name;
+        float minimum, maximum, defaultValue;
+    };
+    const Expected expected[] = { { "reverb", "Reverb", 0, 100, 50 },  { "lofi", "Lo-Fi", 0, 100, 0 },
+                                  { "input", "Input", -24, 24, 0 },    { "predelay", "PreDelay", 1, 200, 20 },
+                                  { "length", "Length", 1, 100, 100 }, { "width", "Width", 0, 100, 100 },
+                                  { "preamp", "Preamp", 0, 24, 0 },    { "noise", "Noise", 0, 100, 0 },
+                                  { "flutter", "Flutter", 0, 100, 0 }, { "space", "Space", 0, 29, 0 },
+                                  { "output", "Output", -24, 24, 0 } };
+    ASSERT_EQ (ports.size(), std::size (expected));
+    for (size_t i = 0; i < ports.size(); ++i)
+    {
+        SCOPED_TRACE (expected[i].symbol);
+        EXPECT_EQ (ports[i].symbol, expected[i].symbol);
+        EXPECT_EQ (ports[i].name, expected[i].name);
+        EXPECT_EQ (ports[i].minimum, expected[i].minimum);
+        EXPECT_EQ (ports[i].maximum, expected[i].maximum);
+        EXPECT_EQ (ports[i].defaultValue, expected[i].defaultValue);
+        EXPECT_EQ (ports[i].choices, juce::String (expected[i].symbol) == "space" ? roomNames : juce::StringArray());
+    }
+}
+
+TEST (Lv2ControlPorts, SymbolsAreValidAndClashWithNoneOfTheWrappersPorts)
+{
+    QuorlAudioProcessor processor;
+    const juce::StringArray wrapperSymbols{ "audio_in_1", "audio_in_2", "audio_out_1",  "audio_out_2", "in",
+                                            "out",        "latency",    "freeWheeling", "enabled" };
+    juce::StringArray symbols;
+    for (const auto& port : controlPortsOf (processor))
+    {
+        EXPECT_TRUE (port.symbol.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"))
+            << port.symbol;
+        EXPECT_FALSE (juce::CharacterFunctions::isDigit (port.symbol[0])) << port.symbol;
+        EXPECT_FALSE (wrapperSymbols.contains (port.symbol)) << port.symbol;
+        EXPECT_FALSE (symbols.contains (port.symbol)) << port.symbol;
+        symbols.add (port.symbol);
+    }
+}
+
+TEST (Lv2ControlPorts, FollowTheWrappersPorts)
+{
+    // Stereo in and out, as JUCE's wrapper creates the processor: audio 0-3, atom in 4, atom out 5,
+    // latency 6, free-wheeling 7, enabled 8.
+    QuorlAudioProcessor processor;
+    processor.enableAllBuses();
+    const auto ports = wrapperPortsOf (processor);
+    EXPECT_EQ (ports.atomInput, 4u);
+    EXPECT_EQ (ports.atomOutput, 5u);
+    EXPECT_EQ (ports.firstControl, 9u);
+    EXPECT_EQ (propertyUri (pluginUri, "space"), "https://olvane.audio/plugins/quorl:space");
+}
+
+TEST (Lv2ControlPorts, DescriptionTradesThePatchPropertiesForPorts)
+{
+    const auto rewritten = withControlPorts (juceDspTtl, twoPorts(), 2);
+    ASSERT_TRUE (rewritten.has_value());
+    const auto& text = *rewritten;
+
+    EXPECT_FALSE (text.contains ("lv2:Parameter"));
+    EXPECT_FALSE (text.contains ("patch:writable"));
+    EXPECT_FALSE (text.contains ("patch:readable"));
+    EXPECT_FALSE (text.contains ("plug:reverb"));
+    EXPECT_FALSE (text.contains ("0.5")) << "JUCE 7's normalised scale points are gone";
+
+    // What is not about the parameters stays as JUCE wrote it.
+    for (const auto* kept : { "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n",
+                              "plug:input_group_1\n\ta pg:InputGroup ;\n\tlv2:name \"Input\" ;\n\tlv2:symbol "
+                              "\"input_group_1\" .\n",
+                              "\t\tlv2:symbol \"in\" ;\n\t\tlv2:name \"In\" ;\n", "\tlv2:minorVersion 6 .\n" })
+        EXPECT_TRUE (text.contains (kept)) << kept;
+
+    const auto compact = withoutWhitespace (text);
+    EXPECT_TRUE (compact.contains (
+        withoutWhitespace (R"([alv2:InputPort,lv2:ControlPort;lv2:index2;lv2:symbol"reverb";lv2:name"Reverb";)"
+                           R"(lv2:default50;lv2:minimum0;lv2:maximum100;])")));
+    EXPECT_TRUE (compact.contains (withoutWhitespace (
+        R"([alv2:InputPort,lv2:ControlPort;lv2:index3;lv2:symbol"space";lv2:name"Space";)"
+        R"(lv2:default0;lv2:minimum0;lv2:maximum2;lv2:portPropertylv2:integer,lv2:enumeration;)"
+        R"(lv2:scalePoint[rdfs:label"ShallowCave";rdf:value0;],[rdfs:label"GlacierCathedral";rdf:value1;],)"
+        R"([rdfs:label"AbandonedShipyard";rdf:value2;];])")));
+    // The ports join JUCE's list, which still ends the statement's predicate.
+    EXPECT_TRUE (compact.contains (R"(lv2:name"In";],[alv2:InputPort,lv2:ControlPort;lv2:index2;)"));
+    EXPECT_TRUE (compact.contains (R"(rdf:value2;];];lv2:minorVersion6.)"));
+}
+
+TEST (Lv2ControlPorts, DescriptionRefusesWhatItCannotPlace)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        uint32_t firstIndex;
+    };
+    const juce::String noPortList = juce::String (juceDspTtl).replace ("lv2:port [", "lv2:extra [");
+    const juce::String noPlugin = juce::String (juceDspTtl).replace ("a lv2:Plugin", "a lv2:Thing");
+    const Case cases[] = { { "ports would not follow the wrapper's last one", juceDspTtl, 3 },
+                           { "ports would overlap the wrapper's", juceDspTtl, 1 },
+                           { "no port list", noPortList, 2 },
+                           { "no plug-in", noPlugin, 2 },
+                           { "empty", "", 2 } };
+    for (const auto& c : cases)
+        EXPECT_FALSE (withControlPorts (c.text, twoPorts(), c.firstIndex).has_value()) << c.what;
+}
+
+namespace
+{
+class UridMap
+{
+public:
+    LV2_URID_Map feature{ this,
+                          [] (LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID
+                          {
+                              auto& known = static_cast<UridMap*> (handle)->uris;
+                              return known.emplace (uri, (LV2_URID) known.size() + 1).first->second;
+                          } };
+
+    LV2_URID operator() (const char* uri) { return feature.map (this, uri); }
+
+private:
+    std::map<std::string, LV2_URID> uris;
+};
+
+// A sequence in 8-byte words, written with LV2's forge.
+class Sequence
+{
+public:
+    Sequence (UridMap& mapIn, uint32_t bytes = 4096) : map (mapIn), words ((bytes + 7) / 8)
+    {
+        lv2_atom_forge_init (&forge, &map.feature);
+        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (words.data()), bytes);
+        lv2_atom_forge_sequence_head (&forge, &frame, 0);
+    }
+
+    Sequence& patchSet (int64_t time, const char* property, float value)
+    {
+        lv2_atom_forge_frame_time (&forge, time);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_object (&forge, &object, 0, map (LV2_PATCH__Set));
+        lv2_atom_forge_key (&forge, map (LV2_PATCH__property));
+        lv2_atom_forge_urid (&forge, map (property));
+        lv2_atom_forge_key (&forge, map (LV2_PATCH__value));
+        lv2_atom_forge_float (&forge, value);
+        lv2_atom_forge_pop (&forge, &object);
+        return *this;
+    }
+
+    Sequence& integer (int64_t time, int32_t value)
+    {
+        lv2_atom_forge_frame_time (&forge, time);
+        lv2_atom_forge_int (&forge, value);
+        return *this;
+    }
+
+    Sequence& stateChanged (int64_t time)
+    {
+        lv2_atom_forge_frame_time (&forge, time);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_object (&forge, &object, 0, map (LV2_STATE__StateChanged));
+        lv2_atom_forge_pop (&forge, &object);
+        return *this;
+    }
+
+    LV2_Atom_Sequence* get()
+    {
+        if (! finished)
+            lv2_atom_forge_pop (&forge, &frame);
+        finished = true;
+        return reinterpret_cast<LV2_Atom_Sequence*> (words.data());
+    }
+
+private:
+    UridMap& map;
+    std::vector<uint64_t> words;
+    LV2_Atom_Forge forge;
+    LV2_Atom_Forge_Frame frame;
+    bool finished = false;
+};
+
+std::string number (float value)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "%g", (double) value);
+    return text;
+}
+
+// One event of a sequence as text, so a whole sequence compares in one line: "t:set property=value",
+// "t:int value", "t:state-changed".
+std::vector<std::string> eventsOf (const LV2_Atom_Sequence* sequence, UridMap& map)
+{
+    std::map<LV2_URID, std::string> names;
+    for (const auto* uri : { "p:reverb", "p:space", "p:output" })
+        names[map (uri)] = uri + 2;
+
+    std::vector<std::string> events;
+    LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+    {
+        auto text = std::to_string (event->time.frames) + ":";
+        if (event->body.type == map (LV2_ATOM__Int))
+            text += "int " + std::to_string (reinterpret_cast<const LV2_Atom_Int*> (&event->body)->body);
+        else if (event->body.type == map (LV2_ATOM__Object))
+        {
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+            if (object->body.otype == map (LV2_STATE__StateChanged))
+                text += "state-changed";
+            else
+            {
+                const LV2_Atom* property = nullptr;
+                const LV2_Atom* value = nullptr;
+                lv2_atom_object_get (object, map (LV2_PATCH__property), &property, map (LV2_PATCH__value), &value, 0);
+                text += "set " + names[reinterpret_cast<const LV2_Atom_URID*> (property)->body] + "=" +
+                        number (reinterpret_cast<const LV2_Atom_Float*> (value)->body);
+            }
+        }
+        events.push_back (text);
+    }
+    return events;
+}
+
+using Events = std::vector<std::string>;
+
+struct BridgeFixture : testing::Test
+{
+    UridMap map;
+    PortBridge bridge{ map.feature, { "p:reverb", "p:space", "p:output" }, 1024 };
+    float reverb = 50.0f, space = 0.0f, output = 0.0f;
+
+    void connectAll()
+    {
+        bridge.connectControl (0, &reverb);
+        bridge.connectControl (1, &space);
+        bridge.connectControl (2, &output);
+    }
+};
+} // namespace
+
+TEST_F (BridgeFixture, HandsOnEachPortMoveOnceAheadOfTheHostsEvents)
+{
+    connectAll();
+    auto host = Sequence (map).integer (3, 7).integer (40, 8);
+
+    // The first cycle hands on every port: the wrapper cannot know what the host holds.
+    EXPECT_EQ (eventsOf (bridge.wrapperInput (host.get()), map),
+               (Events{ "0:set reverb=50", "0:set space=0", "0:set output=0", "3:int 7", "40:int 8" }));
+    EXPECT_EQ (eventsOf (bridge.wrapperInput (host.get()), map), (Events{ "3:int 7", "40:int 8" }));
+
+    space = 14.0f;
+    output = -3.5f;
+    EXPECT_EQ (eventsOf (bridge.wrapperInput (host.get()), map),
+               (Events{ "0:set space=14", "0:set output=-3.5", "3:int 7", "40:int 8" }));
+    EXPECT_EQ (eventsOf (bridge.wrapperInput (nullptr), map), Events{}) << "no host events, no moves";
+}
+
+TEST_F (BridgeFixture, IgnoresUnconnectedPortsAndValuesThatAreNotNumbers)
+{
+    bridge.connectControl (0, &reverb);
+    bridge.connectControl (7, &space); // no such port: ignored
+    reverb = std::nanf ("");
+    EXPECT_EQ (eventsOf (bridge.wrapperInput (nullptr), map), Events{});
+    reverb = INFINITY;
+    EXPECT_EQ (eventsOf (bridge.wrapperInput (nullptr), map), Events{});
+    reverb = 12.0f;
+    EXPECT_EQ (eventsOf (bridge.wrapperInput (nullptr), map), (Events{ "0:set reverb=12" }));
+}
+
+TEST_F (BridgeFixture, MovesWaitWhenTheHostsEventsLeaveNoRoom)
+{
+    connectAll();
+    auto crowded = Sequence (map, 4096);
+    for (int i = 0; i < 60; ++i)
+        crowded.integer (i, i);
+    auto* hostEvents = crowded.get();
+
+    EXPECT_EQ (bridge.wrapperInput (hostEvents), hostEvents) << "the host's events go through untouched";
+    EXPECT_EQ (eventsOf (bridge.wrapperInput (Sequence (map).integer (5, 1).get()), map),
+               (Events{ "0:set reverb=50", "0:set space=0", "0:set output=0", "5:int 1" }));
+}
+
+TEST_F (BridgeFixture, KeepsTheWrappersParameterReportsFromTheHost)
+{
+    connectAll();
+    bridge.wrapperInput (nullptr);
+
+    auto* out = bridge.wrapperOutput (4096);
+    const auto room = out->atom.size;
+    EXPECT_EQ (room, 1024u) << "never more room than the bridge has";
+    auto written = Sequence (map).patchSet (0, "p:reverb", 70.0f).stateChanged (0).patchSet (12, "p:unknown", 3.0f);
+    std::memcpy (out, written.get(), sizeof (LV2_Atom) + written.get()->atom.size);
+
+    Sequence host (map, 4096);
+    auto* hostOutput = host.get();
+    bridge.deliverOutput (*hostOutput, 4096);
+    EXPECT_EQ (eventsOf (hostOutput, map), (Events{ "0:state-changed", "12:set =3" }))
+        << "only the parameters' reports are held back";
+
+    EXPECT_EQ (bridge.takeReport (0), 70.0f);
+    EXPECT_EQ (bridge.takeReport (0), std::nullopt) << "handed out once";
+    EXPECT_EQ (bridge.takeReport (1), std::nullopt);
+    EXPECT_EQ (bridge.takeReport (9), std::nullopt);
+}
+
+TEST_F (BridgeFixture, AHostMoveOvertakesAnOlderReport)
+{
+    connectAll();
+    bridge.wrapperInput (nullptr);
+    auto written = Sequence (map).patchSet (0, "p:space", 3.0f);
+    auto* out = bridge.wrapperOutput (1024);
+    std::memcpy (out, written.get(), sizeof (LV2_Atom) + written.get()->atom.size);
+    Sequence host (map);
+    bridge.deliverOutput (*host.get(), 4096);
+
+    space = 20.0f;
+    bridge.wrapperInput (nullptr);
+    EXPECT_EQ (bridge.takeReport (1), std::nullopt) << "the UI must not write the older value back";
+}
+
+TEST_F (BridgeFixture, DropsWholeEventsThatDoNotFitTheHostsBuffer)
+{
+    auto written = Sequence (map).integer (1, 1).integer (2, 2).integer (3, 3);
+    auto* out = bridge.wrapperOutput (1024);
+    std::memcpy (out, written.get(), sizeof (LV2_Atom) + written.get()->atom.size);
+
+    // Room for the sequence header and two events of 24 bytes each.
+    std::vector<uint64_t> small (8);
+    auto* hostOutput = reinterpret_cast<LV2_Atom_Sequence*> (small.data());
+    bridge.deliverOutput (*hostOutput, 64);
+    EXPECT_EQ (eventsOf (hostOutput, map), (Events{ "1:int 1", "2:int 2" }));
+}
+
+TEST_F (BridgeFixture, AllocatesNothingWhileRunning)
+{
+    connectAll();
+    auto hostEvents = Sequence (map).integer (3, 7);
+    auto written = Sequence (map).patchSet (0, "p:reverb", 70.0f).integer (2, 2);
+    Sequence host (map);
+
+    const quorl::test::AllocationGuard guard;
+    for (int cycle = 0; cycle < 4; ++cycle)
+    {
+        reverb = (float) cycle;
+        bridge.wrapperInput (hostEvents.get());
+        auto* out = bridge.wrapperOutput (1024);
+        std::memcpy (out, written.get(), sizeof (LV2_Atom) + written.get()->atom.size);
+        bridge.deliverOutput (*host.get(), 4096);
+        bridge.takeReport (0);
+    }
+    EXPECT_EQ (guard.allocations(), 0);
+}
