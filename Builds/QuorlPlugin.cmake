@@ -46,6 +46,16 @@ juce_add_plugin(Quorl
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS ${quorl_formats})
 
+# JUCE links the plug-ins with no undefined symbols; instrumented ones take the sanitizer's runtime
+# from the (instrumented) host that loads them.
+if(NOT QUORL_SANITIZER STREQUAL "")
+    foreach(format VST3 LV2)
+        if(TARGET Quorl_${format})
+            target_link_options(Quorl_${format} PRIVATE "-Wl,-z,undefs")
+        endif()
+    endforeach()
+endif()
+
 file(GLOB_RECURSE quorl_sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Source/*.cpp"
     "${PROJECT_SOURCE_DIR}/Source/*.h")

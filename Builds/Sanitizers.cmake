@@ -14,7 +14,9 @@ if(QUORL_BUILD_FUZZERS)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR NOT QUORL_SANITIZER STREQUAL "address")
         message(FATAL_ERROR "QUORL_BUILD_FUZZERS needs clang and QUORL_SANITIZER=address")
     endif()
-    add_compile_options(-fsanitize=fuzzer-no-link)
+    # Without the stack-depth counter, which lives in libFuzzer's runtime: the plug-ins are shared
+    # libraries linked with no undefined symbols, and only the fuzz targets link that runtime.
+    add_compile_options(-fsanitize=fuzzer-no-link -fno-sanitize-coverage=stack-depth)
     # The convolution's sample loops took four fifths of each run: tracing their comparisons tells the
     # fuzzer nothing, and unoptimised they are slow. They stay checked by the sanitizers.
     set_source_files_properties("${PROJECT_SOURCE_DIR}/Source/engine/ConvolutionKernels.cpp"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the unit tests and the fuzz targets with AddressSanitizer and UndefinedBehaviorSanitizer (clang),
-# runs the unit tests, then runs each fuzz target for a bounded time from its committed corpus.
+# Builds everything, the fuzz targets included, with AddressSanitizer and UndefinedBehaviorSanitizer
+# (clang), runs the whole test suite, then each fuzz target for a bounded time from its committed corpus.
 # Usage: scripts/test-memory.sh [build-folder] [fuzz-seconds-per-target]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,12 +12,13 @@ export CCACHE_NOHASHDIR=true
 # Reports name files and lines, which the suppressions need too.
 export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-19
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$PWD/tests/ubsan-suppressions.txt external_symbolizer_path=$ASAN_SYMBOLIZER_PATH"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan-suppressions.txt"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-19 \
     -DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORL_SANITIZER=address \
     -DQUORL_BUILD_FUZZERS=ON
-cmake --build "$build" -j"$(nproc)" --target QuorlTests QuorlFuzzers
-ctest --test-dir "$build" --output-on-failure -j1 -L unit
+cmake --build "$build" -j"$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j1
 
 # New inputs the fuzzers find go to the build folder, never into the repository; a finding stops the
 # script with its input saved next to them.

@@ -87,7 +87,7 @@ public:
     {
         {
             const std::lock_guard<std::mutex> lock (mutex);
-            if (keptFloats + block.capacity <= maxKeptFloats)
+            if (! closed && keptFloats + block.capacity <= maxKeptFloats)
             {
                 blocks.push_back (block);
                 keptFloats += block.capacity;
@@ -95,6 +95,16 @@ public:
             }
         }
         freeFloats (block.samples);
+    }
+
+    // Frees every kept block, and from now on every block handed back.
+    void close()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            closed = true;
+        }
+        releaseAll();
     }
 
     void releaseAll()
@@ -113,14 +123,24 @@ private:
     std::mutex mutex;
     std::vector<KeptBlock> blocks;
     size_t keptFloats = 0;
+    bool closed = false;
 };
 
 KeptBlocks& keptBlocks()
 {
-    // Never destroyed: an engine that outlives static destruction can still hand its block back.
-    static auto* blocks = new KeptBlocks();
+    // Built in the library's own storage and never destroyed, so that an engine outliving static
+    // destruction can still hand its block back.
+    alignas (KeptBlocks) static unsigned char storage[sizeof (KeptBlocks)];
+    static auto* blocks = new (storage) KeptBlocks();
     return *blocks;
 }
+
+// The kept blocks are freed when the program ends or the plug-in library is unloaded: a host that
+// unloads the plug-in and loads it again must not lose up to 64 MB each time.
+struct FreeKeptBlocksAtUnload
+{
+    ~FreeKeptBlocksAtUnload() { keptBlocks().close(); }
+} freeKeptBlocksAtUnload;
 } // namespace
 
 AlignedFloats::AlignedFloats (size_t size) : numFloats (size)
