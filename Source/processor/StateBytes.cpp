@@ -1,6 +1,7 @@
 #include "processor/StateBytes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace quorl
@@ -25,6 +26,20 @@ void dropNonFiniteValues (juce::ValueTree& state)
             state.removeChild (i, nullptr);
     }
 }
+// JUCE's parser loops for ever on a comment or processing instruction inside an element that text
+// follows (it steps back over the markup to read the text, which stops at the markup's '<'). The
+// plug-in writes neither: only the declaration it starts with.
+bool holdsMarkupTheParserLoopsOn (const juce::uint8* text, const juce::uint8* end)
+{
+    const auto contains = [text, end] (const juce::uint8* from, const char* markup)
+    {
+        const auto* m = reinterpret_cast<const juce::uint8*> (markup);
+        return std::search (from, end, m, m + std::strlen (markup)) != end;
+    };
+    const bool startsWithDeclaration = end - text >= 2 && text[0] == '<' && text[1] == '?';
+    return contains (text, "<!--") || contains (startsWithDeclaration ? text + 2 : text, "<?");
+}
+
 // An attribute given twice makes a document that is not well-formed. JUCE's parser keeps both; the tree
 // reads the first and writes the last, so such a state would not save as it was restored.
 bool repeatsAnAttribute (const juce::XmlElement& element)
@@ -104,7 +119,8 @@ juce::ValueTree parameterTreeFromStateBytes (const void* data, int sizeInBytes)
     const auto* end = std::find (text, text + declaredLength, juce::uint8{ 0 });
     const auto textLength = (size_t) (end - text);
     if (textLength == 0 || ! isWellFormedUtf8 (text, textLength)
-        || (size_t) std::count (text, end, juce::uint8 { '<' }) > maximumElements)
+        || (size_t) std::count (text, end, juce::uint8 { '<' }) > maximumElements
+        || holdsMarkupTheParserLoopsOn (text, end))
         return {};
 
     const auto xml = juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (text), (int) textLength));

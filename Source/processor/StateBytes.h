@@ -7,8 +7,9 @@ namespace quorl
 // The parameter tree inside state bytes a host hands back (JUCE's binary container for XML state), or an
 // invalid tree when the bytes hold none. Projects get damaged, so the bytes are checked before JUCE's XML
 // parser sees them: the magic number, a declared text length that lies inside the block, text that is
-// well-formed UTF-8 (a parser walking malformed UTF-8 can step over the text's end) and no more elements
-// than the parser's recursion can take; an element that repeats an attribute makes the state damaged too.
+// well-formed UTF-8 (a parser walking malformed UTF-8 can step over the text's end), no more elements
+// than the parser's recursion can take, and no comment or processing instruction after the declaration
+// (the parser can loop on them for ever); an element that repeats an attribute makes the state damaged too.
 // Entries whose value is not a finite number are dropped, as if left out.
 juce::ValueTree parameterTreeFromStateBytes (const void* data, int sizeInBytes);
 

@@ -362,6 +362,11 @@ TEST (State, DamagedBytesAreIgnoredWithoutAReadOutsideThem)
         { "a thousand empty elements besides",
           container (xml.replace ("</PARAMS>", juce::String::repeatedString ("<x/>", 1000) + "</PARAMS>"), {}, 0),
           true },
+        // Each once kept the parser stepping back and forth over the markup for ever.
+        { "a comment inside an element, then text", container (xml.replace ("<PARAMS>", "<PARAMS>\n<!-- x -->,"), {}, 0),
+          false },
+        { "a second declaration inside an element, then text",
+          container (xml.replace ("<PARAMS>", "<PARAMS>\n<?xml version=\"1.0\"?>,"), {}, 0), false },
         // Deep enough to overflow the parser's stack.
         { "elements nested a hundred thousand deep",
           container (xml.replace ("</PARAMS>", juce::String::repeatedString ("<x>", 100000) +
