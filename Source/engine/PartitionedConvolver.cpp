@@ -17,6 +17,10 @@ constexpr int growthFactor = 4;
 // Transforms of 2 x 16384 keep the longest room to 24 tail partitions; larger ones save little and
 // make the ticks that run them uneven.
 constexpr int maxPartitionLength = 16384;
+// A transform larger than this costs several times an ordinary tick's work (in a session of sixteen
+// engines, where caches are cold, about 140 us for 32768 points against 30 us for 8192), so it runs
+// in pieces over several ticks.
+constexpr int largestWholeTransform = 8192;
 
 // The same sum, in the same order and precision, as juce::dsp::Convolution's Normalise::yes, so both
 // engines play a room at exactly the same level.
@@ -86,23 +90,43 @@ PartitionedConvolver::PartitionedConvolver (const juce::AudioBuffer<float>& impu
 void PartitionedConvolver::scheduleTransforms (Level& level, int& numStaggered)
 {
     const int ticks = level.ticksPerPeriod;
-    for (size_t c = 0; c < level.forwardTick.size(); ++c)
+    const int pieces = level.numPieces;
+    const int numChannels = (int) level.forwardTick.size();
+    for (int c = 0; c < numChannels; ++c)
     {
         if (ticks < minTicksToStagger)
         {
-            level.forwardTick[c] = 0;
-            level.inverseTick[c] = ticks - 1;
+            level.forwardTick[(size_t) c][0] = 0;
+            level.inverseTick[(size_t) c][0] = ticks - 1;
             continue;
         }
-        // Sizes are 4x apart, so offsets of two ticks per size never meet modulo a smaller period.
-        const int offset = 2 * numStaggered + (int) c;
-        level.forwardTick[c] = offset;
-        level.inverseTick[c] = ticks - 2 - 2 * numStaggered + (int) c;
+        // Sizes are 4x apart, so the ticks of one size, starting two per size further in (and ending
+        // two earlier), never meet those of a smaller size modulo its period: the channels take
+        // turns, the combining and splitting ticks (when in pieces) after and before the pieces.
+        const int stepsPerChannel = pieces == 1 ? 1 : pieces + 1;
+        const int firstForward = 2 * numStaggered;
+        const int firstInverse = ticks - 2 * numStaggered - numChannels * stepsPerChannel;
+        for (int p = 0; p < pieces; ++p)
+        {
+            level.forwardTick[(size_t) c][(size_t) p] = firstForward + numChannels * p + c;
+            level.inverseTick[(size_t) c][(size_t) p] =
+                firstInverse + numChannels * (stepsPerChannel - pieces) + numChannels * p + c;
+        }
+        if (pieces > 1)
+        {
+            level.combineTick[(size_t) c] = firstForward + numChannels * pieces + c;
+            level.splitTick[(size_t) c] = firstInverse + c;
+        }
     }
     if (ticks >= minTicksToStagger)
         ++numStaggered;
-    level.firstMultiplyTick = level.forwardTick.back();
-    level.lastMultiplyTick = level.inverseTick.front();
+
+    // The multiply-accumulate starts once every channel's newest spectrum is complete and ends before
+    // the first step of any inverse.
+    const auto& lastChannel = level.forwardTick.back();
+    level.firstMultiplyTick = pieces > 1 ? level.combineTick.back() : lastChannel[(size_t) pieces - 1];
+    level.lastMultiplyTick = pieces > 1 ? level.splitTick.front() : level.inverseTick.front()[0];
+    level.lastFrameTick = lastChannel[(size_t) pieces - 1];
 }
 
 void PartitionedConvolver::planLevels()
@@ -125,9 +149,13 @@ void PartitionedConvolver::planLevels()
         level.numPartitions = count;
         level.firstTap = firstTap;
         level.ticksPerPeriod = length / headLength;
+        level.numPieces = 2 * length > largestWholeTransform ? SplitRealFft::numPieces : 1;
         scheduleTransforms (level, numStaggered);
         level.spectrumStride = (int) alignedSize (2 * ((size_t) length + 1));
-        level.fft = &RealFft::forSize (2 * length);
+        if (level.numPieces > 1)
+            level.splitFft = &SplitRealFft::forSize (2 * length);
+        else
+            level.fft = &RealFft::forSize (2 * length);
         levels.push_back (level);
 
         firstTap += count * length;
@@ -140,8 +168,8 @@ void PartitionedConvolver::planLevels()
     int longestFrame = 2 * headLength, longestLead = 2 * headLength;
     for (const auto& level : levels)
     {
-        longestFrame = std::max (longestFrame, 2 * level.partitionLength + (level.forwardTick.back() + 1) * headLength);
-        longestLead = std::max (longestLead, level.firstTap - level.inverseTick.front() * headLength + headLength);
+        longestFrame = std::max (longestFrame, 2 * level.partitionLength + (level.lastFrameTick + 1) * headLength);
+        longestLead = std::max (longestLead, level.firstTap - level.inverseTick.front()[0] * headLength + headLength);
     }
     historySize = juce::nextPowerOfTwo (longestFrame);
     pendingSize = juce::nextPowerOfTwo (longestLead);
@@ -159,6 +187,11 @@ void PartitionedConvolver::planLevels()
     }
 }
 
+size_t PartitionedConvolver::pieceSpectraSize (const Level& level)
+{
+    return level.numPieces > 1 ? (size_t) level.numPieces * (size_t) level.splitFft->getPieceStride() : 0;
+}
+
 void PartitionedConvolver::allocate()
 {
     const int longestPartition = levels.empty() ? headLength : levels.back().partitionLength;
@@ -170,9 +203,11 @@ void PartitionedConvolver::allocate()
         return floats;
     }();
     const size_t statePerChannel = 2 * (size_t) historySize + (size_t) pendingSize + spectraPerChannel;
-    size_t total = alignedSize (2 * (size_t) longestPartition) + (size_t) numResponseChannels * spectraPerChannel;
+    // The scratch holds a frame, and after it a piece of the frame being gathered.
+    const size_t scratchSize = 3 * (size_t) longestPartition;
+    size_t total = alignedSize (scratchSize) + (size_t) numResponseChannels * spectraPerChannel;
     for (const auto& level : levels)
-        total += maxChannels * (size_t) level.spectrumStride;
+        total += maxChannels * ((size_t) level.spectrumStride + pieceSpectraSize (level));
     total += maxChannels * statePerChannel;
 
     memory = AlignedFloats (total);
@@ -184,7 +219,7 @@ void PartitionedConvolver::allocate()
         return start;
     };
 
-    transformScratch = take (2 * (size_t) longestPartition);
+    transformScratch = take (scratchSize);
     for (int c = 0; c < maxChannels; ++c)
     {
         history[(size_t) c] = take (2 * (size_t) historySize);
@@ -199,6 +234,8 @@ void PartitionedConvolver::allocate()
         {
             level.inputSpectra[(size_t) c] = take (spectraSize);
             level.accumulators[(size_t) c] = take ((size_t) level.spectrumStride);
+            if (level.numPieces > 1)
+                level.pieceSpectra[(size_t) c] = take (pieceSpectraSize (level));
         }
     }
     jassert (next <= memory.data() + memory.size());
@@ -221,10 +258,24 @@ void PartitionedConvolver::transformResponse (const juce::AudioBuffer<float>& re
                 for (int i = 0; i < numTaps; ++i)
                     transformScratch[i] = taps[start + i] * gain * inverseScale;
                 std::fill (transformScratch + numTaps, transformScratch + 2 * n, 0.0f);
-                level.fft->forward (transformScratch,
-                                    level.responseSpectra[(size_t) c] + (size_t) p * (size_t) level.spectrumStride);
+                float* spectrum = level.responseSpectra[(size_t) c] + (size_t) p * (size_t) level.spectrumStride;
+                if (level.numPieces > 1)
+                {
+                    // Built the way the input's spectra are, so both carry the same rounding.
+                    float* pieces = level.pieceSpectra[0];
+                    for (int piece = 0; piece < level.numPieces; ++piece)
+                        level.splitFft->forwardPiece (transformScratch, piece, pieces, transformScratch + 2 * n);
+                    level.splitFft->combine (pieces, spectrum);
+                }
+                else
+                {
+                    level.fft->forward (transformScratch, spectrum);
+                }
             }
         }
+        // An engine starts idle, with nothing but zeros to carry over.
+        if (level.numPieces > 1)
+            std::fill_n (level.pieceSpectra[0], pieceSpectraSize (level), 0.0f);
     }
 }
 
@@ -255,6 +306,8 @@ void PartitionedConvolver::reset() noexcept
             std::fill_n (level.inputSpectra[(size_t) c], (size_t) level.numPartitions * (size_t) level.spectrumStride,
                          0.0f);
             std::fill_n (level.accumulators[(size_t) c], (size_t) level.spectrumStride, 0.0f);
+            if (level.numPieces > 1)
+                std::fill_n (level.pieceSpectra[(size_t) c], pieceSpectraSize (level), 0.0f);
         }
         level.newestSlot = 0;
     }
@@ -342,26 +395,49 @@ void PartitionedConvolver::runTick() noexcept
         const int tickInPeriod = (int) (tick % level.ticksPerPeriod);
         const juce::int64 periodStart = samplesProcessed - (juce::int64) tickInPeriod * headLength;
         for (int c = 0; c < maxChannels; ++c)
-            if (tickInPeriod == level.forwardTick[(size_t) c])
-                transformInput (level, c, periodStart);
+        {
+            for (int p = 0; p < level.numPieces; ++p)
+                if (tickInPeriod == level.forwardTick[(size_t) c][(size_t) p])
+                    transformInput (level, c, p, periodStart);
+            if (tickInPeriod == level.combineTick[(size_t) c])
+                combineInput (level, c);
+        }
         if (tickInPeriod >= level.firstMultiplyTick && tickInPeriod <= level.lastMultiplyTick)
             multiplySlice (level, tickInPeriod - level.firstMultiplyTick);
         for (int c = 0; c < maxChannels; ++c)
-            if (tickInPeriod == level.inverseTick[(size_t) c])
-                transformOutput (level, c, periodStart);
+        {
+            if (tickInPeriod == level.splitTick[(size_t) c])
+                splitOutput (level, c);
+            for (int p = 0; p < level.numPieces; ++p)
+                if (tickInPeriod == level.inverseTick[(size_t) c][(size_t) p])
+                    transformOutput (level, c, p, periodStart);
+        }
     }
 }
 
-void PartitionedConvolver::transformInput (Level& level, int channel, juce::int64 periodStart) noexcept
+void PartitionedConvolver::transformInput (Level& level, int channel, int piece, juce::int64 periodStart) noexcept
 {
     // The input block that ended at the period's start, with the one before it: overlap-save's
     // 2n-sample frame. It becomes the newest entry of the delay line.
+    const float* frame = history[(size_t) channel] + wrap (periodStart - 2 * level.partitionLength, historySize);
+    if (level.numPieces > 1)
+    {
+        level.splitFft->forwardPiece (frame, piece, level.pieceSpectra[(size_t) channel], transformScratch);
+        return;
+    }
     if (channel == 0)
         level.newestSlot = (level.newestSlot + 1) % level.numPartitions;
-    const int frameStart = wrap (periodStart - 2 * level.partitionLength, historySize);
-    level.fft->forward (history[(size_t) channel] + frameStart,
-                        level.inputSpectra[(size_t) channel] +
-                            (size_t) level.newestSlot * (size_t) level.spectrumStride);
+    level.fft->forward (frame, level.inputSpectra[(size_t) channel] +
+                                   (size_t) level.newestSlot * (size_t) level.spectrumStride);
+}
+
+void PartitionedConvolver::combineInput (Level& level, int channel) noexcept
+{
+    if (channel == 0)
+        level.newestSlot = (level.newestSlot + 1) % level.numPartitions;
+    level.splitFft->combine (level.pieceSpectra[(size_t) channel],
+                             level.inputSpectra[(size_t) channel] +
+                                 (size_t) level.newestSlot * (size_t) level.spectrumStride);
 }
 
 void PartitionedConvolver::multiplySlice (Level& level, int slice) noexcept
@@ -401,14 +477,30 @@ void PartitionedConvolver::multiplySlice (Level& level, int slice) noexcept
     }
 }
 
-void PartitionedConvolver::transformOutput (Level& level, int channel, juce::int64 periodStart) noexcept
+void PartitionedConvolver::splitOutput (Level& level, int channel) noexcept
+{
+    level.splitFft->split (level.accumulators[(size_t) channel], level.pieceSpectra[(size_t) channel]);
+}
+
+void PartitionedConvolver::transformOutput (Level& level, int channel, int piece, juce::int64 periodStart) noexcept
 {
     // Overlap-save keeps the second half; it plays from firstTap samples after the block it came from.
     const int n = level.partitionLength;
+    float* out = pending[(size_t) channel];
+    const juce::int64 blockPlaysAt = periodStart - n + level.firstTap;
+    if (level.numPieces > 1)
+    {
+        // The piece holds every numPieces-th sample of the frame, from sample `piece` on.
+        const int pieces = level.numPieces;
+        const int half = level.splitFft->getPieceSize() / 2;
+        level.splitFft->inversePiece (level.pieceSpectra[(size_t) channel], piece, transformScratch);
+        for (int j = 0; j < half; ++j)
+            out[wrap (blockPlaysAt + pieces * j + piece, pendingSize)] += transformScratch[half + j];
+        return;
+    }
     level.fft->inverse (level.accumulators[(size_t) channel], transformScratch);
     const float* block = transformScratch + n;
-    float* out = pending[(size_t) channel];
-    const int at = wrap (periodStart - n + level.firstTap, pendingSize);
+    const int at = wrap (blockPlaysAt, pendingSize);
     const int firstPart = std::min (n, pendingSize - at);
     juce::FloatVectorOperations::add (out + at, block, firstPart);
     juce::FloatVectorOperations::add (out, block + firstPart, n - firstPart);

@@ -2,6 +2,7 @@
 
 #include "engine/AlignedMemory.h"
 #include "engine/RealFft.h"
+#include "engine/SplitRealFft.h"
 #include <array>
 #include <juce_dsp/juce_dsp.h>
 #include <vector>
@@ -16,8 +17,8 @@ namespace quorl
 // frequency domain with a delay line of input spectra. The work one size needs per period of its
 // partition length (forward transform, multiply-accumulate, inverse transform) is spread over the
 // `headLength`-sample ticks of the following period, with the large transforms in ticks of their
-// own, all on the calling thread: every block costs about the same, and no other thread is woken or
-// waited for.
+// own and the largest cut into pieces over several ticks, all on the calling thread: every block costs about the same,
+// and no other thread is woken or waited for.
 class PartitionedConvolver
 {
 public:
@@ -73,28 +74,38 @@ private:
         int numPartitions = 0;
         int firstTap = 0;
         int ticksPerPeriod = 1;
-        // When in its period each step runs: per channel, the forward and inverse transforms, and
-        // between them the ticks that share the multiply-accumulate.
-        std::array<int, maxChannels> forwardTick{}, inverseTick{};
+        // A transform too large for one tick runs in pieces (see SplitRealFft), the forward ones
+        // followed by a tick that combines them, the inverse ones preceded by a tick that splits.
+        int numPieces = 1;
+        // When in its period each step runs, per channel and piece; between the forward and the
+        // inverse steps, the ticks that share the multiply-accumulate.
+        std::array<std::array<int, SplitRealFft::numPieces>, maxChannels> forwardTick{}, inverseTick{};
+        std::array<int, maxChannels> combineTick{ -1, -1 }, splitTick{ -1, -1 };
         int firstMultiplyTick = 0, lastMultiplyTick = 0;
+        int lastFrameTick = 0;  // the last tick that reads the period's input frame
         int spectrumStride = 0; // floats from one partition's spectrum to the next, kept aligned
         const RealFft* fft = nullptr;
+        const SplitRealFft* splitFft = nullptr;
         std::array<float*, maxChannels> responseSpectra{}; // per response channel, scaled for the inverse
         std::array<float*, maxChannels> inputSpectra{};    // per audio channel: the recent input spectra
         std::array<float*, maxChannels> accumulators{};    // per audio channel
+        std::array<float*, maxChannels> pieceSpectra{};    // per audio channel, for transforms in pieces
         int newestSlot = 0;
     };
 
     void planLevels();
     static void scheduleTransforms (Level& level, int& numStaggered);
     void allocate();
+    static size_t pieceSpectraSize (const Level& level);
     void transformResponse (const juce::AudioBuffer<float>& response, float gain);
     void writeHistory (int channel, const float* input, int numSamples) noexcept;
     void renderChunk (int channel, float* output, int numSamples) noexcept;
     void runTick() noexcept;
-    void transformInput (Level& level, int channel, juce::int64 periodStart) noexcept;
+    void transformInput (Level& level, int channel, int piece, juce::int64 periodStart) noexcept;
+    void combineInput (Level& level, int channel) noexcept;
     void multiplySlice (Level& level, int tickInPeriod) noexcept;
-    void transformOutput (Level& level, int channel, juce::int64 periodStart) noexcept;
+    void splitOutput (Level& level, int channel) noexcept;
+    void transformOutput (Level& level, int channel, int piece, juce::int64 periodStart) noexcept;
 
     int irSize = 0;
     int numResponseChannels = 1;
