@@ -91,6 +91,8 @@ void PartitionedConvolver::scheduleTransforms (Level& level, int& numStaggered)
 {
     const int ticks = level.ticksPerPeriod;
     const int pieces = level.numPieces;
+    // A transform in pieces has as many ticks that combine (or split) as pieces, one whole none.
+    const int passes = pieces > 1 ? pieces : 0;
     const int numChannels = (int) level.forwardTick.size();
     for (int c = 0; c < numChannels; ++c)
     {
@@ -100,33 +102,32 @@ void PartitionedConvolver::scheduleTransforms (Level& level, int& numStaggered)
             level.inverseTick[(size_t) c][0] = ticks - 1;
             continue;
         }
-        // Sizes are 4x apart, so the ticks of one size, starting two per size further in (and ending
-        // two earlier), never meet those of a smaller size modulo its period: the channels take
-        // turns, the combining and splitting ticks (when in pieces) after and before the pieces.
-        const int stepsPerChannel = pieces == 1 ? 1 : pieces + 1;
+        // Sizes are 4x apart, so the steps of one size, starting two ticks per size further in (and
+        // ending two earlier), keep off the ticks of smaller sizes' transforms modulo their periods.
+        // The channels take turns: the forward pieces, then the ticks that combine them; the ticks
+        // that split, then the inverse pieces.
         const int firstForward = 2 * numStaggered;
-        const int firstInverse = ticks - 2 * numStaggered - numChannels * stepsPerChannel;
+        const int firstInverse = ticks - 2 * numStaggered - numChannels * (pieces + passes);
         for (int p = 0; p < pieces; ++p)
         {
             level.forwardTick[(size_t) c][(size_t) p] = firstForward + numChannels * p + c;
-            level.inverseTick[(size_t) c][(size_t) p] =
-                firstInverse + numChannels * (stepsPerChannel - pieces) + numChannels * p + c;
+            level.inverseTick[(size_t) c][(size_t) p] = firstInverse + numChannels * (passes + p) + c;
         }
-        if (pieces > 1)
+        for (int s = 0; s < passes; ++s)
         {
-            level.combineTick[(size_t) c] = firstForward + numChannels * pieces + c;
-            level.splitTick[(size_t) c] = firstInverse + c;
+            level.combineTick[(size_t) c][(size_t) s] = firstForward + numChannels * (pieces + s) + c;
+            level.splitTick[(size_t) c][(size_t) s] = firstInverse + numChannels * s + c;
         }
     }
     if (ticks >= minTicksToStagger)
         ++numStaggered;
 
     // The multiply-accumulate starts once every channel's newest spectrum is complete and ends before
-    // the first step of any inverse.
-    const auto& lastChannel = level.forwardTick.back();
-    level.firstMultiplyTick = pieces > 1 ? level.combineTick.back() : lastChannel[(size_t) pieces - 1];
-    level.lastMultiplyTick = pieces > 1 ? level.splitTick.front() : level.inverseTick.front()[0];
-    level.lastFrameTick = lastChannel[(size_t) pieces - 1];
+    // the first inverse step.
+    level.firstMultiplyTick =
+        passes > 0 ? level.combineTick.back()[(size_t) passes - 1] : level.forwardTick.back()[(size_t) pieces - 1];
+    level.lastMultiplyTick = passes > 0 ? level.splitTick.front()[0] : level.inverseTick.front()[0];
+    level.lastFrameTick = level.forwardTick.back()[(size_t) pieces - 1];
 }
 
 void PartitionedConvolver::planLevels()
@@ -394,20 +395,23 @@ void PartitionedConvolver::runTick() noexcept
     {
         const int tickInPeriod = (int) (tick % level.ticksPerPeriod);
         const juce::int64 periodStart = samplesProcessed - (juce::int64) tickInPeriod * headLength;
+        const int passes = level.numPieces > 1 ? level.numPieces : 0;
         for (int c = 0; c < maxChannels; ++c)
         {
             for (int p = 0; p < level.numPieces; ++p)
                 if (tickInPeriod == level.forwardTick[(size_t) c][(size_t) p])
                     transformInput (level, c, p, periodStart);
-            if (tickInPeriod == level.combineTick[(size_t) c])
-                combineInput (level, c);
+            for (int s = 0; s < passes; ++s)
+                if (tickInPeriod == level.combineTick[(size_t) c][(size_t) s])
+                    combineInput (level, c, s);
         }
         if (tickInPeriod >= level.firstMultiplyTick && tickInPeriod <= level.lastMultiplyTick)
             multiplySlice (level, tickInPeriod - level.firstMultiplyTick);
         for (int c = 0; c < maxChannels; ++c)
         {
-            if (tickInPeriod == level.splitTick[(size_t) c])
-                splitOutput (level, c);
+            for (int s = 0; s < passes; ++s)
+                if (tickInPeriod == level.splitTick[(size_t) c][(size_t) s])
+                    splitOutput (level, c, s);
             for (int p = 0; p < level.numPieces; ++p)
                 if (tickInPeriod == level.inverseTick[(size_t) c][(size_t) p])
                     transformOutput (level, c, p, periodStart);
@@ -431,13 +435,14 @@ void PartitionedConvolver::transformInput (Level& level, int channel, int piece,
                                    (size_t) level.newestSlot * (size_t) level.spectrumStride);
 }
 
-void PartitionedConvolver::combineInput (Level& level, int channel) noexcept
+void PartitionedConvolver::combineInput (Level& level, int channel, int slice) noexcept
 {
-    if (channel == 0)
+    if (channel == 0 && slice == 0)
         level.newestSlot = (level.newestSlot + 1) % level.numPartitions;
     level.splitFft->combine (level.pieceSpectra[(size_t) channel],
                              level.inputSpectra[(size_t) channel] +
-                                 (size_t) level.newestSlot * (size_t) level.spectrumStride);
+                                 (size_t) level.newestSlot * (size_t) level.spectrumStride,
+                             slice, level.numPieces);
 }
 
 void PartitionedConvolver::multiplySlice (Level& level, int slice) noexcept
@@ -477,9 +482,10 @@ void PartitionedConvolver::multiplySlice (Level& level, int slice) noexcept
     }
 }
 
-void PartitionedConvolver::splitOutput (Level& level, int channel) noexcept
+void PartitionedConvolver::splitOutput (Level& level, int channel, int slice) noexcept
 {
-    level.splitFft->split (level.accumulators[(size_t) channel], level.pieceSpectra[(size_t) channel]);
+    level.splitFft->split (level.accumulators[(size_t) channel], level.pieceSpectra[(size_t) channel], slice,
+                           level.numPieces);
 }
 
 void PartitionedConvolver::transformOutput (Level& level, int channel, int piece, juce::int64 periodStart) noexcept

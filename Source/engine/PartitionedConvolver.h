@@ -75,12 +75,13 @@ private:
         int firstTap = 0;
         int ticksPerPeriod = 1;
         // A transform too large for one tick runs in pieces (see SplitRealFft), the forward ones
-        // followed by a tick that combines them, the inverse ones preceded by a tick that splits.
+        // followed by ticks that combine them, the inverse ones preceded by ticks that split the
+        // spectrum, numPieces of each (none for a whole transform).
         int numPieces = 1;
-        // When in its period each step runs, per channel and piece; between the forward and the
-        // inverse steps, the ticks that share the multiply-accumulate.
-        std::array<std::array<int, SplitRealFft::numPieces>, maxChannels> forwardTick{}, inverseTick{};
-        std::array<int, maxChannels> combineTick{ -1, -1 }, splitTick{ -1, -1 };
+        // When in its period each step runs, per channel and piece or slice; between the forward and
+        // the inverse steps, the ticks that share the multiply-accumulate.
+        using StepTicks = std::array<std::array<int, SplitRealFft::numPieces>, maxChannels>;
+        StepTicks forwardTick{}, inverseTick{}, combineTick{}, splitTick{};
         int firstMultiplyTick = 0, lastMultiplyTick = 0;
         int lastFrameTick = 0;  // the last tick that reads the period's input frame
         int spectrumStride = 0; // floats from one partition's spectrum to the next, kept aligned
@@ -102,9 +103,9 @@ private:
     void renderChunk (int channel, float* output, int numSamples) noexcept;
     void runTick() noexcept;
     void transformInput (Level& level, int channel, int piece, juce::int64 periodStart) noexcept;
-    void combineInput (Level& level, int channel) noexcept;
+    void combineInput (Level& level, int channel, int slice) noexcept;
     void multiplySlice (Level& level, int tickInPeriod) noexcept;
-    void splitOutput (Level& level, int channel) noexcept;
+    void splitOutput (Level& level, int channel, int slice) noexcept;
     void transformOutput (Level& level, int channel, int piece, juce::int64 periodStart) noexcept;
 
     int irSize = 0;

@@ -1,5 +1,6 @@
 #include "engine/SplitRealFft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -9,42 +10,6 @@ namespace quorl
 {
 namespace
 {
-struct Complex
-{
-    float re, im;
-};
-
-Complex operator+ (Complex a, Complex b) noexcept
-{
-    return { a.re + b.re, a.im + b.im };
-}
-Complex operator- (Complex a, Complex b) noexcept
-{
-    return { a.re - b.re, a.im - b.im };
-}
-Complex operator* (Complex a, Complex b) noexcept
-{
-    return { a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re };
-}
-Complex conj (Complex a) noexcept
-{
-    return { a.re, -a.im };
-}
-Complex timesI (Complex a) noexcept
-{
-    return { -a.im, a.re };
-}
-
-Complex bin (const float* spectrum, int k) noexcept
-{
-    return { spectrum[2 * k], spectrum[2 * k + 1] };
-}
-void setBin (float* spectrum, int k, Complex value) noexcept
-{
-    spectrum[2 * k] = value.re;
-    spectrum[2 * k + 1] = value.im;
-}
-
 size_t alignedSize (size_t numFloats)
 {
     return (numFloats + 15) / 16 * 16;
@@ -83,57 +48,95 @@ void SplitRealFft::forwardPiece (const float* time, int piece, float* pieceSpect
     pieceFft.forward (scratch, pieceSpectra + (size_t) piece * (size_t) pieceStride);
 }
 
-void SplitRealFft::combine (const float* pieceSpectra, float* spectrum) const noexcept
+void SplitRealFft::combine (const float* pieceSpectra, float* spectrum, int slice, int numSlices) const noexcept
 {
-    // X[k] = sum over r of W^(r k) X_r[k mod L], with W = exp (-2 pi i / size) and L the piece size.
-    // Bins k and k + L come from the same four bins of the pieces, W^(r L) being (-i)^r.
-    const float* x[numPieces];
-    for (int r = 0; r < numPieces; ++r)
-        x[r] = pieceSpectra + (size_t) r * (size_t) pieceStride;
+    // X[k] = the sum over r of W^(r k) X_r[k mod L], with W = exp (-2 pi i / size) and L the piece
+    // size; bins k and k + L use the same four bins of the pieces, W^(r L) being (-i)^r. A real
+    // sequence's spectrum above its middle mirrors the bins below it, so the bins from L / 2 up take
+    // the pieces' bins L - k, conjugated.
+    const float* __restrict x0 = pieceSpectra;
+    const float* __restrict x1 = x0 + pieceStride;
+    const float* __restrict x2 = x1 + pieceStride;
+    const float* __restrict x3 = x2 + pieceStride;
+    const float* __restrict w = twiddles.data();
+    float* __restrict low = spectrum;
+    float* __restrict high = spectrum + 2 * (size_t) pieceSize;
     const int half = pieceSize / 2;
 
-    for (int k = 0; k < pieceSize; ++k)
+    const auto butterfly = [&] (int k, int from, float sign)
     {
-        // A real sequence's spectrum above its middle mirrors the bins below it.
-        const bool mirrored = k > half;
-        const auto pieceBin = [&] (int r) { return mirrored ? conj (bin (x[r], pieceSize - k)) : bin (x[r], k); };
-        const Complex w1 = bin (twiddles.data(), k);
-        const Complex w2 = w1 * w1;
-        const Complex w3 = w2 * w1;
-        const Complex b0 = pieceBin (0), b1 = w1 * pieceBin (1), b2 = w2 * pieceBin (2), b3 = w3 * pieceBin (3);
-        const Complex sum02 = b0 + b2, difference02 = b0 - b2, sum13 = b1 + b3, difference13 = b1 - b3;
-        setBin (spectrum, k, sum02 + sum13);
-        setBin (spectrum, k + pieceSize, difference02 - timesI (difference13));
-    }
+        const float w1r = w[2 * k], w1i = w[2 * k + 1];
+        const float w2r = w1r * w1r - w1i * w1i, w2i = 2.0f * w1r * w1i;
+        const float w3r = w2r * w1r - w2i * w1i, w3i = w2r * w1i + w2i * w1r;
+        const float a0r = x0[2 * from], a0i = sign * x0[2 * from + 1];
+        const float a1r = x1[2 * from], a1i = sign * x1[2 * from + 1];
+        const float a2r = x2[2 * from], a2i = sign * x2[2 * from + 1];
+        const float a3r = x3[2 * from], a3i = sign * x3[2 * from + 1];
+        const float b1r = w1r * a1r - w1i * a1i, b1i = w1r * a1i + w1i * a1r;
+        const float b2r = w2r * a2r - w2i * a2i, b2i = w2r * a2i + w2i * a2r;
+        const float b3r = w3r * a3r - w3i * a3i, b3i = w3r * a3i + w3i * a3r;
+        const float s02r = a0r + b2r, s02i = a0i + b2i, d02r = a0r - b2r, d02i = a0i - b2i;
+        const float s13r = b1r + b3r, s13i = b1i + b3i, d13r = b1r - b3r, d13i = b1i - b3i;
+        low[2 * k] = s02r + s13r;
+        low[2 * k + 1] = s02i + s13i;
+        // d02 - i d13
+        high[2 * k] = d02r + d13i;
+        high[2 * k + 1] = d02i - d13r;
+    };
+    const int begin = pieceSize * slice / numSlices, end = pieceSize * (slice + 1) / numSlices;
+    for (int k = begin; k < std::min (end, half + 1); ++k)
+        butterfly (k, k, 1.0f);
+    for (int k = std::max (begin, half + 1); k < end; ++k)
+        butterfly (k, pieceSize - k, -1.0f);
+
     // The last bin, k = 2 L: the twiddles of bin 0, with signs (-1)^r.
-    const Complex b0 = bin (x[0], 0), b1 = bin (x[1], 0), b2 = bin (x[2], 0), b3 = bin (x[3], 0);
-    setBin (spectrum, 2 * pieceSize, (b0 + b2) - (b1 + b3));
+    if (slice == numSlices - 1)
+    {
+        high[2 * pieceSize] = (x0[0] + x2[0]) - (x1[0] + x3[0]);
+        high[2 * pieceSize + 1] = (x0[1] + x2[1]) - (x1[1] + x3[1]);
+    }
 }
 
-void SplitRealFft::split (const float* spectrum, float* pieceSpectra) const noexcept
+void SplitRealFft::split (const float* spectrum, float* pieceSpectra, int slice, int numSlices) const noexcept
 {
     // Z_r[k] = W^(-r k) times the sum over q of X[k + q L] i^(r q), for k up to L / 2, where the
     // bins above size / 2 mirror those below it; sample 4 j + r of the inverse is then the inverse
     // of Z_r at j.
-    float* z[numPieces];
-    for (int r = 0; r < numPieces; ++r)
-        z[r] = pieceSpectra + (size_t) r * (size_t) pieceStride;
+    float* __restrict z0 = pieceSpectra;
+    float* __restrict z1 = z0 + pieceStride;
+    float* __restrict z2 = z1 + pieceStride;
+    float* __restrict z3 = z2 + pieceStride;
+    const float* __restrict w = twiddles.data();
+    const float* __restrict x = spectrum;
+    const int quarter = pieceSize; // bins from X[k] to X[k + L]
 
-    for (int k = 0; k <= pieceSize / 2; ++k)
+    const int numBins = pieceSize / 2 + 1;
+    for (int k = numBins * slice / numSlices; k < numBins * (slice + 1) / numSlices; ++k)
     {
-        const Complex c0 = bin (spectrum, k);
-        const Complex c1 = bin (spectrum, k + pieceSize);
-        const Complex c2 = conj (bin (spectrum, 2 * pieceSize - k));
-        const Complex c3 = conj (bin (spectrum, pieceSize - k));
-        const Complex sum02 = c0 + c2, difference02 = c0 - c2, sum13 = c1 + c3, difference13 = c1 - c3;
+        const float c0r = x[2 * k], c0i = x[2 * k + 1];
+        const float c1r = x[2 * (k + quarter)], c1i = x[2 * (k + quarter) + 1];
+        const float c2r = x[2 * (2 * quarter - k)], c2i = -x[2 * (2 * quarter - k) + 1];
+        const float c3r = x[2 * (quarter - k)], c3i = -x[2 * (quarter - k) + 1];
+        const float s02r = c0r + c2r, s02i = c0i + c2i, d02r = c0r - c2r, d02i = c0i - c2i;
+        const float s13r = c1r + c3r, s13i = c1i + c3i, d13r = c1r - c3r, d13i = c1i - c3i;
+        // Conjugated twiddles.
+        const float w1r = w[2 * k], w1i = -w[2 * k + 1];
+        const float w2r = w1r * w1r - w1i * w1i, w2i = 2.0f * w1r * w1i;
+        const float w3r = w2r * w1r - w2i * w1i, w3i = w2r * w1i + w2i * w1r;
 
-        const Complex w1 = conj (bin (twiddles.data(), k));
-        const Complex w2 = w1 * w1;
-        const Complex w3 = w2 * w1;
-        setBin (z[0], k, sum02 + sum13);
-        setBin (z[1], k, w1 * (difference02 + timesI (difference13)));
-        setBin (z[2], k, w2 * (sum02 - sum13));
-        setBin (z[3], k, w3 * (difference02 - timesI (difference13)));
+        z0[2 * k] = s02r + s13r;
+        z0[2 * k + 1] = s02i + s13i;
+        // d02 + i d13
+        const float e1r = d02r - d13i, e1i = d02i + d13r;
+        z1[2 * k] = w1r * e1r - w1i * e1i;
+        z1[2 * k + 1] = w1r * e1i + w1i * e1r;
+        const float e2r = s02r - s13r, e2i = s02i - s13i;
+        z2[2 * k] = w2r * e2r - w2i * e2i;
+        z2[2 * k + 1] = w2r * e2i + w2i * e2r;
+        // d02 - i d13
+        const float e3r = d02r + d13i, e3i = d02i - d13r;
+        z3[2 * k] = w3r * e3r - w3i * e3i;
+        z3[2 * k + 1] = w3r * e3i + w3i * e3r;
     }
 }
 

@@ -30,11 +30,12 @@ public:
     // Transforms the samples time[4 j + piece] into the piece's spectrum. `scratch` holds
     // getPieceSize() floats.
     void forwardPiece (const float* time, int piece, float* pieceSpectra, float* scratch) const noexcept;
-    // The size / 2 + 1 bins of the full transform, from all four pieces' spectra.
-    void combine (const float* pieceSpectra, float* spectrum) const noexcept;
+    // The size / 2 + 1 bins of the full transform, from all four pieces' spectra. The work can be cut
+    // into `numSlices` calls, each doing its `slice`, in any order.
+    void combine (const float* pieceSpectra, float* spectrum, int slice = 0, int numSlices = 1) const noexcept;
 
-    // Splits size / 2 + 1 bins into the spectra of the four residues' samples.
-    void split (const float* spectrum, float* pieceSpectra) const noexcept;
+    // Splits size / 2 + 1 bins into the spectra of the four residues' samples, in slices as above.
+    void split (const float* spectrum, float* pieceSpectra, int slice = 0, int numSlices = 1) const noexcept;
     // The piece's samples, time[j] standing for the full inverse's sample 4 j + piece; the piece's
     // spectrum is overwritten.
     void inversePiece (float* pieceSpectra, int piece, float* time) const noexcept;
