@@ -3,6 +3,7 @@
 #include "support/ProcessorHarness.h"
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <pthread.h>
 #include <thread>
 
 using namespace quorl::test;
@@ -185,6 +186,39 @@ TEST (Engines, TheLatestRequestWins)
         EXPECT_EQ (currentIrSize (processor), roomLength (picked));
         EXPECT_FALSE (processor.getEngineHandover().hasDelivery());
     }
+}
+
+TEST (Engines, TheLoaderRunsAmongOrdinaryThreadsEvenWhenStartedFromARealTimeThread)
+{
+    // Hosts may prepare on their audio thread, and a thread inherits its creator's scheduling: a loader
+    // building at real-time priority would hold up audio threads of that priority on its core.
+    std::atomic<int> loaderPolicy{ -1 };
+    bool startedFromRealTime = false;
+    std::thread preparing (
+        [&]
+        {
+            sched_param realTime{};
+            realTime.sched_priority = sched_get_priority_min (SCHED_FIFO);
+            startedFromRealTime = pthread_setschedparam (pthread_self(), SCHED_FIFO, &realTime) == 0;
+            quorl::RoomLoader loader (
+                [&]
+                {
+                    int policy = -1;
+                    sched_param parameters{};
+                    pthread_getschedparam (pthread_self(), &policy, &parameters);
+                    loaderPolicy = policy;
+                    return false;
+                });
+            loader.start();
+            for (int i = 0; i < 5000 && loaderPolicy.load() == -1; ++i)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            loader.stop();
+        });
+    preparing.join();
+
+    if (! startedFromRealTime)
+        GTEST_SKIP() << "this system does not allow real-time scheduling";
+    EXPECT_EQ (loaderPolicy.load(), SCHED_OTHER);
 }
 
 TEST (Engines, AStaleDeliveryIsRetiredUnheard)
