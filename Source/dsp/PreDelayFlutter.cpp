@@ -48,13 +48,18 @@ void PreDelayFlutter::process (juce::AudioBuffer<float>& block,
     }
     silentRun = silentInput ? std::min (silentRun + numSamples, getLineLength()) : 0;
 
+    // Without flutter the oscillator moves nothing (its share of the delay is exactly zero), so the
+    // block has one delay and the per-sample sine is skipped.
+    const bool steady = flutterAmount == 0.0f;
+    if (steady)
+        preDelayLine.setDelay (delayInSamples (preDelayMs, flutterAmount, 0.0f, sampleRate));
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float gain = inputGain.getNextValue();
-        const float oscillator = std::sin (flutterPhase);
+        if (! steady)
+            preDelayLine.setDelay (delayInSamples (preDelayMs, flutterAmount, std::sin (flutterPhase), sampleRate));
         advanceFlutterPhase (phaseIncrement);
-
-        preDelayLine.setDelay (delayInSamples (preDelayMs, flutterAmount, oscillator, sampleRate));
 
         // Read before write, so the output is exactly `delay` samples old.
         for (int c = 0; c < numChannels; ++c)

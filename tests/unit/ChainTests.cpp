@@ -88,6 +88,54 @@ TEST (PreDelay, FlutterStaysWithinATurnAtRatesBelowItsOwnFrequency)
     }
 }
 
+TEST (PreDelay, WithoutFlutterPlaysExactlyAsADelaySetAtEverySample)
+{
+    // The stage sets its delay once a block when flutter is off; the reference sets it every sample
+    // from the oscillator, as flutter does, under a moving input gain and blocks of several sizes.
+    constexpr double rate = 48000.0;
+    constexpr float preDelayMs = 37.3f;
+    const auto input = noiseBlock (2, 20000, 41);
+
+    quorl::PreDelayFlutter stage;
+    stage.prepare ({ rate, 4096, 2 });
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> reference (
+        quorl::PreDelayFlutter::maximumDelayAtConstruction);
+    reference.setMaximumDelayInSamples ((int) (0.5 * rate + 0.5));
+    reference.prepare ({ rate, 4096, 2 });
+    juce::SmoothedValue<float> stageGain (1.0f), referenceGain (1.0f);
+    stageGain.reset (rate, 0.05);
+    referenceGain.reset (rate, 0.05);
+    stageGain.setTargetValue (0.25f);
+    referenceGain.setTargetValue (0.25f);
+
+    auto played = input;
+    float phase = 0.0f;
+    const float phaseIncrement = quorl::PreDelayFlutter::twoPi * 0.1f / (float) rate;
+    const int blocks[] = { 1, 64, 333, 4096, 7 };
+    for (int start = 0, b = 0; start < input.getNumSamples(); ++b)
+    {
+        const int length = std::min (blocks[b % 5], input.getNumSamples() - start);
+        juce::AudioBuffer<float> block (played.getArrayOfWritePointers(), 2, start, length);
+        stage.process (block, length, preDelayMs, 0.0f, rate, stageGain);
+        for (int i = start; i < start + length; ++i)
+        {
+            const float gain = referenceGain.getNextValue();
+            reference.setDelay (quorl::PreDelayFlutter::delayInSamples (preDelayMs, 0.0f, std::sin (phase), rate));
+            phase += phaseIncrement;
+            if (phase > quorl::PreDelayFlutter::twoPi)
+                phase -= quorl::PreDelayFlutter::twoPi;
+            for (int c = 0; c < 2; ++c)
+            {
+                const float delayed = reference.popSample (c);
+                reference.pushSample (c, gain * input.getSample (c, i));
+                ASSERT_EQ (played.getSample (c, i), delayed) << "sample " << i << ", channel " << c;
+            }
+        }
+        start += length;
+    }
+    EXPECT_EQ (stage.flutterPhase, phase) << "the oscillator runs on, for when flutter is turned up";
+}
+
 TEST (LoFi, QuantiserRoundsToNearestStepHalvesAwayFromZero)
 {
     const std::pair<float, float> cases[] = { { 0.5f, 0.5f },           { 0.3f, 0.296875f },     { -0.3f, -0.296875f },
