@@ -103,7 +103,7 @@ std::unique_ptr<QuorlAudioProcessor> makePlugin (int room, int blockSize, ChainS
 }
 
 RunFigures runBlocks (int blockSize, int numBlocks, Pacing pacing,
-                      const std::function<void (juce::AudioBuffer<float>&)>& processBlock)
+                      const std::function<void (juce::AudioBuffer<float>&)>& processBlock, int schedulePeriod)
 {
     const bool paced = pacing != Pacing::freeRunning;
     static const auto noise = makeNoise ((int) sampleRate * 3);
@@ -158,6 +158,19 @@ RunFigures runBlocks (int blockSize, int numBlocks, Pacing pacing,
     figures.mostBlockCpuOverBudget = *std::max_element (blockCpuSeconds.begin(), blockCpuSeconds.end()) / budget;
     figures.blocksOverBudgetInCpu = (int) std::count_if (blockCpuSeconds.begin(), blockCpuSeconds.end(),
                                                          [budget] (double s) { return s > budget; });
+    if (paced && schedulePeriod > 0 && numBlocks >= schedulePeriod)
+    {
+        std::vector<double> atPosition;
+        for (int position = 0; position < schedulePeriod; ++position)
+        {
+            atPosition.clear();
+            for (int b = position; b < numBlocks; b += schedulePeriod)
+                atPosition.push_back (blockCpuSeconds[(size_t) b]);
+            const auto middle = atPosition.begin() + (std::ptrdiff_t) atPosition.size() / 2;
+            std::nth_element (atPosition.begin(), middle, atPosition.end());
+            figures.schedulePeakCpuOverBudget = std::max (figures.schedulePeakCpuOverBudget, *middle / budget);
+        }
+    }
     std::sort (blockCpuSeconds.begin(), blockCpuSeconds.end());
     figures.p999BlockCpuOverBudget = blockCpuSeconds[(size_t) ((numBlocks - 1) * 999 / 1000)] / budget;
     std::sort (blockSeconds.begin(), blockSeconds.end());

@@ -68,6 +68,11 @@ struct RunFigures
     double p999BlockCpuOverBudget = 0.0;
     int blocksOverBudgetInCpu = 0;
 
+    // Paced runs given a schedule period: the blocks' own CPU at each position in the period (blocks
+    // a period apart run the same steps of every engine's schedule), the median at the costliest
+    // position / the budget. The schedule's own peak, which time lost to other programs hardly moves.
+    double schedulePeakCpuOverBudget = 0.0;
+
     // What the system did to the measuring thread during the run: page faults it took, and how often
     // it was taken off its core while runnable.
     long pageFaults = 0;
@@ -86,9 +91,10 @@ enum class Pacing
 };
 
 // Feeds `numBlocks` blocks of `blockSize` stereo samples through `processBlock`, which gets the
-// block (input in, output out) and must process it in place.
+// block (input in, output out) and must process it in place. `schedulePeriod`, in blocks, is the
+// longest period of the engines' schedules, for the schedule's own peak.
 RunFigures runBlocks (int blockSize, int numBlocks, Pacing pacing,
-                      const std::function<void (juce::AudioBuffer<float>&)>& processBlock);
+                      const std::function<void (juce::AudioBuffer<float>&)>& processBlock, int schedulePeriod = 0);
 
 // One line of a summary table, printed side by side with its neighbours after all benchmarks ran.
 struct SummaryRow

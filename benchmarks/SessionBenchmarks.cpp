@@ -43,33 +43,44 @@ std::function<void (juce::AudioBuffer<float>&)> inTurn (std::vector<Instance>& i
     };
 }
 
+// The longest period of an engine's schedule for `ir`, in blocks.
+int schedulePeriodOf (const juce::AudioBuffer<float>& ir)
+{
+    const PartitionedConvolver engine (ir);
+    return engine.getPartitioning().back().length / blockSize;
+}
+
 // At real-time priority where the system allows it (the session's rows say whether it did).
-RunFigures runPaced (const std::function<void (juce::AudioBuffer<float>&)>& process, double seconds)
+RunFigures runPaced (const std::function<void (juce::AudioBuffer<float>&)>& process, double seconds, int schedulePeriod)
 {
     makeThisThreadRealTime();
-    auto figures = runBlocks (blockSize, (int) (seconds * sampleRate) / blockSize, Pacing::sleeping, process);
+    auto figures =
+        runBlocks (blockSize, (int) (seconds * sampleRate) / blockSize, Pacing::sleeping, process, schedulePeriod);
     restoreOrdinaryScheduling();
     return figures;
 }
 
 void addSessionRow (const std::string& label, const RunFigures& figures, bool realTime)
 {
-    addSummaryRow ({ "A session of sixteen at real-time pace, longest room, 64-sample blocks (budget 1.333 ms): block "
-                     "wall time / budget (99.9th percentile, worst), blocks over budget, CPU s per audio s (all "
-                     "threads, inside the blocks, per instance inside the blocks), the CPU blocks used themselves / "
-                     "budget (99.9th percentile, most), blocks whose own CPU exceeded it",
-                     label + (realTime ? ", SCHED_FIFO" : ", ordinary priority"),
-                     { { "p99.9", figures.p999BlockOverBudget },
-                       { "worst", figures.worstBlockOverBudget },
-                       { "over budget", (double) figures.blocksOverBudget },
-                       { "all threads", figures.processCpuPerAudioSecond },
-                       { "CPU in blocks", figures.blockCpuPerAudioSecond },
-                       { "per instance", figures.blockCpuPerAudioSecond / sessionSize },
-                       { "own CPU p99.9", figures.p999BlockCpuOverBudget },
-                       { "most own CPU", figures.mostBlockCpuOverBudget },
-                       { "over in CPU", (double) figures.blocksOverBudgetInCpu },
-                       { "preempted", (double) figures.preemptions },
-                       { "blocks", (double) figures.numBlocks } } });
+    addSummaryRow (
+        { "A session of sixteen at real-time pace, longest room, 64-sample blocks (budget 1.333 ms): block "
+          "wall time / budget (99.9th percentile, worst), blocks over budget, CPU s per audio s (all "
+          "threads, inside the blocks, per instance inside the blocks), the CPU blocks used themselves / "
+          "budget (99.9th percentile, most), blocks whose own CPU exceeded it, the schedule's own peak (the median "
+          "own CPU at the costliest position in the engines' longest period / budget)",
+          label + (realTime ? ", SCHED_FIFO" : ", ordinary priority"),
+          { { "p99.9", figures.p999BlockOverBudget },
+            { "worst", figures.worstBlockOverBudget },
+            { "over budget", (double) figures.blocksOverBudget },
+            { "all threads", figures.processCpuPerAudioSecond },
+            { "CPU in blocks", figures.blockCpuPerAudioSecond },
+            { "per instance", figures.blockCpuPerAudioSecond / sessionSize },
+            { "own CPU p99.9", figures.p999BlockCpuOverBudget },
+            { "most own CPU", figures.mostBlockCpuOverBudget },
+            { "over in CPU", (double) figures.blocksOverBudgetInCpu },
+            { "schedule peak", figures.schedulePeakCpuOverBudget },
+            { "preempted", (double) figures.preemptions },
+            { "blocks", (double) figures.numBlocks } } });
 }
 
 std::vector<Instance> pluginsOf (std::vector<std::unique_ptr<QuorlAudioProcessor>>& plugins)
@@ -140,6 +151,7 @@ void session (benchmark::State& state)
 {
     const double seconds = sessionSeconds;
     const auto ir = loadShapedRoom (longestRoom);
+    const int schedulePeriod = schedulePeriodOf (ir);
     const bool realTime = makeThisThreadRealTime();
     restoreOrdinaryScheduling();
 
@@ -152,13 +164,13 @@ void session (benchmark::State& state)
         for (int i = 0; i < sessionSize; ++i)
             plugins.push_back (makePlugin (longestRoom, blockSize, ChainSettings::defaults));
         auto plugInstances = pluginsOf (plugins);
-        const auto busy = runPaced (inTurn (plugInstances, Feed::sound), seconds);
+        const auto busy = runPaced (inTurn (plugInstances, Feed::sound), seconds, schedulePeriod);
         addSessionRow ("plug-in x16, playing, " + std::to_string ((int) seconds) + " s", busy, realTime);
         // Late blocks are the session's own only if a thread that does nothing loses less time.
         reportStalls (seconds / 4, blockSize / sampleRate);
 
         playSilenceUntilIdle (plugInstances);
-        const auto idle = runPaced (inTurn (plugInstances, Feed::silence), seconds / 3);
+        const auto idle = runPaced (inTurn (plugInstances, Feed::silence), seconds / 3, schedulePeriod);
         addSessionRow ("plug-in x16, silent past the room, " + std::to_string ((int) (seconds / 3)) + " s", idle,
                        realTime);
         for (auto& plugin : plugins)
@@ -197,7 +209,7 @@ void session (benchmark::State& state)
             for (int i = 0; i < sessionSize; ++i)
                 made.push_back (make());
             Engines engines (std::move (made));
-            const auto figures = runPaced (inTurn (engines.instances, Feed::sound), runSeconds);
+            const auto figures = runPaced (inTurn (engines.instances, Feed::sound), runSeconds, schedulePeriod);
             addSessionRow (label + ", " + std::to_string ((int) runSeconds) + " s", figures, realTime);
         };
         engineRun (
