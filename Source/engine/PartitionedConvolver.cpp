@@ -283,9 +283,9 @@ void PartitionedConvolver::transformResponse (const juce::AudioBuffer<float>& re
 int PartitionedConvolver::nextSchedulePhase() noexcept
 {
     // Successive engines step 105 ticks on through the longest period (256 ticks). Modelled on one
-    // engine's measured cost per tick, any 8 to 64 engines made in a row that play together meet no
-    // block more than twice as costly as their average one (16: 1.55 times), where one phase for all
-    // gives 9.7 times.
+    // engine's cost per tick measured in a session of sixteen (caches cold), any 8 to 64 engines made
+    // in a row that play together meet no block more than 1.32 times as costly as their average one
+    // (16: 1.14 times), where one phase for all gives 2.3 times.
     static std::atomic<unsigned int> enginesMade{ 0 };
     return (int) (enginesMade.fetch_add (1, std::memory_order_relaxed) * 105u % 256u);
 }
@@ -388,35 +388,77 @@ void PartitionedConvolver::renderChunk (int channel, float* output, int numSampl
     kernels::convolveDirect (taps.data(), (int) taps.size(), now, output, numSamples);
 }
 
-void PartitionedConvolver::runTick() noexcept
+template <typename Levels, typename Visit>
+void PartitionedConvolver::forEachStep (Levels& levels, juce::int64 tick, Visit&& visit)
 {
-    const juce::int64 tick = samplesProcessed / headLength;
     for (auto& level : levels)
     {
         const int tickInPeriod = (int) (tick % level.ticksPerPeriod);
-        const juce::int64 periodStart = samplesProcessed - (juce::int64) tickInPeriod * headLength;
         const int passes = level.numPieces > 1 ? level.numPieces : 0;
         for (int c = 0; c < maxChannels; ++c)
         {
             for (int p = 0; p < level.numPieces; ++p)
                 if (tickInPeriod == level.forwardTick[(size_t) c][(size_t) p])
-                    transformInput (level, c, p, periodStart);
+                    visit (level, Step::forward, c, p, tickInPeriod);
             for (int s = 0; s < passes; ++s)
                 if (tickInPeriod == level.combineTick[(size_t) c][(size_t) s])
-                    combineInput (level, c, s);
+                    visit (level, Step::combine, c, s, tickInPeriod);
         }
         if (tickInPeriod >= level.firstMultiplyTick && tickInPeriod <= level.lastMultiplyTick)
-            multiplySlice (level, tickInPeriod - level.firstMultiplyTick);
+            visit (level, Step::multiply, 0, tickInPeriod - level.firstMultiplyTick, tickInPeriod);
         for (int c = 0; c < maxChannels; ++c)
         {
             for (int s = 0; s < passes; ++s)
                 if (tickInPeriod == level.splitTick[(size_t) c][(size_t) s])
-                    splitOutput (level, c, s);
+                    visit (level, Step::split, c, s, tickInPeriod);
             for (int p = 0; p < level.numPieces; ++p)
                 if (tickInPeriod == level.inverseTick[(size_t) c][(size_t) p])
-                    transformOutput (level, c, p, periodStart);
+                    visit (level, Step::inverse, c, p, tickInPeriod);
         }
     }
+}
+
+void PartitionedConvolver::runTick() noexcept
+{
+    forEachStep (levels, samplesProcessed / headLength,
+                 [this] (Level& level, Step step, int channel, int index, int tickInPeriod)
+                 {
+                     const juce::int64 periodStart = samplesProcessed - (juce::int64) tickInPeriod * headLength;
+                     switch (step)
+                     {
+                     case Step::forward:
+                         transformInput (level, channel, index, periodStart);
+                         break;
+                     case Step::combine:
+                         combineInput (level, channel, index);
+                         break;
+                     case Step::multiply:
+                         multiplySlice (level, index);
+                         break;
+                     case Step::split:
+                         splitOutput (level, channel, index);
+                         break;
+                     case Step::inverse:
+                         transformOutput (level, channel, index, periodStart);
+                         break;
+                     }
+                 });
+}
+
+PartitionedConvolver::TickWork PartitionedConvolver::getTickWork (juce::int64 tick) const
+{
+    TickWork work;
+    forEachStep (levels, tick,
+                 [&work] (const Level& level, Step step, int, int, int)
+                 {
+                     if (step == Step::multiply)
+                         return;
+                     // A piece, or a pass over a piece's share of the bins, counts as the piece's size.
+                     const int points = 2 * level.partitionLength / level.numPieces;
+                     work.transformPoints += points;
+                     work.largestStep = std::max (work.largestStep, points);
+                 });
+    return work;
 }
 
 void PartitionedConvolver::transformInput (Level& level, int channel, int piece, juce::int64 periodStart) noexcept

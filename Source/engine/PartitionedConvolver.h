@@ -56,6 +56,18 @@ public:
     // a -6 dBFS signal's peak would need t below -162 dBFS, where 24-bit audio has no step but zero.
     bool isIdle() const noexcept { return samplesProcessed - lastHeard >= quietAfter; }
 
+    // The transform work of one tick of the schedule, counted rather than timed, for models of
+    // engines that play together: the points of the transform steps it runs (a piece of a transform
+    // in pieces, or a pass that combines or splits a piece's share of the bins, counts as the piece's
+    // size) and the largest of them. `tick` counts 64-sample ticks from the start of an engine at
+    // phase 0; an engine at phase p runs at its tick t what this one runs at t + p.
+    struct TickWork
+    {
+        int transformPoints = 0;
+        int largestStep = 0;
+    };
+    TickWork getTickWork (juce::int64 tick) const;
+
     // The partition sizes the response was cut into, from the head towards the tail.
     struct PartitionSize
     {
@@ -101,6 +113,18 @@ private:
     void transformResponse (const juce::AudioBuffer<float>& response, float gain);
     void writeHistory (int channel, const float* input, int numSamples) noexcept;
     void renderChunk (int channel, float* output, int numSamples) noexcept;
+    enum class Step
+    {
+        forward,
+        combine,
+        multiply,
+        split,
+        inverse,
+    };
+    // Calls visit (level, step, channel, piece or slice, tick in the level's period) for every step
+    // the schedule runs at `tick`, in the order they must run.
+    template <typename Levels, typename Visit>
+    static void forEachStep (Levels& levels, juce::int64 tick, Visit&& visit);
     void runTick() noexcept;
     void transformInput (Level& level, int channel, int piece, juce::int64 periodStart) noexcept;
     void combineInput (Level& level, int channel, int slice) noexcept;

@@ -204,20 +204,33 @@ TEST (ConvolverPhase, TheLongestRoomPlaysTheSameAtThePhasesSuccessiveEnginesTake
     }
 }
 
-TEST (ConvolverPhase, SixteenEnginesMadeInARowRunTheirLargestTransformsInDifferentBlocks)
+TEST (ConvolverPhase, SixteenEnginesMadeInARowShareOutTheirTransformsEvenly)
 {
-    // An engine runs its four largest transforms within 12 ticks around the start of its longest
-    // period; engines further apart than that never share a block for them.
+    // Counted rather than timed. Whole, the largest transform of the longest room (32768 points) costs
+    // several times an ordinary block's work; in pieces, no step is larger than 8192 points, and the
+    // transforms of sixteen engines made in a row come to no block much above their average one.
+    const PartitionedConvolver engine (shapedRoom (longestRoom));
     std::vector<int> phases;
     for (int i = 0; i < 16; ++i)
-        phases.push_back (PartitionedConvolver::nextSchedulePhase() % longestPeriod);
+        phases.push_back (PartitionedConvolver::nextSchedulePhase());
 
-    for (size_t i = 0; i < phases.size(); ++i)
-        for (size_t j = 0; j < i; ++j)
+    double total = 0.0;
+    int most = 0, largestStep = 0;
+    for (int block = 0; block < longestPeriod; ++block)
+    {
+        int points = 0;
+        for (const int phase : phases)
         {
-            const int apart = std::abs (phases[i] - phases[j]);
-            EXPECT_GE (std::min (apart, longestPeriod - apart), 12) << "engines " << j << " and " << i;
+            const auto work = engine.getTickWork (block + phase);
+            largestStep = std::max (largestStep, work.largestStep);
+            points += work.transformPoints;
         }
+        total += points;
+        most = std::max (most, points);
+    }
+    EXPECT_EQ (largestStep, 8192);
+    // Whole transforms come to 1.8 times the average; in pieces, 1.17.
+    EXPECT_LE (most, 1.25 * total / longestPeriod);
 }
 
 TEST (ConvolverIdle, SoundAfterSilenceComesOutExactlyAsIfTheEngineHadNeverStopped)
