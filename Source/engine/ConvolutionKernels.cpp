@@ -21,27 +21,73 @@
 
 namespace quorl::kernels
 {
-QUORL_WITH_AVX2_VERSION
-void multiplyAccumulate (float* __restrict acc, const float* __restrict x, const float* __restrict h,
-                         int numBins) noexcept
+namespace
 {
+// One pass over the bins for NumTerms products; inlined into the versions built for each processor.
+template <int NumTerms, bool StartAfresh>
+__attribute__ ((always_inline)) inline void multiplyAccumulatePass (float* __restrict acc,
+                                                                    const float* const* x,
+                                                                    const float* const* h,
+                                                                    int numBins) noexcept
+{
+    const float* __restrict x0 = x[0];
+    const float* __restrict h0 = h[0];
+    const float* __restrict x1 = x[NumTerms > 1 ? 1 : 0];
+    const float* __restrict h1 = h[NumTerms > 1 ? 1 : 0];
+    const float* __restrict x2 = x[NumTerms > 2 ? 2 : 0];
+    const float* __restrict h2 = h[NumTerms > 2 ? 2 : 0];
+    const float* __restrict x3 = x[NumTerms > 3 ? 3 : 0];
+    const float* __restrict h3 = h[NumTerms > 3 ? 3 : 0];
     for (int k = 0; k < numBins; ++k)
     {
-        const float xr = x[2 * k], xi = x[2 * k + 1], hr = h[2 * k], hi = h[2 * k + 1];
-        acc[2 * k] += xr * hr - xi * hi;
-        acc[2 * k + 1] += xr * hi + xi * hr;
+        float re = StartAfresh ? x0[2 * k] * h0[2 * k] - x0[2 * k + 1] * h0[2 * k + 1]
+                               : acc[2 * k] + (x0[2 * k] * h0[2 * k] - x0[2 * k + 1] * h0[2 * k + 1]);
+        float im = StartAfresh ? x0[2 * k] * h0[2 * k + 1] + x0[2 * k + 1] * h0[2 * k]
+                               : acc[2 * k + 1] + (x0[2 * k] * h0[2 * k + 1] + x0[2 * k + 1] * h0[2 * k]);
+        if constexpr (NumTerms > 1)
+        {
+            re += x1[2 * k] * h1[2 * k] - x1[2 * k + 1] * h1[2 * k + 1];
+            im += x1[2 * k] * h1[2 * k + 1] + x1[2 * k + 1] * h1[2 * k];
+        }
+        if constexpr (NumTerms > 2)
+        {
+            re += x2[2 * k] * h2[2 * k] - x2[2 * k + 1] * h2[2 * k + 1];
+            im += x2[2 * k] * h2[2 * k + 1] + x2[2 * k + 1] * h2[2 * k];
+        }
+        if constexpr (NumTerms > 3)
+        {
+            re += x3[2 * k] * h3[2 * k] - x3[2 * k + 1] * h3[2 * k + 1];
+            im += x3[2 * k] * h3[2 * k + 1] + x3[2 * k + 1] * h3[2 * k];
+        }
+        acc[2 * k] = re;
+        acc[2 * k + 1] = im;
     }
 }
 
-QUORL_WITH_AVX2_VERSION
-void multiply (float* __restrict out, const float* __restrict x, const float* __restrict h, int numBins) noexcept
+template <bool StartAfresh>
+__attribute__ ((always_inline)) inline void multiplyAccumulateTerms (float* acc, const float* const* x,
+                                                                     const float* const* h, int numTerms,
+                                                                     int numBins) noexcept
 {
-    for (int k = 0; k < numBins; ++k)
+    static_assert (maxTermsPerPass == 4);
+    switch (numTerms)
     {
-        const float xr = x[2 * k], xi = x[2 * k + 1], hr = h[2 * k], hi = h[2 * k + 1];
-        out[2 * k] = xr * hr - xi * hi;
-        out[2 * k + 1] = xr * hi + xi * hr;
+        case 1: multiplyAccumulatePass<1, StartAfresh> (acc, x, h, numBins); break;
+        case 2: multiplyAccumulatePass<2, StartAfresh> (acc, x, h, numBins); break;
+        case 3: multiplyAccumulatePass<3, StartAfresh> (acc, x, h, numBins); break;
+        default: multiplyAccumulatePass<4, StartAfresh> (acc, x, h, numBins); break;
     }
+}
+} // namespace
+
+QUORL_WITH_AVX2_VERSION
+void multiplyAccumulate (float* acc, const float* const* x, const float* const* h, int numTerms, int numBins,
+                         bool startAfresh) noexcept
+{
+    if (startAfresh)
+        multiplyAccumulateTerms<true> (acc, x, h, numTerms, numBins);
+    else
+        multiplyAccumulateTerms<false> (acc, x, h, numTerms, numBins);
 }
 
 QUORL_WITH_AVX2_VERSION

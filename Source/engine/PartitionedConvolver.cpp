@@ -489,10 +489,13 @@ void PartitionedConvolver::combineInput (Level& level, int channel, int slice) n
 
 void PartitionedConvolver::multiplySlice (Level& level, int slice) noexcept
 {
-    // The period's multiply-accumulate, partition after partition, cut into equal slices. Long runs
-    // through each partition's bins stream from memory faster than short runs through all of them.
+    // The period's multiply-accumulate, a few partitions per pass through the bins, cut into equal
+    // slices. Long runs through the bins stream from memory faster than short runs through all of the
+    // partitions.
+    const int numPartitions = level.numPartitions;
     const juce::int64 numBins = level.partitionLength + 1;
-    const juce::int64 totalWork = numBins * level.numPartitions;
+    const juce::int64 numPasses = (numPartitions + kernels::maxTermsPerPass - 1) / kernels::maxTermsPerPass;
+    const juce::int64 totalWork = numBins * numPasses;
     const juce::int64 numSlices = level.lastMultiplyTick - level.firstMultiplyTick + 1;
     const juce::int64 begin = totalWork * slice / numSlices;
     const juce::int64 end = totalWork * (slice + 1) / numSlices;
@@ -505,19 +508,24 @@ void PartitionedConvolver::multiplySlice (Level& level, int slice) noexcept
 
         for (juce::int64 position = begin; position < end;)
         {
-            const int partition = (int) (position / numBins);
+            const int pass = (int) (position / numBins);
             const int firstBin = (int) (position % numBins);
-            const int lastBin = (int) std::min (numBins, end - (juce::int64) partition * numBins);
-            const int slot = (level.newestSlot - partition + level.numPartitions) % level.numPartitions;
+            const int lastBin = (int) std::min (numBins, end - (juce::int64) pass * numBins);
             const size_t offset = 2 * (size_t) firstBin;
-            const float* x = inputSpectra + (size_t) slot * (size_t) level.spectrumStride + offset;
-            const float* h = responseSpectra + (size_t) partition * (size_t) level.spectrumStride + offset;
+            const int firstPartition = pass * kernels::maxTermsPerPass;
+            const int numTerms = std::min (kernels::maxTermsPerPass, numPartitions - firstPartition);
 
-            // The newest partition comes first in every period and starts the sum afresh.
-            if (partition == 0)
-                kernels::multiply (accumulator + offset, x, h, lastBin - firstBin);
-            else
-                kernels::multiplyAccumulate (accumulator + offset, x, h, lastBin - firstBin);
+            std::array<const float*, kernels::maxTermsPerPass> x{}, h{};
+            for (int t = 0; t < numTerms; ++t)
+            {
+                const int partition = firstPartition + t;
+                const int slot = (level.newestSlot - partition + numPartitions) % numPartitions;
+                x[(size_t) t] = inputSpectra + (size_t) slot * (size_t) level.spectrumStride + offset;
+                h[(size_t) t] = responseSpectra + (size_t) partition * (size_t) level.spectrumStride + offset;
+            }
+            // The newest partitions come first in every period and start the sum afresh.
+            kernels::multiplyAccumulate (accumulator + offset, x.data(), h.data(), numTerms, lastBin - firstBin,
+                                         pass == 0);
 
             position += lastBin - firstBin;
         }
