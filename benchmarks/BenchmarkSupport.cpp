@@ -13,6 +13,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace quorl::bench
 {
@@ -23,6 +24,18 @@ double clockSeconds (clockid_t clock) noexcept
     timespec now{};
     clock_gettime (clock, &now);
     return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+// The steal time of all cores so far (Linux; zero where the system does not report it).
+double stolenSeconds()
+{
+    std::FILE* file = std::fopen ("/proc/stat", "r");
+    if (file == nullptr)
+        return 0.0;
+    unsigned long long user = 0, nice = 0, system = 0, idle = 0, ioWait = 0, irq = 0, softIrq = 0, steal = 0;
+    const int read = std::fscanf (file, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice, &system, &idle,
+                                  &ioWait, &irq, &softIrq, &steal);
+    std::fclose (file);
+    return read == 8 ? (double) steal / (double) sysconf (_SC_CLK_TCK) : 0.0;
 }
 rusage threadUsage() noexcept
 {
@@ -116,6 +129,7 @@ RunFigures runBlocks (int blockSize, int numBlocks, Pacing pacing,
     int readPosition = 0;
 
     const auto usageStart = threadUsage();
+    const double stolenStart = stolenSeconds();
     const double processStart = processCpuSeconds();
     const double threadStart = threadCpuSeconds();
     for (int b = 0; b < numBlocks; ++b)
@@ -147,6 +161,7 @@ RunFigures runBlocks (int blockSize, int numBlocks, Pacing pacing,
     RunFigures figures;
     figures.pageFaults = (usageEnd.ru_minflt - usageStart.ru_minflt) + (usageEnd.ru_majflt - usageStart.ru_majflt);
     figures.preemptions = usageEnd.ru_nivcsw - usageStart.ru_nivcsw;
+    figures.stolenPerAudioSecond = (stolenSeconds() - stolenStart) / audioSeconds;
     figures.processCpuPerAudioSecond = (processCpuSeconds() - processStart) / audioSeconds;
     figures.threadCpuPerAudioSecond = (threadCpuSeconds() - threadStart) / audioSeconds;
     figures.busyPerAudioSecond = std::accumulate (blockSeconds.begin(), blockSeconds.end(), 0.0) / audioSeconds;
@@ -185,6 +200,8 @@ StallFigures measureStalls (double seconds, double budget)
     // throttled by the kernel, which is a stall of its own making.
     StallFigures figures;
     const auto usageStart = threadUsage();
+    const double stolenStart = stolenSeconds();
+    const double start = wallSeconds();
     for (double spun = 0.0; spun < seconds; spun += 0.5)
     {
         const double end = wallSeconds() + 0.5;
@@ -198,6 +215,7 @@ StallFigures measureStalls (double seconds, double budget)
         std::this_thread::sleep_for (std::chrono::milliseconds (500));
     }
     figures.preemptions = threadUsage().ru_nivcsw - usageStart.ru_nivcsw;
+    figures.stolenPerSecond = (stolenSeconds() - stolenStart) / (wallSeconds() - start);
     return figures;
 }
 
@@ -207,13 +225,14 @@ void reportStalls (double seconds, double budget)
     const auto stalls = measureStalls (seconds, budget);
     restoreOrdinaryScheduling();
     addSummaryRow ({ "This machine: a thread that only reads the clock: the longest gap between two readings / "
-                     "the block's budget, gaps over budget, times it was preempted",
+                     "the block's budget, gaps over budget, times it was preempted, the machine's steal time (ms per s)",
                      "reading the clock for " + std::to_string ((int) seconds) + " s, budget " +
                          juce::String (budget * 1000.0, 3).toStdString() + " ms" +
                          (realTime ? ", SCHED_FIFO" : ", ordinary priority"),
                      { { "longest gap", stalls.longestGap / budget },
                        { "over budget", (double) stalls.gapsOverBudget },
-                       { "preempted", (double) stalls.preemptions } } });
+                       { "preempted", (double) stalls.preemptions },
+                       { "stolen ms/s", stalls.stolenPerSecond * 1000.0 } } });
 }
 
 namespace

@@ -77,6 +77,9 @@ struct RunFigures
     // it was taken off its core while runnable.
     long pageFaults = 0;
     long preemptions = 0;
+    // Time the host of this virtual machine gave to others while this machine's cores wanted to run
+    // (steal time, all cores summed) / the audio time: zero on real hardware.
+    double stolenPerAudioSecond = 0.0;
 };
 
 // How blocks are handed over: as fast as they are processed (throughput), or at real-time pace as
@@ -115,6 +118,7 @@ struct StallFigures
     double longestGap = 0.0;
     int gapsOverBudget = 0;
     long preemptions = 0;
+    double stolenPerSecond = 0.0; // as RunFigures::stolenPerAudioSecond, over the whole check
 };
 StallFigures measureStalls (double seconds, double budget);
 

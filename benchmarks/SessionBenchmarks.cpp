@@ -67,7 +67,9 @@ void addSessionRow (const std::string& label, const RunFigures& figures, bool re
           "wall time / budget (99.9th percentile, worst), blocks over budget, CPU s per audio s (all "
           "threads, inside the blocks, per instance inside the blocks), the CPU blocks used themselves / "
           "budget (99.9th percentile, most), blocks whose own CPU exceeded it, the schedule's own peak (the median "
-          "own CPU at the costliest position in the engines' longest period / budget)",
+          "own CPU at the costliest position in the engines' longest period / budget), times the thread was "
+          "preempted, and the machine's steal time (what the virtual machine's host gave to others, all cores, "
+          "ms per audio s)",
           label + (realTime ? ", SCHED_FIFO" : ", ordinary priority"),
           { { "p99.9", figures.p999BlockOverBudget },
             { "worst", figures.worstBlockOverBudget },
@@ -80,6 +82,7 @@ void addSessionRow (const std::string& label, const RunFigures& figures, bool re
             { "over in CPU", (double) figures.blocksOverBudgetInCpu },
             { "schedule peak", figures.schedulePeakCpuOverBudget },
             { "preempted", (double) figures.preemptions },
+            { "stolen ms/s", figures.stolenPerAudioSecond * 1000.0 },
             { "blocks", (double) figures.numBlocks } } });
 }
 
