@@ -31,6 +31,10 @@ public:
     // Gives every kept block back to the system.
     static void releaseKeptBlocks();
 
+    // numFloats rounded up to a whole number of 16-float steps: arrays laid out one after another at
+    // these sizes all keep the alignment.
+    static constexpr size_t alignedSize (size_t numFloats) noexcept { return (numFloats + 15) / 16 * 16; }
+
 private:
     float* samples = nullptr;
     size_t numFloats = 0;

@@ -44,11 +44,6 @@ juce::AudioBuffer<float> unitImpulse()
     return unit;
 }
 
-size_t alignedSize (size_t numFloats)
-{
-    return (numFloats + 15) / 16 * 16;
-}
-
 int wrap (juce::int64 time, int powerOfTwoSize) noexcept
 {
     return (int) (time & (juce::int64) (powerOfTwoSize - 1));
@@ -152,7 +147,7 @@ void PartitionedConvolver::planLevels()
         level.ticksPerPeriod = length / headLength;
         level.numPieces = 2 * length > largestWholeTransform ? SplitRealFft::numPieces : 1;
         scheduleTransforms (level, numStaggered);
-        level.spectrumStride = (int) alignedSize (2 * ((size_t) length + 1));
+        level.spectrumStride = (int) AlignedFloats::alignedSize (2 * ((size_t) length + 1));
         if (level.numPieces > 1)
             level.splitFft = &SplitRealFft::forSize (2 * length);
         else
@@ -206,7 +201,7 @@ void PartitionedConvolver::allocate()
     const size_t statePerChannel = 2 * (size_t) historySize + (size_t) pendingSize + spectraPerChannel;
     // The scratch holds a frame, and after it a piece of the frame being gathered.
     const size_t scratchSize = 3 * (size_t) longestPartition;
-    size_t total = alignedSize (scratchSize) + (size_t) numResponseChannels * spectraPerChannel;
+    size_t total = AlignedFloats::alignedSize (scratchSize) + (size_t) numResponseChannels * spectraPerChannel;
     for (const auto& level : levels)
         total += maxChannels * ((size_t) level.spectrumStride + pieceSpectraSize (level));
     total += maxChannels * statePerChannel;
@@ -216,7 +211,7 @@ void PartitionedConvolver::allocate()
     const auto take = [&next] (size_t numFloats)
     {
         float* start = next;
-        next += alignedSize (numFloats);
+        next += AlignedFloats::alignedSize (numFloats);
         return start;
     };
 

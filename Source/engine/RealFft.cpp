@@ -1,11 +1,9 @@
 #include "engine/RealFft.h"
 
 #include "engine/AlignedMemory.h"
+#include "engine/SharedPerSize.h"
 
 #include <fftw3.h>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <new>
 
 namespace quorl
@@ -29,14 +27,7 @@ RealFft::~RealFft()
 
 const RealFft& RealFft::forSize (int size)
 {
-    static std::mutex plannerMutex;
-    static std::map<int, std::unique_ptr<RealFft>> plans;
-
-    const std::lock_guard<std::mutex> lock (plannerMutex);
-    auto& plan = plans[size];
-    if (plan == nullptr)
-        plan.reset (new RealFft (size));
-    return *plan;
+    return sharedPerSize<RealFft> (size, [] (int n) { return std::unique_ptr<RealFft> (new RealFft (n)); });
 }
 
 void RealFft::forward (const float* time, float* spectrum) const noexcept

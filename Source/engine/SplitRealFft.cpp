@@ -1,24 +1,15 @@
 #include "engine/SplitRealFft.h"
 
+#include "engine/AlignedMemory.h"
+#include "engine/SharedPerSize.h"
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <memory>
-#include <mutex>
 
 namespace quorl
 {
-namespace
-{
-size_t alignedSize (size_t numFloats)
-{
-    return (numFloats + 15) / 16 * 16;
-}
-} // namespace
-
 SplitRealFft::SplitRealFft (int sizeToUse)
     : size (sizeToUse), pieceSize (sizeToUse / numPieces),
-      pieceStride ((int) alignedSize (2 * ((size_t) sizeToUse / numPieces / 2 + 1))),
+      pieceStride ((int) AlignedFloats::alignedSize (2 * ((size_t) sizeToUse / numPieces / 2 + 1))),
       pieceFft (RealFft::forSize (sizeToUse / numPieces)), twiddles (2 * (size_t) pieceSize)
 {
     for (int k = 0; k < pieceSize; ++k)
@@ -31,14 +22,8 @@ SplitRealFft::SplitRealFft (int sizeToUse)
 
 const SplitRealFft& SplitRealFft::forSize (int size)
 {
-    static std::mutex mutex;
-    static std::map<int, std::unique_ptr<SplitRealFft>> transforms;
-
-    const std::lock_guard<std::mutex> lock (mutex);
-    auto& transform = transforms[size];
-    if (transform == nullptr)
-        transform.reset (new SplitRealFft (size));
-    return *transform;
+    return sharedPerSize<SplitRealFft> (size,
+                                        [] (int n) { return std::unique_ptr<SplitRealFft> (new SplitRealFft (n)); });
 }
 
 void SplitRealFft::forwardPiece (const float* time, int piece, float* pieceSpectra, float* scratch) const noexcept
