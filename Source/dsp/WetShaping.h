@@ -32,7 +32,8 @@ inline void applyPreamp (juce::AudioBuffer<float>& block, int numSamples, float 
 // Mid/side width on a stereo block: 1 leaves it unchanged, 0 folds it to mono.
 inline void applyWidth (juce::AudioBuffer<float>& block, int numSamples, float width) noexcept
 {
-    if (block.getNumChannels() != 2)
+    // Mid and side of silence are silence.
+    if (block.getNumChannels() != 2 || isSilent (block, numSamples))
         return;
 
     auto* left = block.getWritePointer (0);

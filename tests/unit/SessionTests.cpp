@@ -345,7 +345,7 @@ template <typename Process> juce::AudioBuffer<float> runInBlocks (juce::AudioBuf
 }
 } // namespace
 
-TEST (ChainSilence, PreDelayLoFiPreampAndMixPassSilenceOnExactlyAsSampleBySample)
+TEST (ChainSilence, PreDelayLoFiPreampWidthAndMixPassSilenceOnExactlyAsSampleBySample)
 {
     // The working copy of each stage hears the smallest denormal where the skipping one hears zeros:
     // the audio thread's denormal flags make arithmetic read it as zero, but a silence check does
@@ -421,6 +421,10 @@ TEST (ChainSilence, PreDelayLoFiPreampAndMixPassSilenceOnExactlyAsSampleBySample
     const auto preamp = [] (juce::AudioBuffer<float>& block, int)
     { quorl::applyPreamp (block, block.getNumSamples(), 12.0f); };
     expectSame (runInBlocks (zeros, preamp), runInBlocks (denormals, preamp), "preamp");
+
+    const auto width = [] (juce::AudioBuffer<float>& block, int)
+    { quorl::applyWidth (block, block.getNumSamples(), 0.4f); };
+    expectSame (runInBlocks (zeros, width), runInBlocks (denormals, width), "width");
 
     // The mix, with the same signal on both inputs and with a dry signal that never falls silent.
     for (const bool drySounds : { false, true })
