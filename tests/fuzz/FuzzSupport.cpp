@@ -1,24 +1,49 @@
 #include "FuzzSupport.h"
 
+#include "rooms/RoomTable.h"
+
 #include <map>
 
 namespace quorl::fuzz
 {
+namespace
+{
+std::unique_ptr<QuorlAudioProcessor> makePrepared (int room, double sampleRate, int blockSize)
+{
+    auto processor = std::make_unique<QuorlAudioProcessor>();
+    auto* space = processor->apvts.getParameter (ParamIDs::space);
+    space->setValueNotifyingHost (space->convertTo0to1 ((float) room));
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+    return processor;
+}
+
+// The transforms the engines share are made on first use and torn down at exit in the reverse order
+// of their making. Building a long room's engine (the room with the most audio data) makes every kind
+// of them, so that the processors, registered for release afterwards, go first at exit, with their
+// loader threads: a build still running at exit then never uses a transform already torn down.
+void makeEveryKindOfTransform (double sampleRate, int blockSize)
+{
+    int longRoom = 0;
+    for (int room = 1; room < numRooms; ++room)
+        if (roomTable[room].irDataSize > roomTable[longRoom].irDataSize)
+            longRoom = room;
+    makePrepared (longRoom, sampleRate, blockSize)->releaseResources();
+}
+} // namespace
+
 QuorlAudioProcessor& preparedProcessor (double sampleRate, int blockSize)
 {
     static std::map<std::pair<double, int>, std::unique_ptr<QuorlAudioProcessor>> processors;
     auto& processor = processors[{ sampleRate, blockSize }];
     if (processor == nullptr)
     {
-        processor = std::make_unique<QuorlAudioProcessor>();
-        auto* space = processor->apvts.getParameter (ParamIDs::space);
-        space->setValueNotifyingHost (space->convertTo0to1 (27.0f)); // "Tin Can Telephone", 2313 frames
-        processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor->prepareToPlay (sampleRate, blockSize);
-
-        // The engines' transform plans, made during the first prepare, are torn down at exit after
-        // anything registered now: the processors and their loader threads go first.
-        [[maybe_unused]] static const bool releasedAtExit = std::atexit ([] { processors.clear(); }) == 0;
+        [[maybe_unused]] static const bool releasedAtExit = [&]
+        {
+            makeEveryKindOfTransform (sampleRate, blockSize);
+            return std::atexit ([] { processors.clear(); }) == 0;
+        }();
+        processor = makePrepared (27, sampleRate, blockSize); // "Tin Can Telephone", 2313 frames
     }
     return *processor;
 }
