@@ -86,8 +86,7 @@ void PartitionedConvolver::scheduleTransforms (Level& level, int& numStaggered)
 {
     const int ticks = level.ticksPerPeriod;
     const int pieces = level.numPieces;
-    // A transform in pieces has as many ticks that combine (or split) as pieces, one whole none.
-    const int passes = pieces > 1 ? pieces : 0;
+    const int passes = level.numCombineSteps();
     const int numChannels = (int) level.forwardTick.size();
     for (int c = 0; c < numChannels; ++c)
     {
@@ -389,7 +388,7 @@ void PartitionedConvolver::forEachStep (Levels& levels, juce::int64 tick, Visit&
     for (auto& level : levels)
     {
         const int tickInPeriod = (int) (tick % level.ticksPerPeriod);
-        const int passes = level.numPieces > 1 ? level.numPieces : 0;
+        const int passes = level.numCombineSteps();
         for (int c = 0; c < maxChannels; ++c)
         {
             for (int p = 0; p < level.numPieces; ++p)

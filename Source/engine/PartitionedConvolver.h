@@ -88,8 +88,9 @@ private:
         int ticksPerPeriod = 1;
         // A transform too large for one tick runs in pieces (see SplitRealFft), the forward ones
         // followed by ticks that combine them, the inverse ones preceded by ticks that split the
-        // spectrum, numPieces of each (none for a whole transform).
+        // spectrum, numCombineSteps() of each (as many as pieces; none for a whole transform).
         int numPieces = 1;
+        int numCombineSteps() const noexcept { return numPieces > 1 ? numPieces : 0; }
         // When in its period each step runs, per channel and piece or slice; between the forward and
         // the inverse steps, the ticks that share the multiply-accumulate.
         using StepTicks = std::array<std::array<int, SplitRealFft::numPieces>, maxChannels>;
