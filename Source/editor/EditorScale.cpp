@@ -12,7 +12,7 @@ void EditorScale::set (double newScale) noexcept
 
 void EditorScale::writeTo (juce::ValueTree& state) const
 {
-    // At 100 % the state stays exactly what earlier versions saved, even when the tree is a copy of a
+    // At 100 % the state goes without it, as earlier versions saved it, even when the tree is a copy of a
     // restored one that still holds the attribute.
     if (std::abs (get() - standard) > 1.0e-6f)
         state.setProperty (stateAttribute, (double) get(), nullptr);

@@ -141,7 +141,7 @@ std::unique_ptr<PartitionedConvolver> RoomPlayer::buildEngine (int room) const
     AlignedFloats memory;
     juce::AudioBuffer<float> ir;
     if (isValidRoomIndex (room))
-        ir = decodeRoomResponse (room, memory);
+        ir = decodeRoomResponse (room, memory, responsesRevision.load());
     else if (room == userRoomIndex)
         ir = userRoomResponse();
     if (ir.getNumSamples() == 0)

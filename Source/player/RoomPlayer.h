@@ -4,6 +4,7 @@
 #include "player/EngineHandover.h"
 #include "player/RoomLoader.h"
 #include "player/RoomRequests.h"
+#include "rooms/ResponseRevisions.h"
 #include "rooms/UserRoom.h"
 #include <mutex>
 
@@ -40,6 +41,11 @@ public:
     // none. An engine already playing the previous one plays on until another request replaces it.
     void setUserRoom (std::shared_ptr<const UserRoom> room);
     std::shared_ptr<const UserRoom> getUserRoom() const;
+    // Any thread: the revision of the built-in rooms' responses that builds play from now on (see
+    // rooms/ResponseRevisions.h); a room asked for after this plays in it. The latest until set.
+    void setResponsesRevision (int revision) noexcept { responsesRevision = revision; }
+    int getResponsesRevision() const noexcept { return responsesRevision.load(); }
+
     // Any thread: serves a waiting request now rather than at the loader's next round.
     void wake() noexcept { loader.wake(); }
 
@@ -50,8 +56,8 @@ public:
     // has at the current "length", or of a longer one still sounding. Any thread.
     double getResponseSeconds (int room) const noexcept;
 
-    // A prepared engine for `room` at the current "length", or nothing for an invalid room (or the
-    // user's room while none is set). Not for the audio thread.
+    // A prepared engine for `room` at the current "length" and revision of the responses, or nothing for
+    // an invalid room (or the user's room while none is set). Not for the audio thread.
     std::unique_ptr<PartitionedConvolver> buildEngine (int room) const;
 
     bool isLoaderRunning() const { return loader.isRunning(); }
@@ -75,6 +81,7 @@ private:
 
     const std::atomic<float>& lengthPercent;
     std::atomic<bool> offline{ false };
+    std::atomic<int> responsesRevision{ latestResponsesRevision };
     std::atomic<double> processingRate{ 0.0 }; // 0 until prepared
     RoomRequests requests;
     EngineHandover handover;

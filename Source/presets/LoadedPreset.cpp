@@ -50,6 +50,14 @@ bool LoadedPreset::isChanged (const juce::AudioProcessorValueTreeState& state) c
     return false;
 }
 
+bool LoadedPreset::isRecordedIn (const juce::ValueTree& tree)
+{
+    for (const auto* attribute : { nameAttribute, userAttribute, changedAttribute, keepMixAttribute })
+        if (tree.hasProperty (attribute))
+            return true;
+    return false;
+}
+
 void LoadedPreset::writeTo (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state) const
 {
     // The tree may be a copy of a restored one, which holds the attributes as they were restored.

@@ -32,6 +32,9 @@ public:
     static constexpr const char* changedAttribute = "presetChanged";
     static constexpr const char* keepMixAttribute = "presetKeepsMix";
 
+    // Whether a saved tree holds any of the attributes above.
+    static bool isRecordedIn (const juce::ValueTree& tree);
+
     // Any thread but the audio thread, as for everything below.
     Identity getIdentity() const;
 

@@ -58,13 +58,38 @@ juce::AudioProcessorEditor* QuorlAudioProcessor::createEditor()
 namespace
 {
 // The user's room in a saved state: a child of the tree, there only while a user's room is loaded, so
-// states without one are what earlier versions saved. Earlier versions ignore it (the tree's parameters
-// are found by their ids, other children are passed over).
+// states without one hold nothing of it. Earlier versions ignore it (the tree's parameters are found by
+// their ids, other children are passed over).
 const juce::Identifier userRoomType{ "USERROOM" };
 const juce::Identifier userRoomFileAttribute{ "file" };
 const juce::Identifier userRoomPathAttribute{ "path" };
 const juce::Identifier userRoomPlayingAttribute{ "playing" };
 const juce::Identifier userRoomAudioAttribute{ "flac" }; // base64 of the 24-bit FLAC
+
+// The revision of the built-in rooms' responses the project plays, on the root of every state saved.
+// Earlier versions ignore it.
+const juce::Identifier responsesRevisionAttribute{ "responsesRevision" };
+
+// Which responses a restored state plays. A state without the attribute was saved by 1.7.0 or earlier:
+// one holding what only 1.7.0 saves (a loaded preset, a user's room) is 1.7.0's and plays its rooms, which
+// are today's. One holding neither may be 1.6.0's, whose rooms users have had the longest (1.7.0 saved such
+// states byte for byte as 1.6.0 did), and plays 1.6.0's. A revision this version does not have yet (a newer
+// version's state) plays the latest it has, and so does an attribute that is not a revision at all, which
+// only a version that wrote revisions can have saved.
+int responsesRevisionOf (const juce::ValueTree& state, bool holdsUserRoom)
+{
+    if (const auto* saved = state.getPropertyPointer (responsesRevisionAttribute))
+    {
+        const auto text = saved->toString().trim();
+        const bool isRevision = text.isNotEmpty() && text.length() <= 9 && text.containsOnly ("0123456789");
+        const int revision = isRevision ? text.getIntValue() : 0;
+        return revision >= quorl::oldestResponsesRevision ? juce::jmin (revision, quorl::latestResponsesRevision)
+                                                          : quorl::latestResponsesRevision;
+    }
+    constexpr int responsesOf170 = 2;
+    const bool savedBy170 = holdsUserRoom || quorl::LoadedPreset::isRecordedIn (state);
+    return savedBy170 ? responsesOf170 : quorl::oldestResponsesRevision;
+}
 
 juce::String stateAudioFor (const quorl::UserRoom& room)
 {
@@ -78,6 +103,7 @@ void QuorlAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto state = apvts.copyState();
     editorScale.writeTo (state);
     loadedPreset.writeTo (state, apvts);
+    state.setProperty (responsesRevisionAttribute, getResponsesRevision(), nullptr);
     writeUserRoom (state);
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -91,10 +117,18 @@ void QuorlAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         const auto savedRoom = state.getChildWithName (userRoomType);
         state.removeChild (savedRoom, nullptr);
 
+        // Before the restored room is asked for, so that it is built in the project's own revision.
+        const int revision = responsesRevisionOf (state, savedRoom.isValid());
+        const bool revisionChanged = revision != getResponsesRevision();
+        roomPlayer.setResponsesRevision (revision);
+
         editorScale.readFrom (state);
         apvts.replaceState (state);
         loadedPreset.readFrom (state, apvts);
         restoreUserRoom (savedRoom);
+        // "space" may not have moved: the room is asked for again in the other revision.
+        if (revisionChanged && ! userRoomPlaying.load())
+            roomPlayer.startRoomLoad (builtInRoom());
         // A restored room or length has posted its request; serve it now rather than at the next poll.
         roomPlayer.wake();
     }
@@ -269,6 +303,15 @@ void QuorlAudioProcessor::removeUserRoom()
     const bool wasPlaying = userRoomPlaying.exchange (false);
     roomPlayer.setUserRoom (nullptr);
     if (wasPlaying)
+        roomPlayer.startRoomLoad (builtInRoom());
+}
+
+void QuorlAudioProcessor::useLatestResponses()
+{
+    if (getResponsesRevision() == quorl::latestResponsesRevision)
+        return;
+    roomPlayer.setResponsesRevision (quorl::latestResponsesRevision);
+    if (! userRoomPlaying.load())
         roomPlayer.startRoomLoad (builtInRoom());
 }
 

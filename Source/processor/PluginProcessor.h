@@ -87,6 +87,14 @@ public:
     void playBuiltInRoom(); // plays the built-in room "space" names, keeping the user's room loaded
     void removeUserRoom();  // forgets the user's room; the built-in room "space" names plays
 
+    // The revision of the built-in rooms' responses this instance plays (rooms/ResponseRevisions.h): the
+    // latest, or the one a restored project was made with, which then plays on whatever moves "space".
+    // Saved with the state. Any thread.
+    int getResponsesRevision() const noexcept { return roomPlayer.getResponsesRevision(); }
+    // Plays the latest responses from now on, and saves the project with them: what the window does when
+    // a room is chosen there, or "Use today's room" is clicked. Any thread but the audio thread.
+    void useLatestResponses();
+
     // The editor's size, saved with the state; the editor sets it and follows a restored one.
     quorl::EditorScale& getEditorScale() noexcept { return editorScale; }
     // The preset the window last loaded and the choice to keep the mix, saved with the state.

@@ -6,14 +6,16 @@
 
 namespace quorl
 {
-juce::AudioBuffer<float> decodeRoomResponse (int room, AlignedFloats& memory)
+juce::AudioBuffer<float> decodeRoomResponse (int room, AlignedFloats& memory, int revision)
 {
     if (! isValidRoomIndex (room))
         return {};
 
+    // A room's response has its room's file facts in every revision: hosts are told its tail from them.
+    const auto file = roomResponseFile (room, revision);
     juce::WavAudioFormat wav;
-    const std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (
-        new juce::MemoryInputStream (roomTable[room].irData, roomTable[room].irDataSize, false), true));
+    const std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (new juce::MemoryInputStream (file.data, file.size, false), true));
     const auto& format = assets::irFormats[room];
     if (reader == nullptr || (int) reader->numChannels != format.channels || reader->lengthInSamples != format.frames)
         return {};
@@ -25,10 +27,10 @@ juce::AudioBuffer<float> decodeRoomResponse (int room, AlignedFloats& memory)
     return response;
 }
 
-juce::AudioBuffer<float> decodeRoomResponse (int room)
+juce::AudioBuffer<float> decodeRoomResponse (int room, int revision)
 {
     AlignedFloats memory;
-    const auto response = decodeRoomResponse (room, memory);
+    const auto response = decodeRoomResponse (room, memory, revision);
     // Copy construction would refer to `memory` again, which goes with this call.
     juce::AudioBuffer<float> owned;
     owned.makeCopyOf (response);

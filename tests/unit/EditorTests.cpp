@@ -915,11 +915,14 @@ void restore (QuorlAudioProcessor& processor, const juce::MemoryBlock& state)
     processor.setStateInformation (state.getData(), (int) state.getSize());
 }
 
-// What the plug-in saved before it remembered its size: the parameter tree alone.
+// What the plug-in saved before it remembered its size: the parameter tree, here with the revision of
+// the rooms' responses that every state now names.
 juce::MemoryBlock stateWithoutSize (QuorlAudioProcessor& processor)
 {
+    auto tree = processor.apvts.copyState();
+    tree.setProperty ("responsesRevision", processor.getResponsesRevision(), nullptr);
     juce::MemoryBlock state;
-    juce::AudioProcessor::copyXmlToBinary (*processor.apvts.copyState().createXml(), state);
+    juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), state);
     return state;
 }
 

@@ -393,9 +393,12 @@ void restore (QuorlAudioProcessor& processor, const juce::MemoryBlock& state)
 
 TEST_F (PresetBarTest, TheLoadedPresetAndKeepMixBelongToTheInstanceAndItsProject)
 {
-    // An instance that never used the bar saves what earlier versions saved.
+    // An instance that never used the bar saves what earlier versions saved, and the revision of the
+    // rooms' responses that every state now names.
+    auto parameters = processor.apvts.copyState();
+    parameters.setProperty ("responsesRevision", processor.getResponsesRevision(), nullptr);
     juce::MemoryBlock parametersAlone;
-    juce::AudioProcessor::copyXmlToBinary (*processor.apvts.copyState().createXml(), parametersAlone);
+    juce::AudioProcessor::copyXmlToBinary (*parameters.createXml(), parametersAlone);
     EXPECT_TRUE (savedState (processor) == parametersAlone);
 
     const auto& preset = quorl::factoryPresets()[2];

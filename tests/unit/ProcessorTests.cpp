@@ -328,6 +328,8 @@ TEST (State, DamagedBytesAreIgnoredWithoutAReadOutsideThem)
     setParameter (source, "space", 27.0f);
     const auto saved = saveState (source);
     const auto xml = juce::String::fromUTF8 ((const char*) saved.getData() + 8, (int) saved.getSize() - 9);
+    // The root's start tag, attributes and all: cases put their markup just inside it.
+    const auto root = xml.fromFirstOccurrenceOf ("<PARAMS", true, false).upToFirstOccurrenceOf (">", true, false);
 
     // The text and then `tail`, declared `declaredExtra` bytes longer than they are, with no final zero.
     const auto container = [] (const juce::String& text, std::initializer_list<juce::uint8> tail, int declaredExtra)
@@ -360,9 +362,10 @@ TEST (State, DamagedBytesAreIgnoredWithoutAReadOutsideThem)
         { "without the final zero", cut (saved, 1), true },
         { "a declared length that counts the zero", wrapXml (xml), true },
         { "characters of two, three and four bytes",
-          container (xml.replace ("<PARAMS>",
-                                  juce::String::fromUTF8 ("<PARAMS note=\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\x9b\">")),
-                     {}, 0),
+          container (
+              xml.replace (root, root.dropLastCharacters (1) +
+                                     juce::String::fromUTF8 (" note=\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\x9b\">")),
+              {}, 0),
           true },
         { "anything after a zero inside the declared length", container (xml, { 0, 0xff, 0xe2 }, 0), true },
         { "a declared length one past the block", container (xml, {}, 1), false },
@@ -381,10 +384,10 @@ TEST (State, DamagedBytesAreIgnoredWithoutAReadOutsideThem)
           container (xml.replace ("</PARAMS>", juce::String::repeatedString ("<x/>", 1000) + "</PARAMS>"), {}, 0),
           true },
         // Each once kept the parser stepping back and forth over the markup for ever.
-        { "a comment inside an element, then text",
-          container (xml.replace ("<PARAMS>", "<PARAMS>\n<!-- x -->,"), {}, 0), false },
+        { "a comment inside an element, then text", container (xml.replace (root, root + "\n<!-- x -->,"), {}, 0),
+          false },
         { "a second declaration inside an element, then text",
-          container (xml.replace ("<PARAMS>", "<PARAMS>\n<?xml version=\"1.0\"?>,"), {}, 0), false },
+          container (xml.replace (root, root + "\n<?xml version=\"1.0\"?>,"), {}, 0), false },
         // Deep enough to overflow the parser's stack.
         { "elements nested a hundred thousand deep",
           container (xml.replace ("</PARAMS>", juce::String::repeatedString ("<x>", 100000) +

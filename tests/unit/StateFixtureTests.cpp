@@ -30,8 +30,11 @@ struct Fixture
     const char* file;
     std::map<std::string, float> values;
     float editorScale;
-    int responseFrames; // of the room's file, as shipped
+    int responseFrames; // of the room's file, as shipped (the user's room: as the state holds it)
     PresetShown preset = {};
+    // The rooms' responses it plays: 1.6.0's for whatever 1.6.0 could have saved, else today's.
+    int responsesRevision = quorl::oldestResponsesRevision;
+    bool playsUserRoom = false;
 };
 
 const Fixture fixtures[] = {
@@ -108,7 +111,8 @@ const Fixture fixtures[] = {
         { "output", -3.5f } },
       1.0f,
       75259,
-      { Kind::factory, "Tape Hall Vocals", false, true } },
+      { Kind::factory, "Tape Hall Vocals", false, true },
+      2 },
     { "1.7.0-user-preset-changed-after-loading.state",
       { { "reverb", 42 },
         { "lofi", 12.5f },
@@ -123,13 +127,105 @@ const Fixture fixtures[] = {
         { "output", -1 } },
       1.25f,
       66365,
-      { Kind::user, "My Bus Verb", true, false } },
+      { Kind::user, "My Bus Verb", true, false },
+      2 },
+    // The four rooms redesigned in 1.7.0, as 1.6.0 saved them: they play as 1.6.0 played them.
+    { "1.6.0-carpeted-closet-narrow.state",
+      { { "reverb", 65 },
+        { "lofi", 0 },
+        { "input", 0 },
+        { "predelay", 15 },
+        { "length", 100 },
+        { "width", 40 },
+        { "preamp", 0 },
+        { "noise", 0 },
+        { "flutter", 0 },
+        { "space", 18 },
+        { "output", 2 } },
+      1.0f,
+      61114,
+      { Kind::none, "", true, false } },
+    { "1.6.0-foam-whisper-room-otherwise-defaults.state",
+      { { "reverb", 50 },
+        { "lofi", 0 },
+        { "input", 0 },
+        { "predelay", 20 },
+        { "length", 100 },
+        { "width", 100 },
+        { "preamp", 0 },
+        { "noise", 0 },
+        { "flutter", 0 },
+        { "space", 19 },
+        { "output", 0 } },
+      1.0f,
+      92145,
+      { Kind::none, "", true, false } },
+    { "1.6.0-matchbox-chamber-crushed.state",
+      { { "reverb", 70.00000f },
+        { "lofi", 60.00000381469727f },
+        { "input", 0 },
+        { "predelay", 8 },
+        { "length", 100 },
+        { "width", 70 },
+        { "preamp", 0 },
+        { "noise", 0 },
+        { "flutter", 30.00000190734863f },
+        { "space", 29 },
+        { "output", 0 } },
+      1.0f,
+      80572,
+      { Kind::none, "", true, false } },
+    { "1.6.0-plastic-bucket-driven-shorter.state",
+      { { "reverb", 60.00000381469727f },
+        { "lofi", 0 },
+        { "input", 0 },
+        { "predelay", 12 },
+        { "length", 80 },
+        { "width", 100 },
+        { "preamp", 8 },
+        { "noise", 0 },
+        { "flutter", 0 },
+        { "space", 24 },
+        { "output", 0 } },
+      1.0f,
+      100134,
+      { Kind::none, "", true, false } },
+    // A user's room, which only 1.7.0 saves: its project is 1.7.0's, and the bucket under it today's.
+    { "1.7.0-user-room-over-plastic-bucket.state",
+      { { "reverb", 80 },
+        { "lofi", 0 },
+        { "input", 0 },
+        { "predelay", 5 },
+        { "length", 100 },
+        { "width", 100 },
+        { "preamp", 0 },
+        { "noise", 0 },
+        { "flutter", 0 },
+        { "space", 24 },
+        { "output", 0 } },
+      1.0f,
+      0,
+      { Kind::none, "", true, false },
+      2,
+      true },
 };
 
 juce::MemoryBlock fixtureBytes (const char* file)
 {
     juce::MemoryBlock bytes;
     juce::File (QUORL_STATE_FIXTURES).getChildFile (file).loadFileAsData (bytes);
+    return bytes;
+}
+
+// The state as saved again today: the same, with the revision of the responses it plays on its root.
+juce::MemoryBlock withResponsesRevision (const juce::MemoryBlock& state, int revision)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    if (xml == nullptr)
+        return {};
+    xml->setAttribute ("responsesRevision", revision);
+    juce::MemoryBlock bytes;
+    juce::AudioProcessor::copyXmlToBinary (*xml, bytes);
     return bytes;
 }
 } // namespace
@@ -152,30 +248,39 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         EXPECT_EQ (loaded.getIdentity().name, fixture.preset.name);
         EXPECT_EQ (loaded.isChanged (processor.apvts), fixture.preset.changed);
         EXPECT_EQ (loaded.keepsMix(), fixture.preset.keepsMix);
+        EXPECT_EQ (processor.getResponsesRevision(), fixture.responsesRevision);
+        EXPECT_EQ (processor.getUserRoomStatus().playing, fixture.playsUserRoom);
 
         prepareLikeHost (processor, 48000.0, 256);
-        const int room = (int) fixture.values.at ("space");
+        const int room = fixture.playsUserRoom ? quorl::userRoomIndex : (int) fixture.values.at ("space");
         EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), room);
         const auto* engine = processor.getRoomPlayer().getEngineHandover().getCurrentEngine();
         ASSERT_NE (engine, nullptr);
+        const int responseFrames =
+            fixture.playsUserRoom ? processor.getUserRoom()->response.getNumSamples() : fixture.responseFrames;
         EXPECT_EQ (engine->getCurrentIRSize(),
-                   quorl::shapedLength (fixture.responseFrames, fixture.values.at ("length") / 100.0f));
+                   quorl::shapedLength (responseFrames, fixture.values.at ("length") / 100.0f));
 
         auto block = impulseBlock (2, 256, 0.5f);
         process (processor, block);
-        for (int i = 0; i < 20; ++i)
+        // Twenty blocks on, or the last block of a shorter room.
+        const int lastBlock = std::min (19, engine->getCurrentIRSize() / 256 - 1);
+        for (int i = 0; i <= lastBlock; ++i)
         {
             auto silence = juce::AudioBuffer<float> (2, 256);
             silence.clear();
             process (processor, silence);
-            if (i == 19)
+            if (i == lastBlock)
+            {
                 EXPECT_GT (rms (silence, 0), 0.0) << "the room rings on after the impulse";
+            }
         }
 
-        // Saved again, the state is the same bytes: nothing is lost or added on the way through.
+        // Saved again, the state is the same bytes but for the revision of the responses it plays, which
+        // every state now names: nothing is lost or added on the way through.
         juce::MemoryBlock again;
         processor.getStateInformation (again);
-        EXPECT_EQ (again, bytes);
+        EXPECT_EQ (again, withResponsesRevision (bytes, fixture.responsesRevision));
     }
 }
 
