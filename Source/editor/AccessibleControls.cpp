@@ -169,6 +169,17 @@ void RoomSelector::showPopup()
                         });
 }
 
+bool RoomSelector::keyPressed (const juce::KeyPress& key)
+{
+    const auto previous = getSelectedId();
+    const bool used = juce::ComboBox::keyPressed (key);
+    const bool stepped = key == juce::KeyPress::upKey || key == juce::KeyPress::downKey ||
+                         key == juce::KeyPress::leftKey || key == juce::KeyPress::rightKey;
+    if (stepped && getSelectedId() != previous && onRoomChosen != nullptr)
+        onRoomChosen();
+    return used;
+}
+
 //==============================================================================
 PresetMenuButton::PresetMenuButton() : juce::Button ("Preset")
 {

@@ -21,13 +21,15 @@ class RoomSelector : public juce::ComboBox
 {
 public:
     std::function<void (juce::PopupMenu&)> addItemsAfterRooms;
-    // Called whenever a room is chosen from the menu, also the one already selected, which sends no
-    // change: choosing it again must still leave the user's room for it.
+    // Called whenever the user chooses a room: from the menu, also the one already selected, which sends
+    // no change (choosing it again must still leave the user's room for it), or by stepping to it with the
+    // arrow keys. Not when the box follows "space" moved elsewhere.
     std::function<void()> onRoomChosen;
 
     // The menu a click opens: the rooms, the shown one ticked, choosing one selects it; then the rest.
     juce::PopupMenu createMenu();
     void showPopup() override;
+    bool keyPressed (const juce::KeyPress& key) override;
     // ComboBox's own flag is not set when the menu opens other than by a click.
     bool isMenuShowing() const noexcept { return menuShowing; }
 

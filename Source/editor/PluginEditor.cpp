@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "editor/UserRoomFiles.h"
 #include "editor/UserRoomPicture.h"
+#include "rooms/ResponseRevisions.h"
 #include "rooms/RoomTable.h"
 #include <iomanip>
 #include <sstream>
@@ -255,7 +256,7 @@ void QuorlAudioProcessorEditor::initializeUserRoomControls()
     nextRoomButton.onClick = [this] { stepRoomFile (1); };
     addChildComponent (roomNotice);
 
-    roomSelector.addItemsAfterRooms = [this] (juce::PopupMenu& menu) { addUserRoomItems (menu); };
+    roomSelector.addItemsAfterRooms = [this] (juce::PopupMenu& menu) { addItemsAfterRooms (menu); };
     // A built-in room chosen while the user's plays: "space" does not change when the same room is
     // chosen again (and the box may still hold that room's id under the user's room's name, so it
     // reports no change either), so the processor is told whenever a room is chosen.
@@ -265,14 +266,35 @@ void QuorlAudioProcessorEditor::initializeUserRoomControls()
             audioProcessor.playBuiltInRoom();
         refreshUserRoom();
     };
+    // The box changes with the host's moves of "space" too, which play the room in the project's own
+    // revision; a room the user chooses here is today's.
     roomSelector.onChange = builtInRoomChosen;
-    roomSelector.onRoomChosen = builtInRoomChosen;
+    roomSelector.onRoomChosen = [this, builtInRoomChosen]
+    {
+        audioProcessor.useLatestResponses();
+        builtInRoomChosen();
+    };
+    roomNotice.onUseLatest = [this]
+    {
+        audioProcessor.useLatestResponses();
+        refreshUserRoom();
+    };
     refreshUserRoom();
 }
 
-void QuorlAudioProcessorEditor::addUserRoomItems (juce::PopupMenu& menu)
+int QuorlAudioProcessorEditor::shownEarlierResponse() const
+{
+    const int room = quorl::roomIndexFromValue (valueTreeState.getRawParameterValue (quorl::ParamIDs::space)->load());
+    const bool builtInPlays = ! audioProcessor.getUserRoomStatus().playing;
+    return builtInPlays && quorl::isEarlierResponse (room, audioProcessor.getResponsesRevision()) ? room : -1;
+}
+
+void QuorlAudioProcessorEditor::addItemsAfterRooms (juce::PopupMenu& menu)
 {
     menu.addSeparator();
+    // What plays, ticked: choosing its name among the rooms above plays today's.
+    if (const int earlier = shownEarlierResponse(); earlier >= 0)
+        menu.addItem (quorl::roomLabel (earlier, audioProcessor.getResponsesRevision()), true, true, nullptr);
     if (const auto room = audioProcessor.getUserRoom())
     {
         const bool playing = audioProcessor.getUserRoomStatus().playing;
@@ -347,6 +369,9 @@ void QuorlAudioProcessorEditor::refreshUserRoom()
     const auto requestedName =
         requestedRoomFile != juce::File() ? requestedRoomFile.getFileName() : juce::String ("your room");
     const bool pictureChanges = room != pictureRoom || status.playing != shownStatus.playing;
+    // A built-in room the project plays as an earlier release did, or -1.
+    const int earlier = shownEarlierResponse();
+    const int revision = audioProcessor.getResponsesRevision();
 
     // The notice says a load is under way, and once why one failed.
     if (status.state == State::loading)
@@ -366,15 +391,31 @@ void QuorlAudioProcessorEditor::refreshUserRoom()
         roomWarnedAsLarge = room;
         roomNotice.showLargeRoom (room->fileName, status.savedKilobytes);
     }
-    else if (roomNotice.isVisible() && ! roomNotice.showsFailure())
+    else if (earlier >= 0 && earlier != earlierNoticeRoom)
+    {
+        // Once per room: clicked away, it stays away while that room plays.
+        earlierNoticeRoom = earlier;
+        roomNotice.showEarlierResponse (quorl::responsesRelease (revision));
+    }
+    else if (roomNotice.isVisible() && ! roomNotice.showsFailure() &&
+             (earlier < 0 || ! roomNotice.showsEarlierResponse()))
         roomNotice.dismiss();
+    if (earlier < 0)
+        earlierNoticeRoom = -1;
     shownStatus = status;
 
-    // The selector shows the user's room by its name while it plays, else the room "space" names.
+    // The selector shows the user's room by its name while it plays, else the room "space" names, with
+    // the release of its response when that is an earlier one.
     if (status.playing && room != nullptr)
     {
         if (roomSelector.getText() != room->fileName)
             roomSelector.setText (room->fileName, juce::dontSendNotification);
+    }
+    else if (earlier >= 0)
+    {
+        const auto label = quorl::roomLabel (earlier, revision);
+        if (roomSelector.getText() != label)
+            roomSelector.setText (label, juce::dontSendNotification);
     }
     else if (roomSelector.getSelectedId() == 0)
     {

@@ -15,7 +15,9 @@
 // sizes it from 75 % to 200 % at a fixed aspect ratio, and the whole layout scales as one.
 // Beside the selector the user loads a room of their own (an impulse response file, through the room
 // browser or dropped on the picture) and steps through the audio files in its folder; the selector lists
-// it after the thirty rooms, and the picture shows it while it plays.
+// it after the thirty rooms, and the picture shows it while it plays. A project that plays a built-in
+// room as an earlier release did says so in the selector ("Matchbox Chamber (1.6)") and in the notice,
+// which offers today's room.
 class QuorlAudioProcessorEditor : public juce::AudioProcessorEditor,
                                   public juce::AudioProcessorValueTreeState::Listener,
                                   public juce::FileDragAndDropTarget
@@ -87,7 +89,10 @@ private:
 
     void initializeControls();
     void initializeUserRoomControls();
-    void addUserRoomItems (juce::PopupMenu& menu);
+    // After the thirty rooms in the selector's menu: the earlier response playing, the user's room.
+    void addItemsAfterRooms (juce::PopupMenu& menu);
+    // The built-in room playing as an earlier release played it, or -1 (today's, or the user's room).
+    int shownEarlierResponse() const;
     void followRestoredScale();
 
     // Declaration order is construction order: the look-and-feels outlive nothing that uses them
@@ -116,6 +121,7 @@ private:
     // The user's room's picture, drawn once per room.
     std::shared_ptr<const quorl::UserRoom> pictureRoom;
     std::shared_ptr<const quorl::UserRoom> roomWarnedAsLarge; // each room's size is said once
+    int earlierNoticeRoom = -1; // the earlier response the notice last spoke of, while it plays
     juce::Image userRoomPicture;
     bool dropHovering = false;
     PresetPrompt presetPrompt;

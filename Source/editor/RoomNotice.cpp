@@ -1,11 +1,29 @@
 #include "editor/RoomNotice.h"
 
-#include "lookandfeel/QuorlLookAndFeel.h"
+namespace
+{
+constexpr int useLatestButtonWidth = 118;
+} // namespace
 
 RoomNotice::RoomNotice()
 {
     setVisible (false);
     setTitle ("Room notice");
+
+    useLatestButton.setLookAndFeel (&buttonLookAndFeel);
+    useLatestButton.setColour (juce::TextButton::buttonColourId, quorl::SkinColours::accent);
+    useLatestButton.onClick = [this]
+    {
+        dismiss();
+        if (onUseLatest != nullptr)
+            onUseLatest();
+    };
+    addChildComponent (useLatestButton);
+}
+
+RoomNotice::~RoomNotice()
+{
+    useLatestButton.setLookAndFeel (nullptr);
 }
 
 juce::String RoomNotice::loadingText (const juce::String& fileName)
@@ -33,18 +51,31 @@ void RoomNotice::showLargeRoom (const juce::String& fileName, int savedKilobytes
     startTimer (failureMilliseconds);
 }
 
+juce::String RoomNotice::earlierResponseText (const juce::String& release)
+{
+    return "Quorl " + release + "'s version, as the project was saved";
+}
+
+void RoomNotice::showEarlierResponse (const juce::String& release)
+{
+    stopTimer();
+    show (earlierResponseText (release), false, true);
+}
+
 void RoomNotice::dismiss()
 {
     stopTimer();
     setVisible (false);
 }
 
-void RoomNotice::show (const juce::String& newText, bool isFailure)
+void RoomNotice::show (const juce::String& newText, bool isFailure, bool offersLatest)
 {
     text = newText;
     failed = isFailure;
+    useLatestButton.setVisible (offersLatest);
     setDescription (text);
     setVisible (true);
+    resized();
     repaint();
     if (auto* handler = getAccessibilityHandler())
         handler->notifyAccessibilityEvent (juce::AccessibilityEvent::textChanged);
@@ -57,8 +88,13 @@ void RoomNotice::timerCallback()
 
 void RoomNotice::mouseUp (const juce::MouseEvent&)
 {
-    if (failed)
+    if (failed || useLatestButton.isVisible())
         dismiss();
+}
+
+void RoomNotice::resized()
+{
+    useLatestButton.setBounds (getLocalBounds().reduced (5).removeFromRight (useLatestButtonWidth));
 }
 
 std::unique_ptr<juce::AccessibilityHandler> RoomNotice::createAccessibilityHandler()
@@ -89,6 +125,8 @@ void RoomNotice::paint (juce::Graphics& g)
     g.drawRoundedRectangle (area, 8.0f, 1.0f);
 
     auto line = getLocalBounds().reduced (10, 2);
+    if (useLatestButton.isVisible())
+        line.removeFromRight (useLatestButtonWidth);
     g.setFont (quorl::skinFont (13.0f, false));
     if (failed)
     {

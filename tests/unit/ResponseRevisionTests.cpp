@@ -1,15 +1,19 @@
 // A project plays the rooms it was made with: the responses of the four rooms redesigned in 1.7.0 are
 // kept as 1.6.0 shipped them, a state says which revision of the responses it plays, a host's moves of
-// "space" keep it.
+// "space" keep it, and the window shows it ("Matchbox Chamber (1.6)") and moves to today's rooms when
+// the user chooses a room or "Use today's room".
+#include "editor/PluginEditor.h"
 #include "hosting/StateBytes.h"
 #include "rooms/RoomFormats.h"
 #include "rooms/RoomResponses.h"
 #include "rooms/RoomTable.h"
+#include "support/MessagePump.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
 using quorl::OfflinePlayer;
+using quorl::test::drainMessageQueue;
 
 namespace
 {
@@ -253,4 +257,132 @@ TEST (ResponsesRevision, UsingTheLatestResponsesPlaysTodaysRoomAndARestoreSwitch
     }
     EXPECT_EQ (playing.getProcessor().getResponsesRevision(), 1);
     EXPECT_LE (largestDifference, 1.0e-5f * peak);
+}
+
+//==============================================================================
+namespace
+{
+std::optional<juce::PopupMenu::Item> findItem (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
+        if (items.getItem().text == text)
+            return items.getItem();
+    return {};
+}
+
+class EditorEarlierResponse : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto state = fixture ("1.6.0-matchbox-chamber-crushed.state");
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        quorl::prepareLikeHost (processor, 48000.0, 512);
+        editor.reset (dynamic_cast<QuorlAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        ASSERT_NE (editor, nullptr);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        drainMessageQueue();
+    }
+
+    RoomSelector& selector() { return editor->getRoomSelector(); }
+    RoomNotice& notice() { return editor->getRoomNotice(); }
+    float space() { return quorl::getParameter (processor, "space"); }
+
+    // Runs the selector's posted change, as the message loop does, and the window's poll.
+    void settle()
+    {
+        ASSERT_TRUE (drainMessageQueue());
+        editor->refreshUserRoom();
+    }
+
+    QuorlAudioProcessor processor;
+    std::unique_ptr<QuorlAudioProcessorEditor> editor;
+};
+} // namespace
+
+TEST_F (EditorEarlierResponse, TheSelectorNamesTheReleaseAndTheNoticeOffersTodaysRoom)
+{
+    EXPECT_EQ (selector().getText(), "Matchbox Chamber (1.6)");
+    ASSERT_TRUE (notice().isVisible());
+    EXPECT_EQ (notice().getText(), RoomNotice::earlierResponseText ("1.6"));
+    EXPECT_TRUE (notice().getUseLatestButton().isVisible());
+    EXPECT_EQ (notice().getUseLatestButton().getButtonText(), "Use today's room");
+    EXPECT_EQ (selector().getNumItems(), roomNames.size()) << "the attachment's list stays the thirty rooms";
+
+    // The menu lists today's rooms as ever, and what plays after them, ticked.
+    const auto menu = selector().createMenu();
+    EXPECT_FALSE (findItem (menu, "Matchbox Chamber")->isTicked);
+    const auto playing = findItem (menu, "Matchbox Chamber (1.6)");
+    ASSERT_TRUE (playing.has_value());
+    EXPECT_TRUE (playing->isTicked);
+
+    // A host's move of "space" plays the next room in the project's revision, and the window says so.
+    quorl::setParameter (processor, "space", (float) plasticBucket);
+    settle();
+    EXPECT_EQ (processor.getResponsesRevision(), 1);
+    EXPECT_EQ (selector().getText(), "Plastic Bucket (1.6)");
+    EXPECT_TRUE (notice().showsEarlierResponse());
+
+    // A room that 1.7.0 left as it was shows as it is, and needs no notice.
+    quorl::setParameter (processor, "space", (float) shallowCave);
+    settle();
+    EXPECT_EQ (selector().getText(), "Shallow Cave");
+    EXPECT_EQ (selector().getSelectedId(), shallowCave + 1);
+    EXPECT_FALSE (notice().isVisible());
+
+    // The button plays today's room and the project is saved with today's rooms.
+    quorl::setParameter (processor, "space", (float) plasticBucket);
+    settle();
+    ASSERT_TRUE (notice().showsEarlierResponse());
+    notice().getUseLatestButton().onClick();
+    settle();
+    EXPECT_EQ (processor.getResponsesRevision(), quorl::latestResponsesRevision);
+    EXPECT_EQ (selector().getText(), "Plastic Bucket");
+    EXPECT_EQ (selector().getSelectedId(), plasticBucket + 1);
+    EXPECT_FALSE (notice().isVisible());
+    EXPECT_EQ (space(), (float) plasticBucket);
+    EXPECT_FALSE (findItem (selector().createMenu(), "Plastic Bucket (1.6)").has_value());
+}
+
+TEST_F (EditorEarlierResponse, ChoosingTheRoomAgainPlaysTodaysWithoutMovingSpace)
+{
+    const auto item = findItem (selector().createMenu(), "Matchbox Chamber");
+    ASSERT_TRUE (item.has_value() && item->action != nullptr);
+    item->action();
+    settle();
+    EXPECT_EQ (processor.getResponsesRevision(), quorl::latestResponsesRevision);
+    EXPECT_EQ (space(), (float) matchboxChamber);
+    EXPECT_EQ (selector().getText(), "Matchbox Chamber");
+    EXPECT_FALSE (notice().isVisible());
+    EXPECT_TRUE (findItem (selector().createMenu(), "Matchbox Chamber")->isTicked);
+}
+
+TEST_F (EditorEarlierResponse, ARoomSteppedToWithTheKeysIsTodays)
+{
+    ASSERT_TRUE (selector().keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+    settle();
+    EXPECT_EQ (processor.getResponsesRevision(), quorl::latestResponsesRevision);
+    EXPECT_EQ (space(), 0.0f) << "down from a name that is not in the list goes to the first room";
+    EXPECT_FALSE (notice().isVisible());
+}
+
+TEST_F (EditorEarlierResponse, TheNoticeClickedAwayStaysAwayWhileThatRoomPlays)
+{
+    ASSERT_TRUE (notice().showsEarlierResponse());
+    notice().mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
+                                        0.0f, 0.0f, &notice(), &notice(), juce::Time::getCurrentTime(), {},
+                                        juce::Time::getCurrentTime(), 1, false));
+    settle();
+    EXPECT_FALSE (notice().isVisible());
+    EXPECT_EQ (selector().getText(), "Matchbox Chamber (1.6)");
+    EXPECT_EQ (processor.getResponsesRevision(), 1);
+
+    // Another of the four rooms brings it back.
+    quorl::setParameter (processor, "space", (float) plasticBucket);
+    settle();
+    EXPECT_TRUE (notice().showsEarlierResponse());
 }

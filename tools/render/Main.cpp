@@ -8,6 +8,7 @@
 
 #include "OfflinePlayer.h"
 #include "hosting/StateBytes.h"
+#include "rooms/ResponseRevisions.h"
 #include "rooms/RoomTable.h"
 #include "rooms/UserRoom.h"
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -234,10 +235,12 @@ juce::String renderFile (const RenderOptions& options, const StartingPoint& star
     auto& processor = player.getProcessor();
 
     const auto userRoom = processor.getUserRoomStatus();
+    // A state made with an earlier release's responses plays them, and says so: "Matchbox Chamber (1.6)".
     const auto roomName =
         userRoom.playing
             ? userRoom.name
-            : roomNames[quorl::roomIndexFromValue (processor.apvts.getRawParameterValue ("space")->load())];
+            : quorl::roomLabel (quorl::roomIndexFromValue (processor.apvts.getRawParameterValue ("space")->load()),
+                                processor.getResponsesRevision());
     // Prepare builds the room's engine; only memory can be missing for it.
     if (processor.getRoomPlayer().getEngineHandover().getCurrentEngine() == nullptr)
         throw RenderError{ "not enough memory to build the room '" + roomName + "'" };
