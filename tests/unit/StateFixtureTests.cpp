@@ -1,13 +1,15 @@
 // States saved by released versions, loaded by today's. Each fixture in tests/fixtures/states was saved
 // by the version its name begins with and is never edited: a project saved then must open now, and in
-// every later version, to the same values and the same room. Whoever changes what a state holds adds
-// fixtures saved by the new version beside these.
+// every later version, to the same values and the same room, and sound as it did (tests/fixtures/renders
+// holds each one rendered by its own version). Whoever changes what a state holds adds fixtures saved by
+// the new version beside these, each with its render.
 #include "presets/Presets.h"
 #include "processor/PluginProcessor.h"
 #include "rooms/RoomShaping.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 using namespace quorl::test;
 
@@ -281,6 +283,72 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         juce::MemoryBlock again;
         processor.getStateInformation (again);
         EXPECT_EQ (again, withResponsesRevision (bytes, fixture.responsesRevision));
+    }
+}
+
+namespace
+{
+std::optional<juce::AudioBuffer<float>> readWav (const juce::File& file, double& sampleRate)
+{
+    juce::WavAudioFormat wav;
+    const std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    sampleRate = reader->sampleRate;
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+} // namespace
+
+// Every state fixture as the version that saved it rendered it (tests/fixtures/renders, made once with
+// that release's quorl-render: the hit in render-input.wav, "--set noise=0" for no hiss, "--bits 32f",
+// a tail reaching past the pre-delay into the room), rendered again the same way by today's renderer.
+TEST (SavedStateRenders, EveryReleasedVersionsStateSoundsAsThatVersionRenderedIt)
+{
+    const juce::File states (QUORL_STATE_FIXTURES);
+    const auto input = states.getSiblingFile ("render-input.wav");
+    double inputRate = 0;
+    const auto hit = readWav (input, inputRate);
+    ASSERT_TRUE (hit.has_value());
+
+    const juce::TemporaryFile output (".wav");
+    const auto files = states.findChildFiles (juce::File::findFiles, false, "*.state");
+    ASSERT_EQ (files.size(), (int) std::size (fixtures));
+    for (const auto& state : files)
+    {
+        SCOPED_TRACE (state.getFileName());
+        double rate = 0;
+        const auto committed = readWav (
+            states.getSiblingFile ("renders").getChildFile (state.getFileNameWithoutExtension() + ".wav"), rate);
+        ASSERT_TRUE (committed.has_value()) << "every state has the render its own version made";
+        ASSERT_EQ (rate, inputRate);
+
+        // The same length again: the input and the tail after it.
+        const int tailFrames = committed->getNumSamples() - hit->getNumSamples();
+        juce::ChildProcess render;
+        ASSERT_TRUE (render.start (juce::StringArray{ QUORL_RENDER_PATH, input.getFullPathName(),
+                                                      output.getFile().getFullPathName(), "--state",
+                                                      state.getFullPathName(), "--set", "noise=0", "--bits", "32f",
+                                                      "--tail", juce::String (tailFrames / rate, 9), "--quiet" }));
+        const auto said = render.readAllProcessOutput();
+        ASSERT_TRUE (render.waitForProcessToFinish (60000));
+        ASSERT_EQ (render.getExitCode(), 0u) << said;
+
+        double todayRate = 0;
+        const auto today = readWav (output.getFile(), todayRate);
+        ASSERT_TRUE (today.has_value());
+        ASSERT_EQ (today->getNumChannels(), committed->getNumChannels());
+        ASSERT_EQ (today->getNumSamples(), committed->getNumSamples());
+        const float peak = committed->getMagnitude (0, committed->getNumSamples());
+        ASSERT_GT (peak, 0.0f);
+        float largestDifference = 0;
+        for (int c = 0; c < committed->getNumChannels(); ++c)
+            for (int i = 0; i < committed->getNumSamples(); ++i)
+                largestDifference =
+                    std::max (largestDifference, std::abs (today->getSample (c, i) - committed->getSample (c, i)));
+        EXPECT_LE (largestDifference, 1.0e-6f * peak) << largestDifference / peak << " of the peak";
     }
 }
 
