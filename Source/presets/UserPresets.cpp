@@ -89,10 +89,10 @@ juce::Result UserPresets::rename (const juce::File& file, const juce::String& ne
     if (const auto checked = checkPresetName (newName); checked.failed())
         return checked;
 
+    // Names are one preset whatever their case: only the preset itself may have the new name already.
     const auto target = fileFor (newName);
-    const bool caseOnly = target.getFileName().equalsIgnoreCase (file.getFileName());
     for (const auto& entry : list())
-        if (entry.file != file && entry.name.equalsIgnoreCase (newName.trim()) && ! caseOnly)
+        if (entry.file != file && entry.name.equalsIgnoreCase (newName.trim()))
             return juce::Result::fail ("A preset named \"" + entry.name + "\" already exists");
 
     if (target != file && ! file.moveFileTo (target))
