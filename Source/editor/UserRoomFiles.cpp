@@ -1,6 +1,6 @@
 #include "editor/UserRoomFiles.h"
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "files/SettingsFile.h"
 
 namespace quorl::UserRoomFiles
 {
@@ -15,6 +15,7 @@ juce::PropertiesFile::Options settingsOptions()
     options.filenameSuffix = ".settings";
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.millisecondsBeforeSaving = -1; // written when changed, by the call that changes it
+    options.doNotSave = true;              // and through writeSettingsFile, never by JUCE
     return options;
 }
 } // namespace
@@ -69,14 +70,19 @@ std::optional<juce::File> lastFolder()
     return juce::File (path);
 }
 
-void rememberFolder (const juce::File& folder)
+juce::Result rememberFolder (const juce::File& folder)
 {
     const auto file = settingsFile();
-    // Failing to remember is no reason to fail the load it follows.
-    if (! file.getParentDirectory().createDirectory())
-        return;
+    const auto failure = [&file] (const juce::String& reason)
+    { return juce::Result::fail ("Could not write " + file.getFullPathName() + ": " + reason); };
+    if (const auto created = file.getParentDirectory().createDirectory(); created.failed())
+        return failure (created.getErrorMessage());
     juce::PropertiesFile settings (file, settingsOptions());
+    if (settings.getValue (lastFolderKey) == folder.getFullPathName())
+        return juce::Result::ok();
     settings.setValue (lastFolderKey, folder.getFullPathName());
-    settings.saveIfNeeded();
+    if (const auto written = writeSettingsFile (file, settings); written.failed())
+        return failure (written.getErrorMessage());
+    return juce::Result::ok();
 }
 } // namespace quorl::UserRoomFiles
