@@ -7,17 +7,6 @@ namespace quorl::UserRoomFiles
 namespace
 {
 constexpr const char* lastFolderKey = "lastRoomFolder";
-
-juce::PropertiesFile::Options settingsOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Quorl";
-    options.filenameSuffix = ".settings";
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.millisecondsBeforeSaving = -1; // written when changed, by the call that changes it
-    options.doNotSave = true;              // and through writeSettingsFile, never by JUCE
-    return options;
-}
 } // namespace
 
 bool hasAudioFileEnding (const juce::File& file)
@@ -63,8 +52,7 @@ std::optional<juce::File> lastFolder()
     const auto file = settingsFile();
     if (! file.existsAsFile())
         return {};
-    juce::PropertiesFile settings (file, settingsOptions());
-    const auto path = settings.getValue (lastFolderKey);
+    const auto path = SettingsFile (file).getValue (lastFolderKey);
     if (! juce::File::isAbsolutePath (path) || ! juce::File (path).isDirectory())
         return {};
     return juce::File (path);
@@ -75,13 +63,9 @@ juce::Result rememberFolder (const juce::File& folder)
     const auto file = settingsFile();
     const auto failure = [&file] (const juce::String& reason)
     { return juce::Result::fail ("Could not write " + file.getFullPathName() + ": " + reason); };
-    if (const auto created = file.getParentDirectory().createDirectory(); created.failed())
-        return failure (created.getErrorMessage());
-    juce::PropertiesFile settings (file, settingsOptions());
-    if (settings.getValue (lastFolderKey) == folder.getFullPathName())
-        return juce::Result::ok();
+    SettingsFile settings (file);
     settings.setValue (lastFolderKey, folder.getFullPathName());
-    if (const auto written = writeSettingsFile (file, settings); written.failed())
+    if (const auto written = settings.writeIfChanged(); written.failed())
         return failure (written.getErrorMessage());
     return juce::Result::ok();
 }

@@ -5,6 +5,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/UserRoomFiles.h"
 #include "files/AtomicWrite.h"
+#include "files/SettingsFile.h"
 #include "support/MessagePump.h"
 #include "support/ProcessorHarness.h"
 #include "support/TemporaryPresetFolder.h"
@@ -154,6 +155,45 @@ TEST (AtomicWrite, WritesLandWhereTheStreamWasPutAndLongNamesStillFitATemporary)
                      .wasOk());
     EXPECT_TRUE (bytesOf (file) == expected);
     EXPECT_EQ (namesIn (folder).size(), 1);
+    folder.deleteRecursively();
+}
+
+TEST (SettingsFile, ReadsWhatJucesPropertiesFileWroteAndJuceReadsWhatItWrites)
+{
+    const auto folder = freshFolder ("quorl-settings-");
+    const auto file = folder.getChildFile ("App.settings");
+    const std::map<juce::String, juce::String> values{ { "windowX", "120" },
+                                                       { "audioSetup", "<DEVICESETUP deviceType=\"ALSA\"/>" },
+                                                       { "name", "Caf\xc3\xa9 & <friends>" } };
+    {
+        juce::PropertiesFile::Options options;
+        juce::PropertiesFile jucesOwn (file, options);
+        for (const auto& [key, value] : values)
+            jucesOwn.setValue (key, juce::String::fromUTF8 (value.toRawUTF8()));
+        ASSERT_TRUE (jucesOwn.save());
+    }
+    const auto expect = [&values] (const juce::StringPairArray& read)
+    {
+        EXPECT_EQ (read.size(), (int) values.size());
+        for (const auto& [key, value] : values)
+            EXPECT_EQ (read[key].removeCharacters ("\r\n "),
+                       juce::String::fromUTF8 (value.toRawUTF8()).removeCharacters (" "))
+                << key;
+    };
+
+    quorl::SettingsFile ours (file);
+    expect (ours.getAllProperties());
+    EXPECT_FALSE (ours.hasChanged());
+    ours.setValue ("windowY", 30);
+    ASSERT_TRUE (ours.writeIfChanged().wasOk());
+    EXPECT_FALSE (ours.hasChanged());
+
+    juce::PropertiesFile::Options options;
+    options.doNotSave = true;
+    juce::PropertiesFile readByJuce (file, options);
+    EXPECT_EQ (readByJuce.getValue ("windowY"), "30");
+    readByJuce.removeValue ("windowY");
+    expect (readByJuce.getAllProperties());
     folder.deleteRecursively();
 }
 
@@ -347,6 +387,23 @@ const WriteCase writeCases[] = {
           EXPECT_EQ (w.prompt().getTitleText(), "Could not remember the folder");
           EXPECT_EQ (quorl::UserRoomFiles::lastFolder().value_or (juce::File()), w.root.getChildFile ("RoomsA"));
           return w.told();
+      } },
+    { "AppSettings", false,
+      [] (Workspace& w)
+      {
+          quorl::SettingsFile settings (w.presetFolder.getConfigHome().getChildFile ("Quorl.settings"));
+          settings.setValue ("audioSetup", "<DEVICESETUP deviceType=\"ALSA\"/>");
+          EXPECT_TRUE (settings.writeIfChanged().wasOk());
+          return settings.getFile();
+      },
+      [] (Workspace& w)
+      {
+          quorl::SettingsFile settings (w.presetFolder.getConfigHome().getChildFile ("Quorl.settings"));
+          EXPECT_EQ (settings.getValue ("audioSetup"), "<DEVICESETUP deviceType=\"ALSA\"/>");
+          settings.setValue ("audioSetup", "<DEVICESETUP deviceType=\"JACK\"/>");
+          const auto written = settings.writeIfChanged();
+          EXPECT_TRUE (settings.hasChanged()) << "kept to be written again";
+          return settings.getFile().getFullPathName() + ": " + written.getErrorMessage();
       } },
     { "SavedState", true,
       [] (Workspace& w)
