@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,13 +37,13 @@ public:
     {
         if (error != 0)
             return false;
-        if (used + size > sizeof (buffer))
+        if (used + size > bufferSize)
         {
             flushBuffer();
-            if (size >= sizeof (buffer))
+            if (size >= bufferSize)
                 return writeAll (data, size) && advance (size);
         }
-        std::memcpy (buffer + used, data, size);
+        std::memcpy (buffer.get() + used, data, size);
         used += size;
         return advance (size);
     }
@@ -66,7 +67,7 @@ public:
 
     bool flushBuffer()
     {
-        const bool written = used == 0 || writeAll (buffer, used);
+        const bool written = used == 0 || writeAll (buffer.get(), used);
         used = 0;
         return written;
     }
@@ -98,8 +99,9 @@ private:
         return true;
     }
 
+    static constexpr size_t bufferSize = 1 << 16;
     const int fd;
-    char buffer[1 << 16];
+    std::unique_ptr<char[]> buffer{ new char[bufferSize] };
     size_t used = 0;
     juce::int64 position = 0;
     int error = 0;

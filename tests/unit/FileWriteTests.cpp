@@ -470,7 +470,8 @@ class WholeWrites : public ::testing::TestWithParam<std::tuple<WriteCase, Obstac
 
 TEST_P (WholeWrites, AFailedWriteLeavesTheOldFileAndNoTemporaryAndSaysWhy)
 {
-    const auto& [writeCase, obstacle] = GetParam();
+    const auto& writeCase = std::get<0> (GetParam());
+    const auto obstacle = std::get<1> (GetParam());
     Workspace workspace;
     const auto target = writeCase.prepare (workspace);
     ASSERT_TRUE (target.existsAsFile()) << target.getFullPathName();
