@@ -6,6 +6,7 @@
 #include "RoomPictures.h"
 #include "Skin.h"
 #include "WavWriter.h"
+#include "files/AtomicWrite.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -40,7 +41,8 @@ bool writePng (const juce::Image& image, const juce::File& file)
 {
     juce::MemoryOutputStream png;
     juce::PNGImageFormat format;
-    return format.writeImageToStream (image, png) && file.replaceWithData (png.getData(), png.getDataSize());
+    return format.writeImageToStream (image, png) &&
+           quorl::writeFileAtomically (file, png.getData(), png.getDataSize()).wasOk();
 }
 
 bool writeAssets (const juce::File& outputDir, const Fonts& fonts)
@@ -57,7 +59,7 @@ bool writeAssets (const juce::File& outputDir, const Fonts& fonts)
         const auto wav = encodePcmWav (synthesiseImpulseResponse (room), format.sampleRate, format.bitsPerSample,
                                        extraChunksFor (room));
         const auto wavName = "ir" + juce::String (room).paddedLeft ('0', 2) + ".wav";
-        if (! outputDir.getChildFile (wavName).replaceWithData (wav.getData(), wav.getSize()))
+        if (quorl::writeFileAtomically (outputDir.getChildFile (wavName), wav.getData(), wav.getSize()).failed())
             return false;
 
         const auto pictureName = juce::String (quorl::roomDisplayNames[room]) + ".png";

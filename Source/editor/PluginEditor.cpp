@@ -327,9 +327,16 @@ void QuorlAudioProcessorEditor::addItemsAfterRooms (juce::PopupMenu& menu)
 void QuorlAudioProcessorEditor::loadRoomFile (const juce::File& file)
 {
     requestedRoomFile = file;
-    quorl::UserRoomFiles::rememberFolder (file.getParentDirectory());
     audioProcessor.loadUserRoom (file);
     refreshUserRoom();
+    // The room loads all the same; the user hears once per window that the browser will not open there.
+    if (const auto remembered = quorl::UserRoomFiles::rememberFolder (file.getParentDirectory());
+        remembered.failed() && ! toldFolderNotRemembered)
+    {
+        toldFolderNotRemembered = true;
+        presetPrompt.tell ("Could not remember the folder",
+                           "The room browser will not open on this folder next time. " + remembered.getErrorMessage());
+    }
 }
 
 void QuorlAudioProcessorEditor::stepRoomFile (int direction)

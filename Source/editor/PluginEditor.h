@@ -117,6 +117,7 @@ private:
     RoomBrowser roomBrowser{ [this] (const juce::File& file) { loadRoomFile (file); } };
     // The file this window last asked to load: stepping goes on from it while it loads or after it failed.
     juce::File requestedRoomFile;
+    bool toldFolderNotRemembered = false;
     UserRoomStatus shownStatus;
     // The user's room's picture, drawn once per room.
     std::shared_ptr<const quorl::UserRoom> pictureRoom;

@@ -1,22 +1,12 @@
 #include "editor/UserRoomFiles.h"
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "files/SettingsFile.h"
 
 namespace quorl::UserRoomFiles
 {
 namespace
 {
 constexpr const char* lastFolderKey = "lastRoomFolder";
-
-juce::PropertiesFile::Options settingsOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Quorl";
-    options.filenameSuffix = ".settings";
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.millisecondsBeforeSaving = -1; // written when changed, by the call that changes it
-    return options;
-}
 } // namespace
 
 bool hasAudioFileEnding (const juce::File& file)
@@ -62,21 +52,21 @@ std::optional<juce::File> lastFolder()
     const auto file = settingsFile();
     if (! file.existsAsFile())
         return {};
-    juce::PropertiesFile settings (file, settingsOptions());
-    const auto path = settings.getValue (lastFolderKey);
+    const auto path = SettingsFile (file).getValue (lastFolderKey);
     if (! juce::File::isAbsolutePath (path) || ! juce::File (path).isDirectory())
         return {};
     return juce::File (path);
 }
 
-void rememberFolder (const juce::File& folder)
+juce::Result rememberFolder (const juce::File& folder)
 {
     const auto file = settingsFile();
-    // Failing to remember is no reason to fail the load it follows.
-    if (! file.getParentDirectory().createDirectory())
-        return;
-    juce::PropertiesFile settings (file, settingsOptions());
+    const auto failure = [&file] (const juce::String& reason)
+    { return juce::Result::fail ("Could not write " + file.getFullPathName() + ": " + reason); };
+    SettingsFile settings (file);
     settings.setValue (lastFolderKey, folder.getFullPathName());
-    settings.saveIfNeeded();
+    if (const auto written = settings.writeIfChanged(); written.failed())
+        return failure (written.getErrorMessage());
+    return juce::Result::ok();
 }
 } // namespace quorl::UserRoomFiles

@@ -24,5 +24,6 @@ std::optional<juce::File> neighbour (const juce::File& from, int direction);
 juce::File settingsFile();
 // The remembered folder if it still exists, else none.
 std::optional<juce::File> lastFolder();
-void rememberFolder (const juce::File& folder);
+// Keeps `folder` as the last one, the settings file written whole or not at all; why it could not, or ok.
+juce::Result rememberFolder (const juce::File& folder);
 } // namespace quorl::UserRoomFiles

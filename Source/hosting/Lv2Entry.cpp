@@ -2,6 +2,7 @@
 // The LV2 plug-in's entry points: JUCE's LV2 wrapper, with the parameters published as control ports
 // (see Lv2ControlPorts.h). JUCE's own entry points are renamed where its wrapper is compiled
 // (Builds/QuorlPlugin.cmake); these wrap them. Built into the LV2 plug-in only.
+#include "files/AtomicWrite.h"
 #include "hosting/Lv2ControlPorts.h"
 #include "hosting/Lv2PortBridge.h"
 #include "hosting/Lv2Presets.h"
@@ -235,9 +236,17 @@ int writeTurtle (const char* libraryPath)
                       << "and presets could not be added\n";
             return 1;
         }
-    const bool written = dspTtl.replaceWithText (*withPorts) && manifestTtl.replaceWithText (*withPresets) &&
-                         library.getSiblingFile (presetsTurtleFile)
-                             .replaceWithText (presetsTurtle (factoryPresets(), JucePlugin_LV2URI));
+    // With the line endings JUCE's own files have.
+    const auto write = [] (const juce::File& file, const juce::String& text)
+    {
+        const auto written = quorl::writeFileAtomically (file, text.replace ("\r\n", "\n").replace ("\n", "\r\n"));
+        if (written.failed())
+            std::cerr << "Quorl: cannot write " << file.getFullPathName() << ": " << written.getErrorMessage() << "\n";
+        return written.wasOk();
+    };
+    const bool written =
+        write (dspTtl, *withPorts) && write (manifestTtl, *withPresets) &&
+        write (library.getSiblingFile (presetsTurtleFile), presetsTurtle (factoryPresets(), JucePlugin_LV2URI));
     return written ? 0 : 1;
 }
 

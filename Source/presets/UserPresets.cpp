@@ -1,5 +1,7 @@
 #include "presets/Presets.h"
 
+#include "files/AtomicWrite.h"
+
 namespace quorl
 {
 namespace
@@ -14,10 +16,11 @@ bool isInside (const juce::File& file, const juce::File& folder)
 
 juce::Result writePreset (const juce::File& file, const Preset& preset)
 {
-    // Through a hidden temporary file that then replaces the old one: a failed write leaves it as it was.
-    return file.replaceWithText (presetToText (preset), false, false, "\n")
-               ? juce::Result::ok()
-               : juce::Result::fail ("Could not write " + file.getFullPathName());
+    // Whole or not at all: a failed write leaves the old file as it was.
+    if (const auto written = writeFileAtomically (file, presetToText (preset).removeCharacters ("\r"));
+        written.failed())
+        return juce::Result::fail ("Could not write " + file.getFullPathName() + ": " + written.getErrorMessage());
+    return juce::Result::ok();
 }
 } // namespace
 
@@ -89,19 +92,28 @@ juce::Result UserPresets::rename (const juce::File& file, const juce::String& ne
     if (const auto checked = checkPresetName (newName); checked.failed())
         return checked;
 
+    // Names are one preset whatever their case: only the preset itself may have the new name already.
     const auto target = fileFor (newName);
-    const bool caseOnly = target.getFileName().equalsIgnoreCase (file.getFileName());
     for (const auto& entry : list())
-        if (entry.file != file && entry.name.equalsIgnoreCase (newName.trim()) && ! caseOnly)
+        if (entry.file != file && entry.name.equalsIgnoreCase (newName.trim()))
             return juce::Result::fail ("A preset named \"" + entry.name + "\" already exists");
+    if (target != file && target.exists())
+        return juce::Result::fail (target.getFullPathName() + " is in the way");
 
-    if (target != file && ! file.moveFileTo (target))
-        return juce::Result::fail ("Could not rename " + file.getFullPathName());
-    // A readable preset is written again, so the name inside matches the file's.
-    if (auto preset = readPresetFile (target))
+    // A readable preset is written under its new name, so the name inside matches the file's, and the
+    // old file goes only once the new one is complete; a damaged one keeps its bytes.
+    auto preset = readPresetFile (file);
+    if (! preset)
+        return target == file || file.moveFileTo (target)
+                   ? juce::Result::ok()
+                   : juce::Result::fail ("Could not rename " + file.getFullPathName());
+    preset->name = newName.trim();
+    if (const auto written = writePreset (target, *preset); written.failed())
+        return written;
+    if (target != file && ! file.deleteFile())
     {
-        preset->name = newName.trim();
-        return writePreset (target, *preset);
+        target.deleteFile();
+        return juce::Result::fail ("Could not rename " + file.getFullPathName());
     }
     return juce::Result::ok();
 }

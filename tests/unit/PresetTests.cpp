@@ -322,3 +322,47 @@ TEST (UserPresets, SaveListRenameRemove)
     EXPECT_TRUE (presets.remove (entries[0].file).failed());
     EXPECT_EQ (presets.list().size(), 2u);
 }
+
+TEST (UserPresets, ARenameToAnotherPresetsNameInAnyCaseIsRefusedAndTouchesNoFile)
+{
+    // "warm" copied in by hand beside "Warm", as a folder that tells case apart allows.
+    PresetFolder dir;
+    quorl::UserPresets presets (dir.folder);
+    ASSERT_TRUE (presets.save (presetOf ("Warm", { { "reverb", 20.0f } })).wasOk());
+    ASSERT_TRUE (presets.save (presetOf ("Cold", { { "reverb", 40.0f } })).wasOk());
+    ASSERT_TRUE (presets.fileFor ("Warm").copyFileTo (presets.fileFor ("warm")));
+    ASSERT_TRUE (
+        presets.fileFor ("warm").replaceWithText (quorl::presetToText (presetOf ("warm", { { "reverb", 60.0f } }))));
+
+    const auto contents = [&]
+    {
+        std::map<juce::String, juce::String> texts;
+        for (const auto& entry : presets.list())
+            texts[entry.file.getFileName()] = entry.file.loadFileAsString();
+        return texts;
+    };
+    const auto before = contents();
+    ASSERT_EQ (before.size(), 3u);
+
+    const struct
+    {
+        const char* from;
+        const char* to;
+    } clashes[] = {
+        { "Cold", "warm" }, { "Cold", "WARM" }, { "Warm", "warm" }, { "Warm", "WARM" }, { "warm", " Warm " }
+    };
+    for (const auto& clash : clashes)
+    {
+        SCOPED_TRACE (juce::String (clash.from) + " to " + clash.to);
+        const auto renamed = presets.rename (presets.fileFor (clash.from), clash.to);
+        EXPECT_TRUE (renamed.failed());
+        EXPECT_TRUE (renamed.getErrorMessage().contains ("already exists")) << renamed.getErrorMessage();
+        EXPECT_EQ (contents(), before);
+    }
+
+    // Its own name in another case is no clash.
+    ASSERT_TRUE (presets.rename (presets.fileFor ("Cold"), "COLD").wasOk());
+    EXPECT_FALSE (presets.fileFor ("Cold").exists());
+    EXPECT_TRUE (presets.fileFor ("COLD").loadFileAsString().contains ("name=\"COLD\""));
+    EXPECT_EQ (presets.list().size(), 3u);
+}

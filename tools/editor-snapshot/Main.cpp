@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "files/AtomicWrite.h"
 #include "processor/PluginProcessor.h"
 #include "support/MessagePump.h"
 #include <iostream>
@@ -47,10 +48,14 @@ bool writeEditorSnapshot (const Options& options)
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
 
-    options.target.deleteFile();
-    juce::FileOutputStream stream (options.target);
-    juce::PNGImageFormat png;
-    return stream.openedOk() && png.writeImageToStream (image, stream);
+    return quorl::writeFileAtomically (options.target,
+                                       [&image] (juce::OutputStream& stream)
+                                       {
+                                           return juce::PNGImageFormat().writeImageToStream (image, stream)
+                                                      ? juce::Result::ok()
+                                                      : juce::Result::fail ("the picture could not be encoded");
+                                       })
+        .wasOk();
 }
 
 std::optional<float> parseScale (const juce::String& percent)

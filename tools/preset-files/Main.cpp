@@ -1,4 +1,5 @@
 #include "Vst3PresetFile.h"
+#include "files/AtomicWrite.h"
 #include "presets/Presets.h"
 #include "processor/PluginProcessor.h"
 
@@ -29,7 +30,7 @@ bool writeFactoryPresets (const juce::File& folder)
         const auto file = folder.getChildFile (preset.name + ".vstpreset");
         const auto bytes = quorl::vst3::presetFile (quorl::vst3::componentClassId(),
                                                     quorl::vst3::componentState (processorStateOf (preset)));
-        if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
+        if (quorl::writeFileAtomically (file, bytes.getData(), bytes.getSize()).failed())
             return false;
         written.add (file.getFileName());
     }

@@ -7,6 +7,7 @@
 #include "TailEnd.h"
 
 #include "OfflinePlayer.h"
+#include "files/AtomicWrite.h"
 #include "hosting/StateBytes.h"
 #include "rooms/ResponseRevisions.h"
 #include "rooms/RoomTable.h"
@@ -52,22 +53,11 @@ juce::MemoryBlock readState (const juce::File& file)
     return bytes;
 }
 
-// Writes next to the target and renames at the end, so a failure never leaves a partial file.
-template <typename WriteFn> void writeAtomically (const juce::File& target, WriteFn&& write)
+// Writes the whole file or, failing, leaves what was there as it was.
+void writeWhole (const juce::File& target, const std::function<juce::Result (juce::OutputStream&)>& write)
 {
-    const auto temporary = target.getSiblingFile ("." + target.getFileName() + ".partial");
-    temporary.deleteFile();
-    try
-    {
-        write (temporary);
-        if (! temporary.moveFileTo (target))
-            throw RenderError{ "cannot write '" + target.getFullPathName() + "'" };
-    }
-    catch (...)
-    {
-        temporary.deleteFile();
-        throw;
-    }
+    if (const auto written = quorl::writeFileAtomically (target, write); written.failed())
+        throw RenderError{ "cannot write '" + target.getFullPathName() + "': " + written.getErrorMessage() };
 }
 
 void checkWritable (const juce::File& target, const juce::File& input)
@@ -192,13 +182,13 @@ void configure (quorl::OfflinePlayer& player, const RenderOptions& options, cons
 
 void saveState (quorl::OfflinePlayer& player, const juce::File& target)
 {
-    writeAtomically (target,
-                     [&player] (const juce::File& file)
-                     {
-                         const auto state = player.saveState();
-                         if (! file.replaceWithData (state.getData(), state.getSize()))
-                             throw RenderError{ "cannot write state file '" + file.getFullPathName() + "'" };
-                     });
+    const auto state = player.saveState();
+    writeWhole (target,
+                [&state] (juce::OutputStream& stream)
+                {
+                    stream.write (state.getData(), state.getSize());
+                    return juce::Result::ok();
+                });
 }
 
 // Renders `inputFile` (the demo phrase when empty) to `output` and returns the line that sums it up.
@@ -274,21 +264,20 @@ juce::String renderFile (const RenderOptions& options, const StartingPoint& star
     }
     player.release();
 
-    writeAtomically (output,
-                     [&] (const juce::File& file)
-                     {
-                         auto stream = std::make_unique<juce::FileOutputStream> (file);
-                         if (! stream->openedOk())
-                             throw RenderError{ "cannot write '" + output.getFullPathName() + "'" };
-                         std::unique_ptr<juce::AudioFormatWriter> writer (
-                             format->createWriterFor (stream.get(), sampleRate, 2, options.bitsPerSample, {}, 0));
-                         if (writer == nullptr)
-                             throw RenderError{ "cannot write " + juce::String (options.bitsPerSample) +
-                                                "-bit audio as " + output.getFileExtension() };
-                         stream.release(); // the writer owns it now
-                         if (! writer->writeFromAudioSampleBuffer (rendered, 0, totalLength))
-                             throw RenderError{ "cannot write '" + output.getFullPathName() + "'" };
-                     });
+    writeWhole (output,
+                [&] (juce::OutputStream& file)
+                {
+                    auto stream = std::make_unique<quorl::BorrowedOutputStream> (file);
+                    std::unique_ptr<juce::AudioFormatWriter> writer (
+                        format->createWriterFor (stream.get(), sampleRate, 2, options.bitsPerSample, {}, 0));
+                    if (writer == nullptr)
+                        throw RenderError{ "cannot write " + juce::String (options.bitsPerSample) + "-bit audio as " +
+                                           output.getFileExtension() };
+                    stream.release(); // the writer owns it now
+                    const bool written = writer->writeFromAudioSampleBuffer (rendered, 0, totalLength);
+                    writer.reset(); // which completes the header
+                    return written ? juce::Result::ok() : juce::Result::fail ("the audio could not be written");
+                });
 
     const float peak = rendered.getMagnitude (0, totalLength);
     return juce::String::formatted (
