@@ -2,8 +2,10 @@
 
 #include "dsp/WetShaping.h"
 #include "editor/PluginEditor.h"
+#include "files/FileNames.h"
 #include "hosting/StateBytes.h"
 #include "rooms/RoomTable.h"
+#include <cstring>
 
 QuorlAudioProcessor::QuorlAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -17,10 +19,8 @@ QuorlAudioProcessor::QuorlAudioProcessor()
 
 QuorlAudioProcessor::~QuorlAudioProcessor()
 {
-    // A load still reading finishes into this instance: wait for it before anything goes.
-    if (userRoomReader != nullptr)
-        userRoomReader->removeAllJobs (false, 60000);
-    userRoomReader.reset();
+    // A load still reading reaches this instance no more; one installing its room finishes first.
+    userRoomReads.close();
     apvts.removeParameterListener (quorl::ParamIDs::length, this);
     apvts.removeParameterListener (quorl::ParamIDs::space, this);
 }
@@ -65,6 +65,11 @@ const juce::Identifier userRoomFileAttribute{ "file" };
 const juce::Identifier userRoomPathAttribute{ "path" };
 const juce::Identifier userRoomPlayingAttribute{ "playing" };
 const juce::Identifier userRoomAudioAttribute{ "flac" }; // base64 of the 24-bit FLAC
+// A file name or path that is not UTF-8 (file systems take any bytes) is text in the attributes above,
+// each stray byte as U+FFFD, as earlier versions show it, and its bytes in base64 in these, which this
+// version reads back: the same name. Names in UTF-8 are saved as they always were, without them.
+const juce::Identifier userRoomFileBytesAttribute{ "fileBytes" };
+const juce::Identifier userRoomPathBytesAttribute{ "pathBytes" };
 
 // The revision of the built-in rooms' responses the project plays, on the root of every state saved.
 // Earlier versions ignore it.
@@ -96,6 +101,23 @@ juce::String stateAudioFor (const quorl::UserRoom& room)
     const auto flac = quorl::encodeUserRoomAudio (room);
     return flac.isEmpty() ? juce::String() : juce::Base64::toBase64 (flac.getData(), flac.getSize());
 }
+
+void writeName (juce::ValueTree& child, const juce::Identifier& text, const juce::Identifier& bytes,
+                const juce::String& name)
+{
+    child.setProperty (text, quorl::asUtf8Text (name), nullptr);
+    if (! quorl::isUtf8Text (name))
+        child.setProperty (bytes, juce::Base64::toBase64 (name.toRawUTF8(), std::strlen (name.toRawUTF8())), nullptr);
+}
+
+juce::String readName (const juce::ValueTree& child, const juce::Identifier& text, const juce::Identifier& bytes)
+{
+    juce::MemoryOutputStream decoded;
+    if (child.hasProperty (bytes) && juce::Base64::convertFromBase64 (decoded, child.getProperty (bytes).toString()) &&
+        decoded.getDataSize() > 0)
+        return quorl::stringFromBytes (static_cast<const char*> (decoded.getData()), decoded.getDataSize());
+    return child.getProperty (text).toString();
+}
 } // namespace
 
 void QuorlAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -113,19 +135,25 @@ void QuorlAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 {
     if (auto state = quorl::parameterTreeFromStateBytes (data, sizeInBytes); state.isValid())
     {
-        // The user's room is the processor's, not a parameter: it stays out of the parameter tree.
-        const auto savedRoom = state.getChildWithName (userRoomType);
-        state.removeChild (savedRoom, nullptr);
+        // The user's room is the processor's, not a parameter: it stays out of the parameter tree, where
+        // a second one (a state edited by hand or by another tool) would be saved again beside the first.
+        std::vector<juce::ValueTree> savedRooms;
+        for (auto room = state.getChildWithName (userRoomType); room.isValid();
+             room = state.getChildWithName (userRoomType))
+        {
+            savedRooms.push_back (room);
+            state.removeChild (room, nullptr);
+        }
 
         // Before the restored room is asked for, so that it is built in the project's own revision.
-        const int revision = responsesRevisionOf (state, savedRoom.isValid());
+        const int revision = responsesRevisionOf (state, ! savedRooms.empty());
         const bool revisionChanged = revision != getResponsesRevision();
         roomPlayer.setResponsesRevision (revision);
 
         editorScale.readFrom (state);
         apvts.replaceState (state);
         loadedPreset.readFrom (state, apvts);
-        restoreUserRoom (savedRoom);
+        restoreUserRoom (savedRooms);
         // "space" may not have moved: the room is asked for again in the other revision.
         if (revisionChanged && ! userRoomPlaying.load())
             roomPlayer.startRoomLoad (builtInRoom());
@@ -155,35 +183,43 @@ void QuorlAudioProcessor::writeUserRoom (juce::ValueTree& state)
     }
 
     juce::ValueTree child (userRoomType);
-    child.setProperty (userRoomFileAttribute, room->fileName, nullptr);
-    child.setProperty (userRoomPathAttribute, room->originalPath, nullptr);
+    writeName (child, userRoomFileAttribute, userRoomFileBytesAttribute, room->fileName);
+    writeName (child, userRoomPathAttribute, userRoomPathBytesAttribute, room->originalPath);
     child.setProperty (userRoomPlayingAttribute, userRoomPlaying.load(), nullptr);
     child.setProperty (userRoomAudioAttribute, audio, nullptr);
     state.appendChild (child, nullptr);
 }
 
-void QuorlAudioProcessor::restoreUserRoom (const juce::ValueTree& saved)
+bool QuorlAudioProcessor::stateHoldsUserRoom (const juce::ValueTree& state)
 {
-    // A state is the whole instance: one without a user's room has none.
-    if (! saved.isValid())
+    return state.getChildWithName (userRoomType).isValid();
+}
+
+void QuorlAudioProcessor::restoreUserRoom (const std::vector<juce::ValueTree>& savedRooms)
+{
     {
-        removeUserRoom();
-        return;
+        // The state wins over every load asked for before it, also one still reading.
+        const std::lock_guard<std::mutex> lock (userRoomLock);
+        ++userRoomLoadSerial;
     }
 
-    // Damaged audio drops the user's room; the rest of the state is restored.
-    juce::MemoryOutputStream flac;
-    const auto audio = saved.getProperty (userRoomAudioAttribute).toString();
-    const bool decoded = juce::Base64::convertFromBase64 (flac, audio);
-    auto load = quorl::decodeUserRoomAudio (flac.getData(), decoded ? flac.getDataSize() : 0,
-                                            saved.getProperty (userRoomFileAttribute).toString(),
-                                            saved.getProperty (userRoomPathAttribute).toString());
-    if (load.room == nullptr)
+    // The instance has one user's room: the first whose audio decodes. Damaged audio drops a room; the
+    // rest of the state is restored. A state is the whole instance: one without a user's room has none.
+    for (const auto& saved : savedRooms)
     {
-        removeUserRoom();
-        return;
+        juce::MemoryOutputStream flac;
+        const auto audio = saved.getProperty (userRoomAudioAttribute).toString();
+        const bool decoded = juce::Base64::convertFromBase64 (flac, audio);
+        auto load = quorl::decodeUserRoomAudio (flac.getData(), decoded ? flac.getDataSize() : 0,
+                                                readName (saved, userRoomFileAttribute, userRoomFileBytesAttribute),
+                                                readName (saved, userRoomPathAttribute, userRoomPathBytesAttribute));
+        if (load.room != nullptr)
+        {
+            installUserRoom (std::move (load.room), audio, (bool) saved.getProperty (userRoomPlayingAttribute));
+            return;
+        }
     }
-    installUserRoom (std::move (load.room), audio, (bool) saved.getProperty (userRoomPlayingAttribute));
+    removeUserRoom();
 }
 
 //==============================================================================
@@ -195,32 +231,51 @@ void QuorlAudioProcessor::loadUserRoom (const juce::File& file)
         serial = ++userRoomLoadSerial;
         userRoomState = UserRoomStatus::State::loading;
         userRoomMessage = {};
-        if (userRoomReader == nullptr)
-            userRoomReader = std::make_unique<juce::ThreadPool> (1);
     }
 
-    userRoomReader->addJob (
-        [this, file, serial]
+    // The reading thread holds its own copies, and touches this instance only inside a reach.
+    const bool started = userRoomReads.start (
+        [this, file, serial] (const quorl::DetachedWork::Link& instance)
         {
-            auto load = quorl::readUserRoom (file);
-            if (load.room == nullptr)
-            {
-                const std::lock_guard<std::mutex> lock (userRoomLock);
-                if (serial == userRoomLoadSerial) // else a newer load (or a removal) wins
-                {
-                    userRoomState = UserRoomStatus::State::failed;
-                    userRoomMessage = load.error;
-                }
+            const auto load = quorl::readUserRoom (file);
+            bool installed = false;
+            instance.reach ([&] { installed = finishUserRoomLoad (serial, load); });
+            if (! installed)
                 return;
-            }
-            const auto room = load.room;
-            installUserRoom (room, {}, true, serial);
             // Encoded after the room is playing: saving it later then costs nothing.
-            const auto audio = stateAudioFor (*room);
-            const std::lock_guard<std::mutex> lock (userRoomLock);
-            if (userRoom == room && userRoomStateAudio.isEmpty())
-                userRoomStateAudio = audio;
+            const auto audio = stateAudioFor (*load.room);
+            instance.reach ([&] { keepStateAudio (load.room, audio); });
         });
+    if (! started)
+    {
+        const std::lock_guard<std::mutex> lock (userRoomLock);
+        if (serial == userRoomLoadSerial)
+        {
+            userRoomState = UserRoomStatus::State::failed;
+            userRoomMessage = "cannot be read: not enough memory";
+        }
+    }
+}
+
+bool QuorlAudioProcessor::finishUserRoomLoad (std::uint32_t serial, const quorl::UserRoomLoad& load)
+{
+    if (load.room != nullptr)
+        return installUserRoom (load.room, {}, true, serial);
+
+    const std::lock_guard<std::mutex> lock (userRoomLock);
+    if (serial == userRoomLoadSerial) // else a newer load, a removal or a restore wins
+    {
+        userRoomState = UserRoomStatus::State::failed;
+        userRoomMessage = load.error;
+    }
+    return false;
+}
+
+void QuorlAudioProcessor::keepStateAudio (const std::shared_ptr<const quorl::UserRoom>& room, const juce::String& audio)
+{
+    const std::lock_guard<std::mutex> lock (userRoomLock);
+    if (userRoom == room && userRoomStateAudio.isEmpty())
+        userRoomStateAudio = audio;
 }
 
 void QuorlAudioProcessor::useUserRoom (std::shared_ptr<const quorl::UserRoom> room)
@@ -234,14 +289,14 @@ void QuorlAudioProcessor::useUserRoom (std::shared_ptr<const quorl::UserRoom> ro
     installUserRoom (std::move (room), {}, true);
 }
 
-void QuorlAudioProcessor::installUserRoom (std::shared_ptr<const quorl::UserRoom> room, juce::String stateAudio,
+bool QuorlAudioProcessor::installUserRoom (std::shared_ptr<const quorl::UserRoom> room, juce::String stateAudio,
                                            bool play, std::optional<std::uint32_t> forLoad)
 {
     const std::lock_guard<std::mutex> change (userRoomChanges);
     {
         const std::lock_guard<std::mutex> lock (userRoomLock);
         if (forLoad && *forLoad != userRoomLoadSerial)
-            return; // a newer load (or a removal) wins
+            return false; // a newer load, a removal or a restore wins
         userRoom = room;
         userRoomStateAudio = std::move (stateAudio);
         userRoomState = UserRoomStatus::State::ready;
@@ -252,6 +307,7 @@ void QuorlAudioProcessor::installUserRoom (std::shared_ptr<const quorl::UserRoom
         playUserRoom();
     else
         playBuiltInRoom();
+    return true;
 }
 
 UserRoomStatus QuorlAudioProcessor::getUserRoomStatus() const

@@ -6,11 +6,13 @@
 #include "editor/EditorScale.h"
 #include "player/RoomPlayer.h"
 #include "presets/LoadedPreset.h"
+#include "processor/DetachedWork.h"
 #include "processor/Parameters.h"
 #include "rooms/UserRoom.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 // The user's room, as the editor shows it.
 struct UserRoomStatus
@@ -77,7 +79,8 @@ public:
     // Message thread (or any thread but the audio thread): loads the file as the user's room and, once it
     // is built, plays it crossfaded in. Returns at once: reading, decoding, resampling and building happen
     // on background threads. A failed load leaves the current room playing and sets the status' message.
-    // The latest load wins: an earlier one still reading is dropped when it finishes.
+    // The latest load wins, and a restored state wins over every load asked for before it: an earlier
+    // load still reading is dropped when it finishes. A read that never finishes holds up nothing.
     void loadUserRoom (const juce::File& file);
     // A room already read (the renderer, tests): loaded and played as if a file load had just finished.
     void useUserRoom (std::shared_ptr<const quorl::UserRoom> room);
@@ -86,6 +89,10 @@ public:
     void playUserRoom();    // plays the loaded user room again (after a built-in room was chosen)
     void playBuiltInRoom(); // plays the built-in room "space" names, keeping the user's room loaded
     void removeUserRoom();  // forgets the user's room; the built-in room "space" names plays
+    // Whether the tree in saved state bytes (parameterTreeFromStateBytes) holds a user's room, whether or
+    // not its audio can be read: for tools that refuse a state whose room is damaged, which the plug-in
+    // passes over.
+    static bool stateHoldsUserRoom (const juce::ValueTree& state);
 
     // The revision of the built-in rooms' responses this instance plays (rooms/ResponseRevisions.h): the
     // latest, or the one a restored project was made with, which then plays on whatever moves "space".
@@ -108,11 +115,16 @@ private:
     int roomToPlay() const noexcept;
     int builtInRoom() const noexcept;
     // Loaded (and the state's audio made for it) and played; any thread but the audio thread.
-    // `forLoad`: only if that load is still the latest.
-    void installUserRoom (std::shared_ptr<const quorl::UserRoom> room, juce::String stateAudio, bool play,
+    // `forLoad`: only if that load is still the latest. Whether it was installed.
+    bool installUserRoom (std::shared_ptr<const quorl::UserRoom> room, juce::String stateAudio, bool play,
                           std::optional<std::uint32_t> forLoad = {});
+    // Reading thread: what a file load read, installed (true) unless a newer load, a removal or a
+    // restore came first; or why it failed, for the status.
+    bool finishUserRoomLoad (std::uint32_t serial, const quorl::UserRoomLoad& load);
+    // Reading thread: the state's audio for `room`, kept if it is still the user's room.
+    void keepStateAudio (const std::shared_ptr<const quorl::UserRoom>& room, const juce::String& audio);
     void writeUserRoom (juce::ValueTree& state);
-    void restoreUserRoom (const juce::ValueTree& saved);
+    void restoreUserRoom (const std::vector<juce::ValueTree>& savedRooms);
 
     quorl::LoFiStage loFi;
     juce::SmoothedValue<float> inputGain{ 1.0f };
@@ -136,9 +148,9 @@ private:
     juce::String userRoomMessage;
     std::uint32_t userRoomLoadSerial = 0; // the latest load; an older one finishing is dropped
     std::atomic<bool> userRoomPlaying{ false };
-    // Files are read on a thread of this instance's own, so that a slow disk holds up no other
-    // instance's builds; made on the first load.
-    std::unique_ptr<juce::ThreadPool> userRoomReader;
+    // Each file is read on a thread of its own, which reaches this instance only while it is there: a
+    // slow or stalled disk holds up no other load, no other instance's builds and not this one's end.
+    quorl::DetachedWork userRoomReads;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorlAudioProcessor)
 };

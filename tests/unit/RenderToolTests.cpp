@@ -1,4 +1,5 @@
 #include "OfflinePlayer.h"
+#include "files/FileNames.h"
 #include "presets/Presets.h"
 #include "rooms/RoomFormats.h"
 #include "rooms/RoomTable.h"
@@ -6,6 +7,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <unistd.h>
 
 namespace
 {
@@ -764,15 +766,15 @@ TEST_F (RenderTool, ABatchNeverOverwritesAnInputNorWritesTwoInputsToOneFile)
         const char* message;
     };
     const Case cases[] = {
-        { { inPath, "--out-dir", inPath }, 1, "would overwrite the input" },
-        { { inPath, "--out-dir", link.getFullPathName() }, 1, "would overwrite the input" },
+        { { inPath, "--out-dir", inPath }, 2, "would overwrite the input" },
+        { { inPath, "--out-dir", link.getFullPathName() }, 2, "would overwrite the input" },
         { { in.getChildFile ("a.wav").getFullPathName(), other.getChildFile ("a.wav").getFullPathName(), "--out-dir",
             out },
-          1,
+          2,
           "would both be written to" },
         { { in.getChildFile ("a.wav").getFullPathName(), other.getChildFile ("a.aif").getFullPathName(), "--out-dir",
             out, "--format", "wav" },
-          1,
+          2,
           "would both be written to" },
         { { inPath, "--out-dir", out, "--bits", "32f" }, 1, "--bits 32f needs .wav outputs" },
         { { empty.getFullPathName(), "--out-dir", out }, 1, "no WAV or AIFF files" },
@@ -800,6 +802,155 @@ TEST_F (RenderTool, ABatchNeverOverwritesAnInputNorWritesTwoInputsToOneFile)
         EXPECT_TRUE (bytesOf (in.getChildFile ("a.wav")) == inputBytes);
         EXPECT_EQ (in.getNumberOfChildFiles (juce::File::findFiles), 2);
     }
+}
+
+TEST_F (RenderTool, NoOutputEverReplacesAFileTheRenderReadsNorAnotherOutput)
+{
+    const auto in = file ("in.wav"), ir = file ("ir.wav"), state = file ("state.quorl"), stateAsWav = file ("saved.wav"),
+               presetFile = file ("shared.quorlpreset"), presetAsWav = file ("preset.wav"),
+               inLink = file ("in-link.wav"), inHardLink = file ("in-hard.wav"), folderLink = file ("here"),
+               batch = file ("batch"), rendered = file ("rendered");
+    auto own = quorl::factoryPresets()[0];
+    own.name = "Mine";
+    // What each case reads, made afresh for it: an input, a response, a state, presets, and other names for
+    // them (links of both kinds, and the folder through a link).
+    const auto makeFiles = [&]
+    {
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
+        writeInput ("in.wav");
+        writeClick ("ir.wav");
+        ASSERT_EQ (runRender ({ file ("first.wav").getFullPathName(), "--tail", "0", "--save-state",
+                                state.getFullPathName() })
+                       .exitCode,
+                   0);
+        ASSERT_TRUE (file ("first.wav").deleteFile());
+        ASSERT_TRUE (state.copyFileTo (stateAsWav));
+        ASSERT_TRUE (userPresets().save (own).wasOk());
+        ASSERT_TRUE (presetFile.replaceWithText (quorl::presetToText (own)));
+        ASSERT_TRUE (presetFile.copyFileTo (presetAsWav));
+        ASSERT_TRUE (in.createSymbolicLink (inLink, true));
+        ASSERT_EQ (link (in.getFullPathName().toRawUTF8(), inHardLink.getFullPathName().toRawUTF8()), 0);
+        ASSERT_TRUE (folder.createSymbolicLink (folderLink, true));
+        ASSERT_TRUE (batch.createDirectory());
+        ASSERT_TRUE (in.copyFileTo (batch.getChildFile ("a.wav")));
+        ASSERT_TRUE (rendered.createDirectory());
+        ASSERT_TRUE (ir.copyFileTo (rendered.getChildFile ("a.wav")));
+        ASSERT_TRUE (stateAsWav.copyFileTo (file ("a.wav"))); // where a batch into the folder writes a.wav
+    };
+    const auto inputs = std::vector<juce::File>{ in, ir, state, stateAsWav, presetFile, presetAsWav,
+                                                 batch.getChildFile ("a.wav"), rendered.getChildFile ("a.wav"),
+                                                 file ("a.wav"), userPresets().fileFor ("Mine") };
+
+    const auto p = [] (const juce::File& f) { return f.getFullPathName(); };
+    const auto out = p (file ("out.wav"));
+    const std::vector<juce::StringArray> cases = {
+        // The output is an input, --ir, --state or --preset's file, by its path or through a link.
+        { p (in), p (in) },
+        { p (in), p (inLink) },
+        { p (in), p (inHardLink) },
+        { p (in), p (folderLink.getChildFile ("in.wav")) },
+        { p (in), p (ir), "--ir", p (ir) },
+        { p (ir), "--ir", p (ir) },
+        { p (in), p (stateAsWav), "--state", p (stateAsWav) },
+        { p (in), p (presetAsWav), "--preset", p (presetAsWav) },
+        // --save-state is an input, --ir, --state or --preset's file, or the render's own output.
+        { p (in), out, "--save-state", p (in) },
+        { p (in), out, "--save-state", p (inHardLink) },
+        { p (in), out, "--ir", p (ir), "--save-state", p (ir) },
+        { p (in), out, "--state", p (state), "--save-state", p (state) },
+        { p (in), out, "--preset", p (presetFile), "--save-state", p (presetFile) },
+        { p (in), out, "--preset", "mine", "--save-state", p (userPresets().fileFor ("Mine")) },
+        { p (in), out, "--save-state", out },
+        { p (in), out, "--save-state", p (folderLink.getChildFile ("out.wav")) },
+        // Many files: an output is --ir or --state's file; --save-state is an input or an output.
+        { p (batch), "--out-dir", p (rendered), "--ir", p (rendered.getChildFile ("a.wav")) },
+        { p (batch), "--out-dir", p (folder), "--state", p (file ("a.wav")) },
+        { p (batch), "--out-dir", p (file ("made")), "--save-state", p (batch.getChildFile ("a.wav")) },
+        { p (batch), "--out-dir", p (file ("made")), "--save-state", p (file ("made/a.wav")) },
+    };
+
+    for (const auto& args : cases)
+    {
+        SCOPED_TRACE (args.joinIntoString (" "));
+        makeFiles();
+        std::vector<juce::MemoryBlock> before;
+        for (const auto& f : inputs)
+            before.push_back (bytesOf (f));
+        const auto run = runRender (args);
+        EXPECT_EQ (run.exitCode, 2);
+        EXPECT_TRUE (run.output.contains ("would overwrite")) << run.output;
+        EXPECT_EQ (countLines (run.output), 1) << run.output;
+        for (size_t i = 0; i < inputs.size(); ++i)
+            EXPECT_TRUE (bytesOf (inputs[i]) == before[i]) << inputs[i].getFullPathName() << " is untouched";
+        EXPECT_FALSE (file ("out.wav").exists());
+        EXPECT_FALSE (file ("made").exists());
+        EXPECT_EQ (rendered.getNumberOfChildFiles (juce::File::findFiles), 1);
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, true, ".*", juce::File::FollowSymlinks::no).size(), 0)
+            << "no temporary file left";
+    }
+}
+
+TEST_F (RenderTool, ADamagedStateFailsWithOneLineAndExitOne)
+{
+    // A state holding a user's room, as the plug-in saves it.
+    const auto state = file ("room.quorl");
+    ASSERT_EQ (runRender ({ file ("first.wav").getFullPathName(), "--tail", "0", "--ir",
+                            writeClick ("ir.wav").getFullPathName(), "--save-state", state.getFullPathName() })
+                   .exitCode,
+               0);
+    const auto bytes = bytesOf (state);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()) + 8, (int) bytes.getSize() - 8);
+    const auto audio = text.fromFirstOccurrenceOf ("flac=\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+    ASSERT_GT (audio.length(), 100);
+    const auto withText = [&] (const juce::String& newText)
+    {
+        juce::MemoryBlock damaged;
+        juce::MemoryOutputStream stream (damaged, false);
+        stream.writeInt ((int) 0x21324356);
+        stream.writeInt ((int) newText.getNumBytesAsUTF8() + 1);
+        stream.write (newText.toRawUTF8(), newText.getNumBytesAsUTF8() + 1);
+        return damaged;
+    };
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> cases = {
+        { "cut short", juce::MemoryBlock (bytes.getData(), bytes.getSize() / 2) },
+        { "not XML", withText ("this is no state at all") },
+        { "a room whose audio is damaged", withText (text.replace (audio, audio.substring (0, 64))) },
+    };
+    for (const auto& [what, damaged] : cases)
+    {
+        SCOPED_TRACE (what);
+        ASSERT_TRUE (file ("damaged.quorl").replaceWithData (damaged.getData(), damaged.getSize()));
+        const auto run = runRender ({ file ("out.wav").getFullPathName(), "--state", file ("damaged.quorl").getFullPathName() });
+        EXPECT_EQ (run.exitCode, 1) << run.output;
+        EXPECT_TRUE (run.output.contains ("damaged")) << run.output;
+        EXPECT_EQ (countLines (run.output), 1) << run.output;
+        EXPECT_FALSE (file ("out.wav").exists());
+    }
+}
+
+TEST_F (RenderTool, ARoomWhoseFileNameIsNotUtf8IsNamedInTheSummaryAndKeepsItsNameInTheState)
+{
+    // Latin-1 "café" and a lone continuation byte: names other systems and old tools leave behind.
+    const char rawName[] = "caf\xe9 \x80x.wav";
+    const auto name = quorl::stringFromBytes (rawName, std::strlen (rawName));
+    const auto ir = folder.getChildFile (name);
+    ASSERT_TRUE (writeClick ("click.wav").moveFileTo (ir));
+    ASSERT_EQ (access ((folder.getFullPathName() + "/").toStdString().append (rawName).c_str(), R_OK), 0);
+
+    const auto state = file ("named.quorl");
+    auto run = runRender ({ file ("out.wav").getFullPathName(), "--tail", "0", "--ir", ir.getFullPathName(),
+                            "--save-state", state.getFullPathName() },
+                          false);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("through \"caf")) << run.output;
+
+    run = runRender ({ file ("again.wav").getFullPathName(), "--tail", "0", "--state", state.getFullPathName(),
+                       "--save-state", file ("again.quorl").getFullPathName() },
+                     false);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("through \"caf")) << run.output;
+    EXPECT_TRUE (bytesOf (state) == bytesOf (file ("again.quorl")));
 }
 
 TEST_F (RenderTool, FormatWritesEachFileInThatFormatUnderItsOwnNameAndReplacesAnOldOutput)

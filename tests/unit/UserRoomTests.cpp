@@ -2,6 +2,7 @@
 // message; the room plays at the built-in rooms' level; a saved state carries the room and plays it the
 // same without its file; crossfading it in allocates nothing on the audio thread; the tail covers it.
 #include "OfflinePlayer.h"
+#include "files/FileNames.h"
 #include "hosting/StateBytes.h"
 #include "rooms/RoomFormats.h"
 #include "rooms/RoomResponses.h"
@@ -10,7 +11,13 @@
 #include "support/AllocationGuard.h"
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace quorl;
 
@@ -474,6 +481,118 @@ TEST (UserRoomState, ADamagedUserRoomIsDroppedAndTheRestLoads)
 }
 
 //==============================================================================
+juce::String stateText (const juce::MemoryBlock& state)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + xmlStateHeaderSize,
+                                   (int) state.getSize() - xmlStateHeaderSize);
+}
+
+juce::MemoryBlock stateOf (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (xml, state);
+    return state;
+}
+
+std::shared_ptr<const UserRoom> roomNamed (const juce::String& name, double seconds)
+{
+    auto room = std::make_shared<UserRoom> (*roomOf (48000.0, seconds));
+    room->fileName = name;
+    room->originalPath = "/rooms/" + name;
+    return room;
+}
+
+// The USERROOM element a state saved with `room` holds.
+std::unique_ptr<juce::XmlElement> savedRoomElement (std::shared_ptr<const UserRoom> room)
+{
+    OfflinePlayer player;
+    player.getProcessor().useUserRoom (std::move (room));
+    const auto xml = juce::parseXML (stateText (player.saveState()));
+    return std::make_unique<juce::XmlElement> (*xml->getChildByName ("USERROOM"));
+}
+
+TEST (UserRoomState, OfTwoUserRoomsTheFirstThatDecodesIsKeptAndSavedAlone)
+{
+    auto first = savedRoomElement (roomNamed ("First.wav", 0.2));
+    auto second = savedRoomElement (roomNamed ("Second.wav", 0.3));
+    auto damaged = std::make_unique<juce::XmlElement> (*first);
+    damaged->setAttribute ("flac", damaged->getStringAttribute ("flac").substring (0, 64));
+
+    struct Case
+    {
+        const char* what;
+        std::vector<const juce::XmlElement*> rooms;
+        const char* kept;
+    };
+    const Case cases[] = {
+        { "two rooms", { first.get(), second.get() }, "First.wav" },
+        { "a damaged one first", { damaged.get(), second.get() }, "Second.wav" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        OfflinePlayer base;
+        base.set ("reverb", 35.0f);
+        auto xml = juce::parseXML (stateText (base.saveState()));
+        for (const auto* room : c.rooms)
+            xml->addChildElement (new juce::XmlElement (*room));
+
+        OfflinePlayer opened;
+        opened.restoreState (stateOf (*xml));
+        ASSERT_NE (opened.getProcessor().getUserRoom(), nullptr);
+        EXPECT_EQ (opened.getProcessor().getUserRoom()->fileName, c.kept);
+        EXPECT_FLOAT_EQ (opened.get ("reverb"), 35.0f);
+        const auto saved = opened.saveState();
+        EXPECT_EQ (stateText (saved).indexOf ("<USERROOM"), stateText (saved).lastIndexOf ("<USERROOM"))
+            << "one room saved";
+
+        OfflinePlayer reopened;
+        reopened.restoreState (saved);
+        ASSERT_NE (reopened.getProcessor().getUserRoom(), nullptr);
+        EXPECT_EQ (reopened.getProcessor().getUserRoom()->fileName, c.kept);
+        EXPECT_EQ (reopened.saveState(), saved);
+    }
+}
+
+TEST (UserRoomState, AFileNameThatIsNotUtf8ReadsBackAsTheSameName)
+{
+    // File systems take any bytes in a name: Latin-1 "café", a lone continuation byte, a cut sequence.
+    const char rawName[] = "caf\xe9 \x80 \xe2\x82.wav";
+    const auto name = stringFromBytes (rawName, std::strlen (rawName));
+    ASSERT_EQ (std::strcmp (name.toRawUTF8(), rawName), 0) << "names carry their bytes";
+    const auto path = stringFromBytes ("/m\xfcsik/", 7) + name;
+
+    OfflinePlayer player;
+    auto room = std::make_shared<UserRoom> (*roomOf (48000.0, 0.2));
+    room->fileName = name;
+    room->originalPath = path;
+    player.getProcessor().useUserRoom (room);
+    const auto saved = player.saveState();
+    EXPECT_TRUE (parameterTreeFromStateBytes (saved.getData(), (int) saved.getSize()).isValid())
+        << "the state stays what every version reads";
+
+    OfflinePlayer restored;
+    restored.restoreState (saved);
+    ASSERT_NE (restored.getProcessor().getUserRoom(), nullptr);
+    EXPECT_EQ (std::strcmp (restored.getProcessor().getUserRoom()->fileName.toRawUTF8(), rawName), 0);
+    EXPECT_EQ (std::strcmp (restored.getProcessor().getUserRoom()->originalPath.toRawUTF8(), path.toRawUTF8()), 0);
+    EXPECT_EQ (restored.saveState(), saved);
+    // What a version reading only the text shows: each stray byte as U+FFFD.
+    const auto xml = juce::parseXML (stateText (saved));
+    EXPECT_EQ (xml->getChildByName ("USERROOM")->getStringAttribute ("file"),
+               juce::String::fromUTF8 ("caf\xef\xbf\xbd \xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd.wav"));
+
+    // A name in UTF-8 is saved as it always was: the file name and the path as they are, nothing more.
+    OfflinePlayer plain;
+    plain.getProcessor().useUserRoom (roomNamed (juce::String::fromUTF8 ("\xc3\x89glise \xe2\x98\x83.wav"), 0.2));
+    const auto plainXml = juce::parseXML (stateText (plain.saveState()));
+    const auto* plainRoom = plainXml->getChildByName ("USERROOM");
+    ASSERT_NE (plainRoom, nullptr);
+    EXPECT_EQ (plainRoom->getNumAttributes(), 4);
+    EXPECT_EQ (plainRoom->getStringAttribute ("file"), juce::String::fromUTF8 ("\xc3\x89glise \xe2\x98\x83.wav"));
+}
+
+//==============================================================================
 TEST (UserRoomPlaying, CrossfadesInLiveWithoutAllocatingOnTheAudioThread)
 {
     OfflinePlayer player ({ 48000.0, 64, 2, false });
@@ -548,5 +667,107 @@ TEST_F (UserRoomFiles, ALoadRunsInTheBackgroundAndAFailedOneLeavesTheRoomPlaying
     EXPECT_TRUE (status.playing);
     ASSERT_NE (processor.getUserRoom(), nullptr);
     EXPECT_EQ (processor.getUserRoom()->fileName, "Hall.flac");
+}
+// Waits, at most `seconds`, while the user's room is loading.
+UserRoomStatus statusAfterLoading (const QuorlAudioProcessor& processor, double seconds = 10.0)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    while (processor.getUserRoomStatus().state == UserRoomStatus::State::loading &&
+           juce::Time::getMillisecondCounterHiRes() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    return processor.getUserRoomStatus();
+}
+
+TEST_F (UserRoomFiles, ARestoredStateKeepsItsRoomWhenALoadStillReadingFinishes)
+{
+    // Long enough to be still reading when the state is restored just after it was asked for.
+    const auto slow = write ("Long Hall.wav", Format::wav, decayingNoise (2, 96000 * 29, 96000.0), 96000.0);
+    OfflinePlayer player ({ 48000.0, 512, 2, false });
+    auto& processor = player.getProcessor();
+    auto started = juce::Time::getMillisecondCounterHiRes();
+    processor.loadUserRoom (slow);
+    ASSERT_EQ (statusAfterLoading (processor).name, "Long Hall.wav");
+    const double loadSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    processor.removeUserRoom();
+
+    OfflinePlayer saved;
+    saved.getProcessor().useUserRoom (roomNamed ("Saved.wav", 0.2));
+    const auto state = saved.saveState();
+
+    processor.loadUserRoom (slow);
+    player.restoreState (state);
+    EXPECT_EQ (processor.getUserRoomStatus().state, UserRoomStatus::State::ready);
+    // However long the load then takes, it finishes (or is dropped) well within thrice the first one's time.
+    started = juce::Time::getMillisecondCounterHiRes();
+    while (juce::Time::getMillisecondCounterHiRes() - started < 3000.0 * loadSeconds + 500.0)
+    {
+        ASSERT_EQ (processor.getUserRoom()->fileName, "Saved.wav");
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    EXPECT_EQ (processor.getUserRoomStatus().state, UserRoomStatus::State::ready);
+    EXPECT_EQ (player.saveState(), state);
+}
+
+// A FIFO that nothing writes to: opening it to read blocks, as a read from a stalled network mount does.
+// Opened for writing on destruction, or after `releaseAfter`, so that no read waits on it past the test.
+class StalledFile
+{
+public:
+    StalledFile (const juce::File& path, double releaseAfterSeconds) : file (path)
+    {
+        created = mkfifo (file.getFullPathName().toRawUTF8(), 0600) == 0;
+        watchdog = std::thread (
+            [this, releaseAfterSeconds]
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+                released.wait_for (lock, std::chrono::duration<double> (releaseAfterSeconds), [this] { return done; });
+                // Readers blocked in open() get the FIFO, and then its end.
+                const int writer = open (file.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK);
+                std::this_thread::sleep_for (std::chrono::milliseconds (200));
+                if (writer >= 0)
+                    close (writer);
+            });
+    }
+
+    ~StalledFile()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            done = true;
+        }
+        released.notify_all();
+        watchdog.join();
+    }
+
+    bool created = false;
+
+private:
+    const juce::File file;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool done = false;
+    std::thread watchdog;
+};
+
+TEST_F (UserRoomFiles, AReadThatNeverFinishesHoldsUpNeitherTheNextLoadNorTheInstancesEnd)
+{
+    const auto hall = write ("Hall.flac", Format::flac, decayingNoise (2, 9600, 48000.0), 48000.0);
+    const StalledFile stalled (file ("Stalled.wav"), 20.0);
+    ASSERT_TRUE (stalled.created);
+
+    auto processor = std::make_unique<QuorlAudioProcessor>();
+    processor->loadUserRoom (file ("Stalled.wav"));
+    processor->loadUserRoom (hall);
+    const auto status = statusAfterLoading (*processor, 5.0);
+    EXPECT_EQ (status.state, UserRoomStatus::State::ready);
+    EXPECT_EQ (status.name, "Hall.flac");
+
+    processor->loadUserRoom (file ("Stalled.wav"));
+    std::this_thread::sleep_for (std::chrono::milliseconds (20)); // its read has started
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    processor.reset();
+    const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    std::printf ("the instance went in %.4f s with two reads stalled\n", seconds);
+    EXPECT_LT (seconds, 1.0);
 }
 } // namespace

@@ -1,13 +1,12 @@
 #include "Batch.h"
 
 #include "InputAudio.h"
+#include "RenderOptions.h"
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <sched.h>
-#include <sys/stat.h>
 #include <thread>
 
 namespace
@@ -26,24 +25,7 @@ juce::String quoted (const juce::File& file)
 {
     return "'" + file.getFullPathName() + "'";
 }
-
-// What links to one file share: its device and inode; nothing for a file that does not exist.
-std::optional<std::pair<dev_t, ino_t>> identityOf (const juce::File& file)
-{
-    struct stat status = {};
-    if (stat (file.getFullPathName().toRawUTF8(), &status) != 0)
-        return {};
-    return std::pair{ status.st_dev, status.st_ino };
-}
 } // namespace
-
-bool isSameFile (const juce::File& a, const juce::File& b)
-{
-    if (a == b)
-        return true;
-    const auto identity = identityOf (a);
-    return identity && identity == identityOf (b);
-}
 
 std::vector<BatchFile> planBatch (const juce::Array<juce::File>& inputs, const juce::File& outputFolder,
                                   const juce::String& extension, bool floatingPoint)
@@ -84,34 +66,16 @@ std::vector<BatchFile> planBatch (const juce::Array<juce::File>& inputs, const j
         throw RenderError{ "no WAV or AIFF files to render in " + names.joinIntoString (", ") };
     }
 
-    // Each input by its path and, when it exists, by what links to it share.
-    std::map<juce::String, const BatchFile*> inputsByPath, outputsByPath;
-    std::map<std::pair<dev_t, ino_t>, const BatchFile*> inputsByIdentity;
-    for (const auto& file : files)
-    {
-        inputsByPath.emplace (file.input.getFullPathName(), &file);
-        if (const auto identity = identityOf (file.input))
-            inputsByIdentity.emplace (*identity, &file);
-    }
+    std::map<juce::String, const BatchFile*> outputsByPath;
     for (const auto& file : files)
     {
         const auto& output = file.output;
-        const auto identity = identityOf (output);
-        const auto samePath = inputsByPath.find (output.getFullPathName());
-        const auto sameFile = identity ? inputsByIdentity.find (*identity) : inputsByIdentity.end();
-        if (samePath != inputsByPath.end() || sameFile != inputsByIdentity.end())
-            throw RenderError{ "the output " + quoted (output) + " would overwrite the input " +
-                               quoted ((samePath != inputsByPath.end() ? samePath->second : sameFile->second)->input) +
-                               " (choose another --out-dir)" };
         if (const auto [earlier, isNew] = outputsByPath.emplace (output.getFullPathName(), &file); ! isNew)
-            throw RenderError{ quoted (earlier->second->input) + " and " + quoted (file.input) +
-                               " would both be written to " + quoted (output) };
+            throw CommandLineError{ quoted (earlier->second->input) + " and " + quoted (file.input) +
+                                    " would both be written to " + quoted (output) };
         if (floatingPoint && ! output.hasFileExtension ("wav"))
             throw RenderError{ "--bits 32f needs .wav outputs, not " + quoted (output) + " (add --format wav)" };
     }
-
-    if (! outputFolder.isDirectory() && ! outputFolder.createDirectory())
-        throw RenderError{ "cannot make the folder " + quoted (outputFolder) };
     return files;
 }
 

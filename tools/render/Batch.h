@@ -12,14 +12,11 @@ struct BatchFile
 
 // The files `inputs` name, each folder's WAV and AIFF files (not its subfolders', nor hidden ones) in
 // name order, each going to `outputFolder` under its own name, with `extension` (".wav" or ".aiff") when
-// it is another format, or ".wav" for a name with neither ending. Throws RenderError when nothing is to be rendered,
-// when two inputs would be written to one file, when an output would replace an input, or when `floatingPoint` meets an
-// output that is not WAV, before anything is written.
+// it is another format, or ".wav" for a name with neither ending. Reads folders only, and writes nothing
+// (the folder is made by the caller). Throws CommandLineError when two inputs would be written to one
+// file, RenderError when nothing is to be rendered or when `floatingPoint` meets an output that is not WAV.
 std::vector<BatchFile> planBatch (const juce::Array<juce::File>& inputs, const juce::File& outputFolder,
                                   const juce::String& extension, bool floatingPoint);
-
-// Whether `a` and `b` are one file: the same path, or two paths to it through links.
-bool isSameFile (const juce::File& a, const juce::File& b);
 
 // The cores this process may run on.
 int availableCores();

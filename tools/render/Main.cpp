@@ -1,5 +1,6 @@
 #include "Batch.h"
 #include "DemoPhrase.h"
+#include "FileIdentity.h"
 #include "InputAudio.h"
 #include "PresetList.h"
 #include "RenderOptions.h"
@@ -8,11 +9,13 @@
 
 #include "OfflinePlayer.h"
 #include "files/AtomicWrite.h"
+#include "files/FileNames.h"
 #include "hosting/StateBytes.h"
 #include "rooms/ResponseRevisions.h"
 #include "rooms/RoomTable.h"
 #include "rooms/UserRoom.h"
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <cstring>
 #include <unistd.h>
 
 namespace
@@ -50,6 +53,19 @@ juce::MemoryBlock readState (const juce::File& file)
         throw RenderError{ "cannot read state file '" + file.getFullPathName() + "'" };
     if (bytes.getSize() <= 8 || juce::ByteOrder::littleEndianInt (bytes.getData()) != quorl::xmlStateMagic)
         throw RenderError{ "'" + file.getFullPathName() + "' is not a saved Quorl state" };
+
+    // The plug-in passes over a damaged state, and over a saved room it cannot decode, and plays on as it
+    // was; a render would play the defaults or another room than the one asked for.
+    const auto tree = quorl::parameterTreeFromStateBytes (bytes.getData(), (int) bytes.getSize());
+    if (! tree.isValid())
+        throw RenderError{ "'" + file.getFullPathName() + "' is a damaged Quorl state" };
+    if (QuorlAudioProcessor::stateHoldsUserRoom (tree))
+    {
+        quorl::OfflinePlayer probe;
+        probe.restoreState (bytes);
+        if (probe.getProcessor().getUserRoom() == nullptr)
+            throw RenderError{ "'" + file.getFullPathName() + "' is damaged: its user's room cannot be read" };
+    }
     return bytes;
 }
 
@@ -60,15 +76,27 @@ void writeWhole (const juce::File& target, const std::function<juce::Result (juc
         throw RenderError{ "cannot write '" + target.getFullPathName() + "': " + written.getErrorMessage() };
 }
 
-void checkWritable (const juce::File& target, const juce::File& input)
+void checkWritable (const juce::File& target)
 {
     if (target.isDirectory())
         throw RenderError{ "'" + target.getFullPathName() + "' is a directory" };
     if (! target.getParentDirectory().isDirectory())
         throw RenderError{ "the folder '" + target.getParentDirectory().getFullPathName() + "' does not exist" };
-    if (input != juce::File() && isSameFile (target, input))
-        throw RenderError{ "the output would overwrite the input '" + input.getFullPathName() + "'" };
 }
+
+// What the starting point reads: --ir, --state and the preset's file, if any.
+void addStartingPointFiles (OverwriteCheck& check, const RenderOptions& options)
+{
+    if (options.userRoom != juce::File())
+        check.reads (options.userRoom, "the impulse response (--ir)");
+    if (options.stateToLoad != juce::File())
+        check.reads (options.stateToLoad, "the state (--state)");
+    if (options.preset.isNotEmpty())
+        for (const auto& file : presetFilesFor (options.preset))
+            check.reads (file, "the preset");
+}
+
+constexpr const char* stateToSaveRole = "the state to save (--save-state)";
 
 // A bar on stderr, drawn only on a terminal, with a label after it (a percentage, or files done).
 class ProgressBar
@@ -197,9 +225,9 @@ juce::String renderFile (const RenderOptions& options, const StartingPoint& star
                          const juce::File& output, const juce::File& stateToSave, bool showProgress)
 {
     const auto startTime = juce::Time::getMillisecondCounterHiRes();
-    checkWritable (output, inputFile);
+    checkWritable (output);
     if (stateToSave != juce::File())
-        checkWritable (stateToSave, inputFile);
+        checkWritable (stateToSave);
 
     auto format = formatForOutput (output);
     if (format == nullptr)
@@ -280,16 +308,25 @@ juce::String renderFile (const RenderOptions& options, const StartingPoint& star
                 });
 
     const float peak = rendered.getMagnitude (0, totalLength);
-    return juce::String::formatted (
-        "quorl-render: %.2f s through \"%s\" -> %s (tail %.2f s%s), peak %.1f dBFS, took %.2f s",
-        totalLength / sampleRate, roomName.toRawUTF8(), output.getFileName().toRawUTF8(),
-        (totalLength - inputLength) / sampleRate, tailEnd.endedInSilence() ? ", to silence" : "",
-        juce::Decibels::gainToDecibels (peak, -150.0f),
-        (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0);
+    // Names are joined in, not formatted: the C library's formatting gives nothing for text it cannot
+    // convert, which is any name outside ASCII.
+    return "quorl-render: " + juce::String (totalLength / sampleRate, 2) + " s through \"" + roomName + "\" -> " +
+           output.getFileName() + " (tail " + juce::String ((totalLength - inputLength) / sampleRate, 2) + " s" +
+           (tailEnd.endedInSilence() ? ", to silence" : "") + "), peak " +
+           juce::String (juce::Decibels::gainToDecibels (peak, -150.0f), 1) + " dBFS, took " +
+           juce::String ((juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0, 2) + " s";
 }
 
 int renderOneFile (const RenderOptions& options)
 {
+    OverwriteCheck check;
+    if (options.input != juce::File())
+        check.reads (options.input, "the input");
+    addStartingPointFiles (check, options);
+    check.writes (options.output, "the output");
+    if (options.stateToSave != juce::File())
+        check.writes (options.stateToSave, stateToSaveRole);
+
     const auto summary = renderFile (options, readStartingPoint (options), options.input, options.output,
                                      options.stateToSave, ! options.quiet);
     if (! options.quiet)
@@ -307,15 +344,25 @@ juce::String errorAbout (const juce::File& input, const juce::String& message)
 int renderManyFiles (const RenderOptions& options)
 {
     const auto startTime = juce::Time::getMillisecondCounterHiRes();
-    const auto start = readStartingPoint (options);
     const auto files =
         planBatch (options.batchInputs, options.outputFolder, options.outputExtension, options.floatingPoint);
+    OverwriteCheck check;
+    for (const auto& file : files)
+        check.reads (file.input, "the input");
+    addStartingPointFiles (check, options);
+    for (const auto& file : files)
+        check.writes (file.output, "the output");
+    if (options.stateToSave != juce::File())
+        check.writes (options.stateToSave, stateToSaveRole);
+
+    const auto start = readStartingPoint (options);
+    if (! options.outputFolder.isDirectory() && ! options.outputFolder.createDirectory())
+        throw RenderError{ "cannot make the folder '" + options.outputFolder.getFullPathName() + "'" };
 
     // Every file is rendered with the same settings: they are saved once.
     if (options.stateToSave != juce::File())
     {
-        for (const auto& file : files)
-            checkWritable (options.stateToSave, file.input);
+        checkWritable (options.stateToSave);
         quorl::OfflinePlayer player;
         configure (player, options, start);
         saveState (player, options.stateToSave);
@@ -358,8 +405,9 @@ int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juceServices;
     juce::StringArray args;
+    // As bytes: a path need not be UTF-8, and names the file it names only as given.
     for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+        args.add (quorl::stringFromBytes (argv[i], std::strlen (argv[i])));
 
     const auto parsed = parseRenderOptions (args);
     if (parsed.helpRequested)
@@ -386,6 +434,11 @@ int main (int argc, char* argv[])
     try
     {
         return parsed.options->isBatch() ? renderManyFiles (*parsed.options) : renderOneFile (*parsed.options);
+    }
+    catch (const CommandLineError& error)
+    {
+        std::fprintf (stderr, "quorl-render: error: %s\n", error.message.toRawUTF8());
+        return badCommandLine;
     }
     catch (const RenderError& error)
     {

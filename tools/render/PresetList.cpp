@@ -12,11 +12,37 @@ juce::String presetListText()
     return text;
 }
 
-quorl::Preset findPreset (const juce::String& nameOrFile)
+namespace
+{
+// A path (with a '/' or the preset file ending) names a preset file; other text, a preset.
+std::optional<juce::File> presetFileNamedBy (const juce::String& nameOrFile)
 {
     if (nameOrFile.containsChar ('/') || nameOrFile.endsWithIgnoreCase (quorl::presetFileExtension))
+        return juce::File::getCurrentWorkingDirectory().getChildFile (nameOrFile);
+    return {};
+}
+} // namespace
+
+std::vector<juce::File> presetFilesFor (const juce::String& nameOrFile)
+{
+    if (const auto file = presetFileNamedBy (nameOrFile))
+        return { *file };
+    if (quorl::findFactoryPreset (nameOrFile.trim()) != nullptr)
+        return {};
+    std::vector<juce::File> files;
+    const auto folder = quorl::UserPresets().getFolder();
+    for (const auto& file :
+         folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + quorl::presetFileExtension))
+        if (file.getFileNameWithoutExtension().equalsIgnoreCase (nameOrFile.trim()))
+            files.push_back (file);
+    return files;
+}
+
+quorl::Preset findPreset (const juce::String& nameOrFile)
+{
+    if (const auto named = presetFileNamedBy (nameOrFile))
     {
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (nameOrFile);
+        const auto& file = *named;
         if (! file.existsAsFile())
             throw RenderError{ "cannot read the preset '" + file.getFullPathName() + "': no such file" };
         if (auto preset = quorl::readPresetFile (file))

@@ -11,3 +11,7 @@ juce::String presetListText();
 // any other text is a factory preset's name, else a user preset's, ignoring case. Throws RenderError
 // for a file that is missing or damaged, a damaged user preset, or a name no preset has.
 quorl::Preset findPreset (const juce::String& nameOrFile);
+
+// The files findPreset may read for `nameOrFile`, found without reading any: the file it names, or the
+// user presets of that name in any case (none for a factory preset's name).
+std::vector<juce::File> presetFilesFor (const juce::String& nameOrFile);

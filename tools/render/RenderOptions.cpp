@@ -89,7 +89,9 @@ juce::String usageText()
            "its subfolders'), is written to DIR under its own name and format (DIR is made if missing);\n"
            "--format writes that format instead, the name's ending changed to match. The files render\n"
            "N at a time (--jobs, default one per core), each exactly as it would alone; a file that fails\n"
-           "is named on stderr and skipped. An existing OUT is replaced; an input never is.\n"
+           "is named on stderr and skipped. An existing OUT is replaced; a file the render reads (IN,\n"
+           "--ir, --state, the preset's) never is, nor is one output written over another, whatever\n"
+           "links name them: such a command stops before it reads or writes anything.\n"
            "Options:\n"
            "  --preset NAME|FILE  a factory or user preset by name, or a .quorlpreset file\n"
            "  --room NAME|INDEX   the room, by name or index (changes the preset's)\n"
@@ -97,7 +99,8 @@ juce::String usageText()
            "                      Vorbis; mono or stereo, 8 to 384 kHz, up to 30 s) instead; a state\n"
            "                      saved with it carries the room's audio\n"
            "  --set ID=VALUE      a parameter in its own units, e.g. --set reverb=35 --set input=-6\n"
-           "  --state FILE        the settings from a state saved by --save-state (not with --preset)\n"
+           "  --state FILE        the settings from a state saved by --save-state (not with --preset);\n"
+           "                      a damaged one, or one whose room cannot be read, is an error\n"
            "  --save-state FILE   writes the settings as the plug-in saves them\n"
            "  --rate HZ           renders at this rate (default: the input's; the demo's is 48000)\n"
            "  --block N           the block size the plug-in is played in, 1 to 8192 (default 512)\n"
@@ -113,7 +116,8 @@ juce::String usageText()
            "the factory presets, then \"user NAME FILE\" for the user presets, \"damaged NAME FILE\" for a\n"
            "user preset that cannot be loaded. A factory preset's name wins over a user preset's.\n"
            "Exit status: 0 everything rendered; 1 nothing rendered (an error, on stderr); 2 a bad command\n"
-           "line; 3 some files of an --out-dir render failed (each named on stderr), the others rendered.\n";
+           "line (also one that would write over a file it reads or over another output); 3 some files of\n"
+           "an --out-dir render failed (each named on stderr), the others rendered.\n";
 }
 
 std::optional<int> findRoom (const juce::String& nameOrIndex)

@@ -3,6 +3,13 @@
 #include <juce_core/juce_core.h>
 #include <optional>
 
+// A command line that cannot be carried out as given, found before anything is read or written: the
+// renderer stops with its one-line error and the exit status of a bad command line.
+struct CommandLineError
+{
+    juce::String message;
+};
+
 // What the command line asks for. Parsing checks everything that can be checked before any audio
 // is touched, so a bad command fails before it writes anything.
 struct RenderOptions
