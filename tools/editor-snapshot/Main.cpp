@@ -12,6 +12,7 @@ struct Options
     float scale = 1.0f;
     juce::File userRoom;  // loaded as the user's room before the window opens
     bool browser = false; // the room browser open, on the user's room's folder (or the home folder)
+    juce::File state;     // a saved state restored before the window opens, as a host reopens a project
 };
 
 // Opens the editor as a host would for a project saved at `scale`, and writes what it draws.
@@ -19,6 +20,16 @@ bool writeEditorSnapshot (const Options& options)
 {
     QuorlAudioProcessor processor;
     processor.getEditorScale().set (options.scale);
+    if (options.state != juce::File())
+    {
+        juce::MemoryBlock bytes;
+        if (! options.state.loadFileAsData (bytes))
+        {
+            std::cerr << "could not read " << options.state.getFullPathName() << "\n";
+            return false;
+        }
+        processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    }
     if (options.userRoom != juce::File())
     {
         processor.loadUserRoom (options.userRoom);
@@ -93,6 +104,8 @@ std::optional<Options> parseOptions (int argc, char* argv[])
         }
         else if (option == "--user-room" && hasValue)
             options.userRoom = argumentFile (argv[++i]);
+        else if (option == "--state" && hasValue)
+            options.state = argumentFile (argv[++i]);
         else if (option == "--browser")
             options.browser = true;
         else
@@ -104,9 +117,10 @@ std::optional<Options> parseOptions (int argc, char* argv[])
 
 int main (int argc, char* argv[])
 {
-    const auto usage = "usage: quorl-editor-snapshot out.png [--scale PERCENT] [--user-room FILE] [--browser]\n"
+    const auto usage = "usage: quorl-editor-snapshot out.png [--scale PERCENT] [--user-room FILE] [--state FILE] [--browser]\n"
                        "  --scale      75 to 200, 100 by default\n"
                        "  --user-room  an impulse response loaded as the user's room\n"
+                       "  --state      a saved state restored first, as a host reopening a project\n"
                        "  --browser    the room browser open (on the user's room's folder)\n";
     const auto options = parseOptions (argc, argv);
     if (! options)
