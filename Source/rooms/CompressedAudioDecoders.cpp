@@ -45,15 +45,15 @@ juce::String cutShortAt (juce::int64 frame, double sampleRate)
 
 namespace
 {
-// The frames as they are decoded: into a buffer of the declared length, or into one that grows with a
-// stream of unknown length, which the caller's check then sees at every step.
+// The frames as they are decoded, into a buffer that grows with them, so that a few bytes of header
+// declaring a long stream allocate nothing for it; a stream of unknown length is shown to the caller's
+// check at every step.
 class DecodedFrames
 {
 public:
     DecodedFrames (const AudioFileHeader& declared, const AudioHeaderCheck& headerCheck)
         : header (declared), declaredFrames (declared.frames), check (headerCheck)
     {
-        samples.setSize (header.numChannels, (int) juce::jmax ((juce::int64) 0, declaredFrames));
     }
 
     // Appends `count` frames; false when the caller's check refuses a stream this long (`refusal`) or
@@ -73,11 +73,12 @@ public:
                 refusal = "it is too long";
                 return false;
             }
-            if (total > samples.getNumSamples())
-                samples.setSize (header.numChannels,
-                                 (int) juce::jlimit (total, (juce::int64) std::numeric_limits<int>::max(),
-                                                     2 * (juce::int64) samples.getNumSamples()),
-                                 true, false, true);
+        }
+        if (total > samples.getNumSamples())
+        {
+            const auto most = declaredFrames >= 0 ? declaredFrames : (juce::int64) std::numeric_limits<int>::max();
+            const auto grown = juce::jlimit (total, most, juce::jmax ((juce::int64) 1 << 16, 2 * (juce::int64) samples.getNumSamples()));
+            samples.setSize (header.numChannels, (int) grown, true, false, true);
         }
         for (int c = 0; c < header.numChannels; ++c)
             samples.copyFrom (c, (int) decoded, channels[c], count);
@@ -150,14 +151,7 @@ public:
                                 streamInfo.total_samples > 0 ? (juce::int64) streamInfo.total_samples : -1 };
         if (auto refused = refusedHeader (check, header))
             return std::move (*refused);
-        try
-        {
-            frames = std::make_unique<DecodedFrames> (header, check);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return unreadable ("not enough memory");
-        }
+        frames = std::make_unique<DecodedFrames> (header, check);
 
         flac::FLAC__stream_decoder_process_until_end_of_stream (decoder);
         const double rate = header.sampleRate;
