@@ -16,13 +16,15 @@
 #if ! JUCE_WINDOWS
 #include <sys/types.h>
 #endif
+#if JUCE_INCLUDE_FLAC_CODE || ! defined(JUCE_INCLUDE_FLAC_CODE)
+#include <stdbool.h> // JUCE's copy of libFLAC includes it
+#endif
 
 namespace juce
 {
 namespace FlacNamespace
 {
 #if JUCE_INCLUDE_FLAC_CODE || ! defined(JUCE_INCLUDE_FLAC_CODE)
-#include <stdbool.h>
 #ifndef FLAC__NO_DLL
 #define FLAC__NO_DLL 1
 #endif
