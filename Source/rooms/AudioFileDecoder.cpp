@@ -9,8 +9,12 @@ namespace quorl
 {
 namespace
 {
-// The file as JUCE's WAV and AIFF readers read it: the size fields a pipe left unknown filled in, and
-// the first read that comes back short noted (the readers make up silence for what is missing).
+// JUCE adapter, checked with JUCE 7.0.5 and 8.0.8: JUCE's WAV and AIFF readers make up silence for bytes
+// a read does not return, stop at a RIFF size of 0 and take a data size of 0 as no audio, and for a sample
+// size they do not decode (AIFF's 4 or 12 bits, WAV's 16-bit float) leave the samples unwritten; without
+// an SSND chunk the AIFF reader reads from a position it never set. So the frames they are asked for
+// are the ones the chunk walk found, their sample size is checked, and this is the file as they read it:
+// the size fields a pipe left unknown filled in, and the first read that comes back short noted.
 class CheckedReads final : public juce::InputStream
 {
 public:
@@ -45,7 +49,7 @@ private:
     const std::vector<AudioChunkLayout::Size> sizes;
 };
 
-// The sample sizes JUCE's WAV and AIFF readers decode; for any other they leave the samples unwritten.
+// The sample sizes JUCE's WAV and AIFF readers decode.
 juce::String undecodableSampleSize (const juce::AudioFormatReader& reader)
 {
     const int bits = (int) reader.bitsPerSample;
@@ -73,8 +77,7 @@ DecodedAudio decodeWavOrAiff (juce::InputStream& stream, bool aiff, const AudioH
     if (const auto fault = undecodableSampleSize (*reader); fault.isNotEmpty())
         return unreadable (fault);
 
-    // Only the frames the file holds: a cut recording claims more, and an AIFF without sound data
-    // would be read from wherever its reader happens to point.
+    // Only the frames the file holds: a cut recording claims more.
     const auto bytesPerFrame = (juce::int64) reader->numChannels * reader->bitsPerSample / 8;
     const auto frames = layout.audioStart < 0 || bytesPerFrame <= 0
                             ? 0
