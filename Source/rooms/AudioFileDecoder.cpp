@@ -10,11 +10,12 @@ namespace quorl
 namespace
 {
 // JUCE adapter, checked with JUCE 7.0.5 and 8.0.8: JUCE's WAV and AIFF readers make up silence for bytes
-// a read does not return, stop at a RIFF size of 0 and take a data size of 0 as no audio, and for a sample
-// size they do not decode (AIFF's 4 or 12 bits, WAV's 16-bit float) leave the samples unwritten; without
-// an SSND chunk the AIFF reader reads from a position it never set. So the frames they are asked for
-// are the ones the chunk walk found, their sample size is checked, and this is the file as they read it:
-// the size fields a pipe left unknown filled in, and the first read that comes back short noted.
+// a read does not return, stop at a RIFF size of 0 and take a data size of 0 as no audio, leave the
+// samples unwritten for a sample size they do not decode (an AIFF's 4 or 12 bits) and read floating
+// point of another size than 32 bits as integers; without an SSND chunk the AIFF reader reads from a
+// position it never set. So the frames they are asked for are the ones the chunk walk found, their sample
+// size is checked, and this is the file as they read it: the size fields a pipe left unknown filled in,
+// and the first read that comes back short noted.
 class CheckedReads final : public juce::InputStream
 {
 public:
