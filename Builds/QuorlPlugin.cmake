@@ -61,7 +61,7 @@ endif()
 # requirements of the JUCE modules it is built from (but not their sources), and link `Quorl`.
 set(quorl_juce_modules juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
     juce_gui_extra juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors
-    juce_audio_utils juce_dsp juce_cryptography)
+    juce_audio_utils juce_dsp)
 function(quorl_compile_like_shared_code target)
     target_include_directories(${target} PRIVATE
         $<TARGET_PROPERTY:Quorl,INCLUDE_DIRECTORIES>)
@@ -133,8 +133,6 @@ target_link_libraries(Quorl
         QuorlAssets
         juce::juce_audio_utils
         juce::juce_dsp
-        # MD5, to check the audio of a user's room a saved state gives back
-        juce::juce_cryptography
         PkgConfig::FFTW3F
         ${QUORL_FFTW3F_THREADS}
         PkgConfig::SOXR

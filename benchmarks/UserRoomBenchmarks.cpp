@@ -1,6 +1,7 @@
 // How soon a user's room sounds once the editor asks for it, against the room's own length (the target
 // is a hundredth of it), with a live instance playing 64-sample blocks at real-time pace all the while:
-// a 30 s stereo file at 96 kHz, the longest a user may load, and the longest built-in room's own file.
+// a 30 s stereo file at 96 kHz, the longest a user may load (WAV, FLAC and Ogg Vorbis), and the longest
+// built-in room's own file.
 #include "BenchmarkSupport.h"
 
 #include "editor/UserRoomPicture.h"
@@ -26,9 +27,10 @@ const juce::File& benchmarkFolder()
     return folder;
 }
 
-juce::File longestUserFile()
+// The longest response a user may load, in a format given by its file's ending.
+juce::File longestUserFile (const juce::String& extension)
 {
-    const auto file = benchmarkFolder().getChildFile ("thirty-seconds-96k.wav");
+    const auto file = benchmarkFolder().getChildFile ("thirty-seconds-96k" + extension);
     if (file.existsAsFile())
         return file;
     constexpr double rate = 96000.0;
@@ -36,9 +38,12 @@ juce::File longestUserFile()
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < audio.getNumSamples(); ++i)
             audio.setSample (c, i, audio.getSample (c, i) * (float) std::exp (-i / (6.0 * rate)));
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 24, {}, 0));
+    // Vorbis takes its middle quality index; the others their default.
+    std::unique_ptr<juce::AudioFormatWriter> writer (formats.findFormatForFileExtension (extension)->createWriterFor (
+        stream.get(), rate, 2, 24, {}, extension == ".ogg" ? 5 : 0));
     stream.release();
     writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     return file;
@@ -108,11 +113,24 @@ void userRoomPicture (benchmark::State& state)
 void registerUserRoomBenchmarks()
 {
     benchmark::RegisterBenchmark ("UserRoom/picture/30s-96k-stereo", userRoomPicture)->Unit (benchmark::kMillisecond);
-    benchmark::RegisterBenchmark ("UserRoom/load/30s-96k-stereo", [] (benchmark::State& state)
-                                  { userRoomLoad (state, longestUserFile, 30.0, "30 s stereo 96 kHz WAV"); })
-        ->Iterations (3)
-        ->UseManualTime()
-        ->Unit (benchmark::kMillisecond);
+    // FLAC and Ogg Vorbis are decoded whole and checked (the FLAC's MD5 signature, every Ogg page) before
+    // the room is made.
+    struct LongestFile
+    {
+        const char *suffix, *extension, *format;
+    };
+    for (const auto& file : { LongestFile{ "", ".wav", "WAV" }, LongestFile{ "-flac", ".flac", "FLAC" },
+                              LongestFile{ "-ogg", ".ogg", "Ogg Vorbis" } })
+        benchmark::RegisterBenchmark ((std::string ("UserRoom/load/30s-96k-stereo") + file.suffix).c_str(),
+                                      [file] (benchmark::State& state)
+                                      {
+                                          userRoomLoad (
+                                              state, [file] { return longestUserFile (file.extension); }, 30.0,
+                                              std::string ("30 s stereo 96 kHz ") + file.format);
+                                      })
+            ->Iterations (3)
+            ->UseManualTime()
+            ->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("UserRoom/load/longest-built-in",
                                   [] (benchmark::State& state)
                                   {

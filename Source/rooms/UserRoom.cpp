@@ -1,9 +1,8 @@
 #include "rooms/UserRoom.h"
 
-#include "rooms/AudioFileChecks.h"
+#include "rooms/AudioFileDecoder.h"
 #include <cstring>
 #include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_cryptography/juce_cryptography.h>
 
 namespace quorl
 {
@@ -21,25 +20,40 @@ UserRoomLoad refusal (const juce::String& why)
     return { nullptr, why };
 }
 
-// What a reader declares, checked before a sample is decoded, so that a header asking for an
-// impossible rate or a day of audio is refused without allocating for it.
-juce::String checkDeclaredFormat (const juce::AudioFormatReader& reader)
+// What a file declares, checked before a sample is decoded, so that a header asking for an impossible
+// rate or a day of audio is refused without allocating for it; and again as a stream of unknown length
+// is read, so that it stops at 30 s.
+juce::String checkDeclaredFormat (const AudioFileHeader& header)
 {
-    if (reader.numChannels < 1 || reader.numChannels > 2)
-        return "cannot be read: " + juce::String (reader.numChannels) + " channels (mono or stereo only)";
-    if (! (reader.sampleRate >= lowestUserRoomRate && reader.sampleRate <= highestUserRoomRate))
-        return "cannot be read: a rate of " + juce::String (reader.sampleRate, 0) + " Hz (8 kHz to 384 kHz only)";
+    if (header.numChannels < 1 || header.numChannels > 2)
+        return "cannot be read: " + juce::String (header.numChannels) + " channels (mono or stereo only)";
+    if (! (header.sampleRate >= lowestUserRoomRate && header.sampleRate <= highestUserRoomRate))
+        return "cannot be read: a rate of " + juce::String (header.sampleRate, 0) + " Hz (8 kHz to 384 kHz only)";
     // The FLAC a project keeps the room in holds whole rates, above 65535 Hz in steps of 10 Hz: every rate
     // a recorder uses, but not one a damaged header may claim.
-    const bool storable = reader.sampleRate == std::floor (reader.sampleRate) &&
-                          (reader.sampleRate <= 65535.0 || std::fmod (reader.sampleRate, 10.0) == 0.0);
+    const bool storable = header.sampleRate == std::floor (header.sampleRate) &&
+                          (header.sampleRate <= 65535.0 || std::fmod (header.sampleRate, 10.0) == 0.0);
     if (! storable)
-        return "cannot be read: a rate of " + juce::String (reader.sampleRate, 2) + " Hz (no recorder's rate)";
-    if (reader.lengthInSamples <= 0)
-        return "cannot be read: it holds no audio";
-    if ((double) reader.lengthInSamples > longestUserRoomSeconds * reader.sampleRate)
+        return "cannot be read: a rate of " + juce::String (header.sampleRate, 2) + " Hz (no recorder's rate)";
+    if ((double) header.frames > longestUserRoomSeconds * header.sampleRate)
         return "longer than 30 s";
     return {};
+}
+
+// The loader's words for what the decoder found.
+UserRoomLoad refusal (const DecodedAudio& audio)
+{
+    switch (audio.outcome)
+    {
+    case DecodedAudio::Outcome::notAudio:
+        return refusal ("not an audio file");
+    case DecodedAudio::Outcome::refused:
+        return refusal (audio.reason);
+    case DecodedAudio::Outcome::unreadable:
+    case DecodedAudio::Outcome::decoded:
+        break;
+    }
+    return refusal ("cannot be read: " + audio.reason);
 }
 
 // The first frame any channel of which reaches `threshold` of the peak; the peak itself is one, so
@@ -88,36 +102,15 @@ void toTwentyFourBits (juce::AudioBuffer<float>& audio, float peak)
     }
 }
 
-// Decodes what `reader` holds into a room: checked, trimmed and kept at 24 bits. `streamBytes` bounds
-// the frames of uncompressed audio a damaged file may claim (0: no bound).
-UserRoomLoad decodeRoom (juce::AudioFormatReader& reader, juce::int64 streamBytes, const juce::String& fileName,
-                         const juce::String& originalPath)
+// Makes a room of the audio a file held: checked, trimmed and kept at 24 bits.
+UserRoomLoad makeRoom (DecodedAudio audio, const juce::String& fileName, const juce::String& originalPath)
 {
-    if (const auto fault = checkDeclaredFormat (reader); fault.isNotEmpty())
-        return refusal (fault);
-
-    auto frames = reader.lengthInSamples;
-    // A cut WAV or AIFF claims more frames than it holds, and the readers make up silence for the rest.
-    if (streamBytes > 0 && reader.bitsPerSample >= 8)
-        frames = juce::jmin (frames, streamBytes / (juce::int64) (reader.numChannels * (reader.bitsPerSample / 8)));
-    if (frames <= 0)
-        return refusal ("cannot be read: it holds no audio");
-
     auto room = std::make_shared<UserRoom>();
     room->fileName = fileName;
     room->originalPath = originalPath;
-    room->sampleRate = reader.sampleRate;
+    room->sampleRate = audio.header.sampleRate;
     auto& response = room->response;
-    try
-    {
-        response.setSize ((int) reader.numChannels, (int) frames);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return refusal ("cannot be read: not enough memory");
-    }
-    if (! reader.read (&response, 0, (int) frames, 0, true, true))
-        return refusal ("cannot be read: the audio is damaged");
+    response = std::move (audio.samples);
 
     float peak = 0.0f;
     for (int c = 0; c < response.getNumChannels(); ++c)
@@ -160,54 +153,6 @@ UserRoomLoad decodeRoom (juce::AudioFormatReader& reader, juce::int64 streamByte
     response.setSize (response.getNumChannels(), end, true, false, true);
     return { std::move (room), {} };
 }
-
-// The formats a user's room may come in. Registered once: the formats are stateless, and every load on
-// any thread makes its own reader.
-struct UserRoomFormats : juce::AudioFormatManager
-{
-    UserRoomFormats()
-    {
-        registerFormat (new juce::WavAudioFormat(), true);
-        registerFormat (new juce::AiffAudioFormat(), false);
-        registerFormat (new juce::FlacAudioFormat(), false);
-        registerFormat (new juce::OggVorbisAudioFormat(), false);
-    }
-};
-
-// Whether `response` is the audio whose MD5 signature the FLAC stream's header carries: the decoder
-// makes up silence for frames a cut or damaged stream lacks, and the signature tells them apart. The
-// signature is taken over the samples interleaved, three little-endian bytes each.
-bool matchesSignature (const void* data, size_t numBytes, const juce::AudioBuffer<float>& response)
-{
-    // "fLaC", then the STREAMINFO block's four-byte header and its 34 bytes, the last 16 of them the MD5.
-    constexpr size_t signatureAt = 4 + 4 + 18;
-    const auto* bytes = static_cast<const juce::uint8*> (data);
-    if (numBytes < signatureAt + 16 || std::memcmp (bytes, "fLaC", 4) != 0 || (bytes[4] & 0x7f) != 0)
-        return false;
-
-    const int channels = response.getNumChannels(), frames = response.getNumSamples();
-    std::vector<std::vector<int>> fixed;
-    for (int c = 0; c < channels; ++c)
-        fixed.push_back (fixedSamples (response.getReadPointer (c), frames));
-    juce::MemoryBlock interleaved ((size_t) channels * (size_t) frames * 3);
-    auto* out = static_cast<juce::uint8*> (interleaved.getData());
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-        {
-            const auto code = (juce::uint32) (fixed[(size_t) c][(size_t) i] / 256);
-            *out++ = (juce::uint8) code;
-            *out++ = (juce::uint8) (code >> 8);
-            *out++ = (juce::uint8) (code >> 16);
-        }
-    const juce::MD5 signature (interleaved);
-    return std::memcmp (signature.getRawChecksumData().getData(), bytes + signatureAt, 16) == 0;
-}
-
-juce::AudioFormatManager& userRoomFormats()
-{
-    static UserRoomFormats formats;
-    return formats;
-}
 } // namespace
 
 UserRoomLoad readUserRoom (const juce::File& file)
@@ -225,22 +170,13 @@ UserRoomLoad readUserRoom (std::unique_ptr<juce::InputStream> stream, const juce
 {
     if (stream == nullptr)
         return refusal ("cannot be read: the file cannot be opened");
-    const auto streamBytes = stream->getTotalLength();
-    if (streamBytes == 0)
+    if (stream->getTotalLength() == 0)
         return refusal ("not an audio file");
-    if (const auto fault = findOversizedChunk (*stream); fault.isNotEmpty())
-        return refusal ("cannot be read: " + fault);
-    stream->setPosition (0);
-
-    // The readers pick the format by the bytes, not the name: a mislabelled file is read as what it is.
-    // Only WAV and AIFF hold uncompressed audio whose frames the file's length bounds.
-    const std::unique_ptr<juce::AudioFormatReader> reader (userRoomFormats().createReaderFor (std::move (stream)));
-    if (reader == nullptr)
-        return refusal ("not an audio file");
-    const auto format = reader->getFormatName();
-    const bool uncompressed =
-        format == juce::WavAudioFormat().getFormatName() || format == juce::AiffAudioFormat().getFormatName();
-    return decodeRoom (*reader, uncompressed ? streamBytes : 0, fileName, originalPath);
+    // The format is told by the bytes, not the name: a mislabelled file is read as what it is.
+    auto audio = decodeAudioFile (*stream, everyAudioFileFormat, checkDeclaredFormat);
+    if (audio.outcome != DecodedAudio::Outcome::decoded)
+        return refusal (audio);
+    return makeRoom (std::move (audio), fileName, originalPath);
 }
 
 juce::MemoryBlock encodeUserRoomAudio (const UserRoom& room)
@@ -271,24 +207,23 @@ UserRoomLoad decodeUserRoomAudio (const void* data, size_t numBytes, const juce:
 {
     if (data == nullptr || numBytes == 0)
         return refusal ("cannot be read: it holds no audio");
-    juce::FlacAudioFormat flac;
-    const std::unique_ptr<juce::AudioFormatReader> reader (
-        flac.createReaderFor (new juce::MemoryInputStream (data, numBytes, false), true));
-    if (reader == nullptr)
-        return refusal ("not an audio file");
-    if (reader->bitsPerSample != (unsigned int) bitsKept)
-        return refusal ("cannot be read: not 24-bit audio");
-    if (const auto fault = checkDeclaredFormat (*reader); fault.isNotEmpty())
-        return refusal (fault);
+    // The FLAC's own MD5 signature tells a room that decodes to other samples than it was made from.
+    juce::MemoryInputStream stream (data, numBytes, false);
+    auto audio = decodeAudioFile (stream, flacOnly,
+                                  [] (const AudioFileHeader& header)
+                                  {
+                                      if (header.bitsPerSample != bitsKept)
+                                          return juce::String ("cannot be read: not 24-bit audio");
+                                      return checkDeclaredFormat (header);
+                                  });
+    if (audio.outcome != DecodedAudio::Outcome::decoded)
+        return refusal (audio);
 
     auto room = std::make_shared<UserRoom>();
     room->fileName = fileName;
     room->originalPath = originalPath;
-    room->sampleRate = reader->sampleRate;
-    room->response.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    if (! reader->read (&room->response, 0, room->response.getNumSamples(), 0, true, true) ||
-        ! matchesSignature (data, numBytes, room->response))
-        return refusal ("cannot be read: the audio is damaged");
+    room->sampleRate = audio.header.sampleRate;
+    room->response = std::move (audio.samples);
     return { std::move (room), {} };
 }
 } // namespace quorl

@@ -3,6 +3,7 @@
 #include "presets/Presets.h"
 #include "rooms/RoomFormats.h"
 #include "rooms/RoomTable.h"
+#include "support/DamagedAudioFiles.h"
 #include "support/ScopedEnvironment.h"
 #include <cstring>
 #include <gtest/gtest.h>
@@ -384,6 +385,62 @@ TEST_F (RenderTool, AFileClaimingMoreFramesThanItHoldsRendersTheFramesItHas)
     // Header bytes count towards what the file could hold: a few frames of silence at most.
     EXPECT_GE (written, 22050);
     EXPECT_LE (written, 22050 + 64);
+}
+
+TEST_F (RenderTool, DamagedFilesAreRefusedAsTheRoomLoaderRefusesThemOrRenderAsTheAudioTheyHold)
+{
+    const auto input = writeInput ("in.wav").getFullPathName();
+    const auto out = file ("out.wav");
+    const auto render = [&] (const juce::StringArray& args)
+    {
+        out.deleteFile();
+        auto command = args;
+        command.addArray ({ out.getFullPathName(), "--tail", "0" });
+        const auto run = runRender (command);
+        juce::MemoryBlock rendered;
+        out.loadFileAsData (rendered);
+        return std::pair{ run, rendered };
+    };
+    const auto written = [this] (const char* name, const juce::MemoryBlock& bytes)
+    {
+        EXPECT_TRUE (file (name).replaceWithData (bytes.getData(), bytes.getSize()));
+        return file (name).getFullPathName();
+    };
+
+    for (const auto& c : quorl::test::damagedAudioFiles())
+    {
+        SCOPED_TRACE (c.name);
+        // As the room of --ir: what the loader says, after the file's name.
+        const auto room = written ("room", c.bytes);
+        const auto [run, rendered] = render ({ input, "--ir", room });
+        if (c.refusal.isNotEmpty())
+        {
+            EXPECT_EQ (run.exitCode, 1);
+            EXPECT_EQ (run.output.trim(), "quorl-render: error: '" + room + "': " + c.refusal);
+            EXPECT_FALSE (out.exists());
+        }
+        else
+        {
+            EXPECT_EQ (run.exitCode, 0) << run.output;
+            EXPECT_EQ (rendered, render ({ input, "--ir", written ("intact", c.sameRoomAs) }).second);
+        }
+
+        // As the input to render.
+        if (c.asInput == nullptr)
+            continue;
+        const auto [inputRun, renderedInput] = render ({ room });
+        if (juce::String (c.asInput).isNotEmpty())
+        {
+            EXPECT_EQ (inputRun.exitCode, 1);
+            EXPECT_EQ (inputRun.output.trim(), "quorl-render: error: cannot read '" + room + "': " + c.asInput);
+            EXPECT_FALSE (out.exists());
+        }
+        else
+        {
+            EXPECT_EQ (inputRun.exitCode, 0) << inputRun.output;
+            EXPECT_EQ (renderedInput, render ({ written ("intact", c.sameRoomAs) }).second);
+        }
+    }
 }
 
 TEST_F (RenderTool, ANumberIsTheWholeTextOrAnError)

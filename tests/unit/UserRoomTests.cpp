@@ -1,6 +1,7 @@
 // The user's own rooms: files of every format, rate and channel count load; bad files give the editor's
 // message; the room plays at the built-in rooms' level; a saved state carries the room and plays it the
 // same without its file; crossfading it in allocates nothing on the audio thread; the tail covers it.
+// Damaged files are refused with their reason, or read as exactly the audio they hold.
 #include "OfflinePlayer.h"
 #include "files/FileNames.h"
 #include "hosting/StateBytes.h"
@@ -9,6 +10,7 @@
 #include "rooms/UserRoom.h"
 #include "rooms/UserRoomRate.h"
 #include "support/AllocationGuard.h"
+#include "support/DamagedAudioFiles.h"
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <condition_variable>
@@ -18,6 +20,9 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace quorl;
 
@@ -380,6 +385,57 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
         if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
             return false;
     return true;
+}
+
+// Reads the bytes as a room twice, with the allocator filling new memory differently each time, so that
+// a sample the decoder never wrote shows up as two different rooms.
+std::pair<UserRoomLoad, UserRoomLoad> loadTwice (const juce::MemoryBlock& bytes)
+{
+    const auto load = [&bytes] ([[maybe_unused]] int fill)
+    {
+#if defined(__GLIBC__)
+        mallopt (M_PERTURB, fill);
+#endif
+        auto result = readUserRoom (std::make_unique<juce::MemoryInputStream> (bytes, false), "room", "/rooms/room");
+#if defined(__GLIBC__)
+        mallopt (M_PERTURB, 0);
+#endif
+        return result;
+    };
+    auto first = load (0x5a);
+    return { std::move (first), load (0xa5) };
+}
+
+TEST (UserRoomDamagedFiles, AreRefusedWithTheirReasonOrReadAsExactlyTheAudioTheyHold)
+{
+    const auto sameRoom = [] (const UserRoom& a, const UserRoom& b)
+    { return a.sampleRate == b.sampleRate && sameSamples (a.response, b.response); };
+    for (const auto& c : test::damagedAudioFiles())
+    {
+        SCOPED_TRACE (c.name);
+        const auto [first, second] = loadTwice (c.bytes);
+        EXPECT_EQ (second.error, first.error);
+        if (first.room != nullptr && second.room != nullptr)
+        {
+            EXPECT_TRUE (sameRoom (*first.room, *second.room)) << "decoded twice, two different rooms";
+        }
+        if (c.refusal.isNotEmpty())
+        {
+            EXPECT_EQ (first.room, nullptr);
+            EXPECT_EQ (first.error, c.refusal);
+            continue;
+        }
+        const auto intact = readUserRoom (std::make_unique<juce::MemoryInputStream> (c.sameRoomAs, false), "r", "r");
+        ASSERT_NE (intact.room, nullptr) << intact.error;
+        if (first.room == nullptr)
+        {
+            ADD_FAILURE() << "refused: " << first.error;
+        }
+        else
+        {
+            EXPECT_TRUE (sameRoom (*first.room, *intact.room)) << "another room than the audio it holds";
+        }
+    }
 }
 
 TEST (UserRoomState, ARestoredStatePlaysTheSameRoomWithoutItsFile)

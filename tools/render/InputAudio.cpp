@@ -1,48 +1,37 @@
 #include "InputAudio.h"
 
-#include "rooms/AudioFileChecks.h"
+#include "rooms/AudioFileDecoder.h"
 
 InputAudio readInputAudio (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
 {
-    const auto streamBytes = stream != nullptr ? stream->getTotalLength() : 0;
-    if (stream != nullptr)
+    if (stream == nullptr)
+        throw RenderError{ "cannot read '" + name + "': it cannot be opened" };
+    // Checked before anything is allocated for the audio.
+    const auto check = [&name] (const quorl::AudioFileHeader& header) -> juce::String
     {
-        if (const auto fault = quorl::findOversizedChunk (*stream); fault.isNotEmpty())
-            throw RenderError{ "'" + name + "' is damaged: " + fault };
-        stream->setPosition (0);
-    }
-    // WAV and AIFF only: the frame count below is bounded by the bytes of uncompressed audio.
-    juce::AudioFormatManager formats;
-    formats.registerFormat (new juce::WavAudioFormat(), true);
-    formats.registerFormat (new juce::AiffAudioFormat(), false);
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
-    if (reader == nullptr)
+        if (header.numChannels < 1 || header.numChannels > 2)
+            return "'" + name + "' has " + juce::String (header.numChannels) + " channels; Quorl takes mono or stereo";
+        if (! (header.sampleRate > 0.0 && header.sampleRate <= highestInputRate))
+            return "'" + name + "' declares a sample rate of " + juce::String::formatted ("%.0f", header.sampleRate) +
+                   " Hz; this program reads rates above 0 up to " +
+                   juce::String::formatted ("%.0f", highestInputRate) + " Hz";
+        if (header.frames > std::numeric_limits<int>::max())
+            return "'" + name + "' is too long";
+        return {};
+    };
+    auto audio = quorl::decodeAudioFile (*stream, quorl::uncompressedFormats, check);
+    switch (audio.outcome)
+    {
+    case quorl::DecodedAudio::Outcome::decoded:
+        return { std::move (audio.samples), audio.header.sampleRate };
+    case quorl::DecodedAudio::Outcome::notAudio:
         throw RenderError{ "cannot read '" + name + "': not a WAV or AIFF file this program can decode" };
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        throw RenderError{ "'" + name + "' has " + juce::String (reader->numChannels) +
-                           " channels; Quorl takes mono or stereo" };
-    if (! (reader->sampleRate > 0.0 && reader->sampleRate <= highestInputRate))
-        throw RenderError{ "'" + name + "' declares a sample rate of " +
-                           juce::String::formatted ("%.0f", reader->sampleRate) +
-                           " Hz; this program reads rates above 0 up to " +
-                           juce::String::formatted ("%.0f", highestInputRate) + " Hz" };
-    // The readers decode these sample sizes only; below a byte, JUCE's AIFF reader divides by zero.
-    const auto bits = reader->bitsPerSample;
-    if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        throw RenderError{ "'" + name + "' declares " + juce::String (bits) +
-                           " bits per sample; this program reads 8, 16, 24 or 32" };
-
-    // A damaged or still-growing file may claim more frames than it holds, and the readers make up
-    // silence for the rest: the bytes the stream has bound how many frames it can hold.
-    const auto bytesPerFrame = (juce::int64) (reader->numChannels * bits / 8);
-    const auto frames = juce::jlimit ((juce::int64) 0, std::max ((juce::int64) 0, streamBytes) / bytesPerFrame,
-                                      reader->lengthInSamples);
-    if (frames > std::numeric_limits<int>::max())
-        throw RenderError{ "'" + name + "' is too long" };
-
-    InputAudio input{ juce::AudioBuffer<float> ((int) reader->numChannels, (int) frames), reader->sampleRate };
-    reader->read (&input.samples, 0, (int) frames, 0, true, true);
-    return input;
+    case quorl::DecodedAudio::Outcome::refused:
+        throw RenderError{ audio.reason };
+    case quorl::DecodedAudio::Outcome::unreadable:
+        break;
+    }
+    throw RenderError{ "cannot read '" + name + "': " + audio.reason };
 }
 
 double resampledLength (int numFrames, double from, double to) noexcept

@@ -17,9 +17,10 @@ struct InputAudio
 // A header declaring a rate at or below 0, or above this, describes no audio this program can play.
 inline constexpr double highestInputRate = 768000.0;
 
-// Decodes mono or stereo WAV or AIFF audio; `name` is how errors refer to the source. Headers are not
-// trusted: an impossible rate or channel count throws RenderError, and no more frames are read than the
-// stream's bytes can hold, so a header claiming more never makes the program allocate for them.
+// Decodes mono or stereo WAV or AIFF audio as the room loader decodes its files (only the frames the
+// file holds, only sample sizes the readers decode, a pipe's WAV to its end); `name` is how errors refer
+// to the source. Headers are not trusted: an impossible rate or channel count, or a file that cannot be
+// decoded, throws RenderError before anything is allocated for the audio.
 InputAudio readInputAudio (std::unique_ptr<juce::InputStream> stream, const juce::String& name);
 
 // How many frames `numFrames` become at another rate, as resample() makes them. A double, so that
