@@ -7,6 +7,7 @@
 #include "TailEnd.h"
 
 #include "OfflinePlayer.h"
+#include "files/RegularFiles.h"
 #include "hosting/StateBytes.h"
 #include "rooms/RoomTable.h"
 #include "rooms/UserRoom.h"
@@ -36,19 +37,21 @@ std::unique_ptr<juce::AudioFormat> formatForOutput (const juce::File& file)
 
 InputAudio readInput (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        throw RenderError{ "cannot read '" + file.getFullPathName() + "': no such file" };
-    return readInputAudio (file.createInputStream(), file.getFullPathName());
+    auto opened = quorl::openRegularFile (file);
+    if (opened.stream == nullptr)
+        throw RenderError{ "cannot read '" + file.getFullPathName() + "': " + opened.error };
+    return readInputAudio (std::move (opened.stream), file.getFullPathName());
 }
 
 juce::MemoryBlock readState (const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-        throw RenderError{ "cannot read state file '" + file.getFullPathName() + "'" };
-    if (bytes.getSize() <= 8 || juce::ByteOrder::littleEndianInt (bytes.getData()) != quorl::xmlStateMagic)
-        throw RenderError{ "'" + file.getFullPathName() + "' is not a saved Quorl state" };
-    return bytes;
+    auto read = quorl::readRegularFile (file, quorl::largestStateBytes);
+    if (read.error.isNotEmpty())
+        throw RenderError{ "cannot read state file '" + file.getFullPathName() + "': " + read.error };
+    // Checked as the plug-in checks it: a state it would not restore is no starting point.
+    if (! quorl::parameterTreeFromStateBytes (read.bytes.getData(), (int) read.bytes.getSize()).isValid())
+        throw RenderError{ "'" + file.getFullPathName() + "' is not a saved Quorl state, or is damaged" };
+    return std::move (read.bytes);
 }
 
 // Writes next to the target and renames at the end, so a failure never leaves a partial file.
