@@ -86,9 +86,10 @@ endfunction()
 file(GLOB_RECURSE quorl_sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Source/*.cpp"
     "${PROJECT_SOURCE_DIR}/Source/*.h")
-# The LV2 entry points belong in the LV2 plug-in only.
+# The LV2 entry points belong in the LV2 plug-in only, the standalone app's in the app.
 set(quorl_lv2_entry "${PROJECT_SOURCE_DIR}/Source/hosting/Lv2Entry.cpp")
-list(REMOVE_ITEM quorl_sources "${quorl_lv2_entry}")
+set(quorl_standalone_entry "${PROJECT_SOURCE_DIR}/Source/hosting/StandaloneEntry.cpp")
+list(REMOVE_ITEM quorl_sources "${quorl_lv2_entry}" "${quorl_standalone_entry}")
 # The product's own code, compiled once per build folder: `Quorl` holds it beside JUCE's modules, and the
 # host tests link the same objects beside a JUCE of their own that can host plug-ins.
 add_library(QuorlProduct OBJECT ${quorl_sources})
@@ -104,6 +105,11 @@ if(TARGET Quorl_LV2)
     target_sources(Quorl_LV2 PRIVATE "${quorl_lv2_entry}")
     include(JuceLv2Wrapper)
     quorl_compile_juce_lv2_wrapper()
+endif()
+if(TARGET Quorl_Standalone)
+    # Ours checks the settings file JUCE's app reads, then runs JUCE's app.
+    target_sources(Quorl_Standalone PRIVATE "${quorl_standalone_entry}")
+    target_compile_definitions(Quorl_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
 endif()
 target_include_directories(Quorl PUBLIC "${PROJECT_SOURCE_DIR}/Source")
 

@@ -1,5 +1,6 @@
 #include "editor/UserRoomFiles.h"
 
+#include "files/SettingsFiles.h"
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace quorl::UserRoomFiles
@@ -60,7 +61,7 @@ juce::File settingsFile()
 std::optional<juce::File> lastFolder()
 {
     const auto file = settingsFile();
-    if (! file.existsAsFile())
+    if (! file.existsAsFile() || checkSettingsFile (file).isNotEmpty())
         return {};
     juce::PropertiesFile settings (file, settingsOptions());
     const auto path = settings.getValue (lastFolderKey);
@@ -74,6 +75,9 @@ void rememberFolder (const juce::File& folder)
     const auto file = settingsFile();
     // Failing to remember is no reason to fail the load it follows.
     if (! file.getParentDirectory().createDirectory())
+        return;
+    // PropertiesFile reads the file before it writes it again; a damaged one is left for the user to see.
+    if (checkSettingsFile (file).isNotEmpty())
         return;
     juce::PropertiesFile settings (file, settingsOptions());
     settings.setValue (lastFolderKey, folder.getFullPathName());
