@@ -31,7 +31,7 @@ namespace hostileXml = quorl::test::hostileXml;
 // Each case of a table must end within this, in the slowest (sanitized) build, and stay within this much
 // memory; the renderer plays a short input in a fraction of both.
 constexpr double secondsPerCase = QUORL_SANITIZED ? 60.0 : 10.0;
-constexpr double megabytesPerCase = QUORL_SANITIZED ? 1500.0 : 256.0;
+constexpr double megabytesPerCase = QUORL_SANITIZED ? 512.0 : 256.0;
 constexpr double addressSpaceMegabytes = 1024.0;
 
 enum class Special
@@ -539,11 +539,11 @@ TEST_F (HostileFiles, OnlyRegularFilesAreReadAndLimitsCountTheBytesRead)
 
 TEST_F (HostileFiles, ARegularFilesStreamReadsAsJucesFileStreamDoes)
 {
-    juce::MemoryBlock bytes;
-    for (int i = 0; i < 300000; ++i)
-        bytes.append (&i, 1);
+    std::vector<char> bytes (300000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (char) (i * 7);
     const auto source = file ("stream.bin");
-    ASSERT_TRUE (source.replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (source.replaceWithData (bytes.data(), bytes.size()));
 
     auto opened = quorl::openRegularFile (source);
     ASSERT_NE (opened.stream, nullptr) << opened.error;
