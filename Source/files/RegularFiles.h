@@ -34,8 +34,8 @@ struct OpenedFile
 };
 OpenedFile openRegularFile (const juce::File& file);
 
-// Whether `file` is a folder (links followed). JUCE adapter, checked with JUCE 7.0.5: File::isDirectory
-// tests one bit of the file's type, which sockets and block devices have too.
+// Whether `file` is a folder (links followed). JUCE adapter, checked with JUCE 7.0.5 and 8.0.8:
+// File::isDirectory tests one bit of the file's type, which sockets and block devices have too.
 bool isFolder (const juce::File& file);
 
 // The entries of `folder` whose names match `wildcard` (as File::findChildFiles takes it), except folders:

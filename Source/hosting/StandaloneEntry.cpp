@@ -1,8 +1,8 @@
-// JUCE adapter, checked with JUCE 7.0.5: the standalone app's entry point, which JUCE's standalone wrapper
-// leaves to us (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT), so that the settings file JUCE's app reads
-// as it starts (the audio setup and the last state, through juce::PropertiesFile) is checked first. One
-// that cannot be read safely is set aside beside it as "<name>.damaged", and the app starts from its
-// defaults; the rest is JUCE's own entry point.
+// JUCE adapter, checked with JUCE 7.0.5 and 8.0.8: the standalone app's entry point, which JUCE's
+// standalone wrapper leaves to us (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT), so that the settings file
+// JUCE's app reads as it starts (the audio setup and the last state, through juce::PropertiesFile) is
+// checked first. One that cannot be read safely is set aside beside it as "<name>.damaged", and the app
+// starts from its defaults; the rest is JUCE's own entry point.
 #include "files/SettingsFiles.h"
 
 #include <cstdio>
