@@ -27,7 +27,7 @@ fuzz() {
     "$build/fuzz/$target-fuzzer" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$build/fuzz/$target-" "$corpus" "tests/fuzz/corpus/$target" > "$build/fuzz/$target.log" 2>&1
 }
-targets=(state parameter audio-file user-room)
+targets=(state parameter audio-file user-room preset)
 failed=()
 if [ "$(nproc)" -gt "${#targets[@]}" ]; then
     pids=()

@@ -40,6 +40,16 @@ bool holdsMarkupTheParserLoopsOn (const juce::uint8* text, const juce::uint8* en
     return contains (text, "<!--") || contains (startsWithDeclaration ? text + 2 : text, "<?");
 }
 
+// The plug-in writes no DTD, and JUCE's parser cannot be trusted with one. A literal "<!" is markup
+// wherever it stands (text and attribute values escape their '<'): a CDATA section, which is text, or
+// else a comment (refused above) or a declaration.
+bool isDeclarationAt (const juce::uint8* at, const juce::uint8* end)
+{
+    static constexpr char cdata[] = "<![CDATA[";
+    constexpr auto cdataLength = sizeof (cdata) - 1;
+    return ! ((size_t) (end - at) >= cdataLength && std::equal (cdata, cdata + cdataLength, at));
+}
+
 // An attribute given twice makes a document that is not well-formed. JUCE's parser keeps both; the tree
 // reads the first and writes the last, so such a state would not save as it was restored.
 bool repeatsAnAttribute (const juce::XmlElement& element)
@@ -57,6 +67,17 @@ bool repeatsAnAttribute (const juce::XmlElement& element)
     return false;
 }
 } // namespace
+
+bool holdsMarkupDeclaration (const juce::uint8* text, size_t numBytes)
+{
+    const auto* end = text + numBytes;
+    static constexpr juce::uint8 opening[] = { '<', '!' };
+    for (auto* at = std::search (text, end, opening, opening + 2); at != end;
+         at = std::search (at + 2, end, opening, opening + 2))
+        if (isDeclarationAt (at, end))
+            return true;
+    return false;
+}
 
 bool isWellFormedUtf8 (const juce::uint8* text, size_t numBytes) noexcept
 {
@@ -103,9 +124,10 @@ bool isWellFormedUtf8 (const juce::uint8* text, size_t numBytes) noexcept
 std::unique_ptr<juce::XmlElement> parseCheckedXml (const juce::uint8* text, size_t numBytes)
 {
     const auto* end = text + numBytes;
-    if (numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max() || ! isWellFormedUtf8 (text, numBytes) ||
+    static_assert (largestStateBytes <= (size_t) std::numeric_limits<int>::max());
+    if (numBytes == 0 || numBytes > largestStateBytes || ! isWellFormedUtf8 (text, numBytes) ||
         (size_t) std::count (text, end, juce::uint8{ '<' }) > maximumElements ||
-        holdsMarkupTheParserLoopsOn (text, end))
+        holdsMarkupTheParserLoopsOn (text, end) || holdsMarkupDeclaration (text, numBytes))
         return {};
 
     auto xml = juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (text), (int) numBytes));

@@ -1,5 +1,6 @@
 #include "presets/Presets.h"
 
+#include "files/RegularFiles.h"
 #include "hosting/StateBytes.h"
 #include "processor/Parameters.h"
 
@@ -13,7 +14,7 @@ namespace
 constexpr const char* rootTag = "QuorlPreset";
 constexpr const char* parameterTag = "PARAM";
 // A preset of every parameter is under a kilobyte; a file far larger is not one, and is not read whole.
-constexpr juce::int64 largestPresetFileBytes = 64 * 1024;
+constexpr size_t largestPresetFileBytes = 64 * 1024;
 
 // The value as the preset holds it: inside the range, and the room a whole index as the choice keeps it.
 float limitToRange (const ParameterDeclaration& declaration, float value)
@@ -128,9 +129,11 @@ bool endsWithRoot (const juce::XmlElement& root, const juce::uint8* text, size_t
     return trimmed.endsWith ("</" + root.getTagName() + ">") ||
            (root.getNumChildElements() == 0 && trimmed.endsWith ("/>"));
 }
+} // namespace
 
-std::optional<Preset> presetFromUtf8 (const juce::uint8* text, size_t numBytes)
+std::optional<Preset> presetFromFileBytes (const void* data, size_t numBytes)
 {
+    const auto* text = static_cast<const juce::uint8*> (data);
     // Editors on some systems start a file with a byte order mark; it says nothing here.
     if (numBytes >= 3 && text[0] == 0xef && text[1] == 0xbb && text[2] == 0xbf)
     {
@@ -143,7 +146,6 @@ std::optional<Preset> presetFromUtf8 (const juce::uint8* text, size_t numBytes)
     const auto xml = parseCheckedXml (text, numBytes);
     return xml != nullptr && endsWithRoot (*xml, text, numBytes) ? presetFromXml (*xml) : std::nullopt;
 }
-} // namespace
 
 Preset capturePreset (const juce::AudioProcessorValueTreeState& state, const juce::String& name)
 {
@@ -189,17 +191,15 @@ juce::String presetToText (const Preset& preset)
 std::optional<Preset> presetFromText (const juce::String& text)
 {
     const auto utf8 = text.toUTF8();
-    return presetFromUtf8 (reinterpret_cast<const juce::uint8*> (utf8.getAddress()), utf8.sizeInBytes() - 1);
+    return presetFromFileBytes (utf8.getAddress(), utf8.sizeInBytes() - 1);
 }
 
 std::optional<Preset> readPresetFile (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > largestPresetFileBytes)
+    const auto read = readRegularFile (file, largestPresetFileBytes);
+    if (read.error.isNotEmpty())
         return std::nullopt;
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || bytes.getSize() > (size_t) largestPresetFileBytes)
-        return std::nullopt;
-    auto preset = presetFromUtf8 (static_cast<const juce::uint8*> (bytes.getData()), bytes.getSize());
+    auto preset = presetFromFileBytes (read.bytes.getData(), read.bytes.getSize());
     if (preset.has_value())
         preset->name = file.getFileNameWithoutExtension();
     return preset;

@@ -41,8 +41,10 @@ juce::String presetToText (const Preset& preset);
 // default, as in a saved state; one this build does not know is ignored; values are clamped to ranges
 // and the room to a whole index.
 std::optional<Preset> presetFromText (const juce::String& text);
+// The same from the bytes of a preset file (UTF-8, perhaps with a byte order mark), as read.
+std::optional<Preset> presetFromFileBytes (const void* data, size_t numBytes);
 // The file's preset, named by the file's name (what users see and rename); nothing for a file that
-// cannot be read, is larger than any preset, or holds damaged text as above.
+// cannot be read, is not a regular file, is larger than any preset, or holds damaged text as above.
 std::optional<Preset> readPresetFile (const juce::File& file);
 
 // Where user presets live: $XDG_DATA_HOME/Olvane/Quorl/Presets, or ~/.local/share/Olvane/Quorl/Presets

@@ -1,6 +1,7 @@
 #include "presets/Presets.h"
 
 #include "files/AtomicWrite.h"
+#include "files/RegularFiles.h"
 
 namespace quorl
 {
@@ -53,8 +54,8 @@ juce::File UserPresets::fileFor (const juce::String& name) const
 std::vector<UserPresets::Entry> UserPresets::list() const
 {
     std::vector<Entry> entries;
-    for (const auto& file :
-         folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetFileExtension))
+    // Special files named as presets are listed, and damaged: they are not read.
+    for (const auto& file : entriesOtherThanFolders (folder, juce::String ("*") + presetFileExtension))
         entries.push_back ({ file, file.getFileNameWithoutExtension(), readPresetFile (file) });
     std::sort (entries.begin(), entries.end(),
                [] (const Entry& a, const Entry& b)

@@ -1,5 +1,6 @@
 #include "rooms/UserRoom.h"
 
+#include "files/RegularFiles.h"
 #include "rooms/AudioFileDecoder.h"
 #include <cstring>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -157,12 +158,10 @@ UserRoomLoad makeRoom (DecodedAudio audio, const juce::String& fileName, const j
 
 UserRoomLoad readUserRoom (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return refusal ("cannot be read: there is no such file");
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
-        return refusal ("cannot be read: the file cannot be opened");
-    return readUserRoom (std::move (stream), file.getFileName(), file.getFullPathName());
+    auto opened = openRegularFile (file);
+    if (opened.stream == nullptr)
+        return refusal ("cannot be read: " + opened.error);
+    return readUserRoom (std::move (opened.stream), file.getFileName(), file.getFullPathName());
 }
 
 UserRoomLoad readUserRoom (std::unique_ptr<juce::InputStream> stream, const juce::String& fileName,

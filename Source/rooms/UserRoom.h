@@ -40,7 +40,8 @@ struct UserRoomLoad
 };
 
 // Reads, decodes (WAV, AIFF, FLAC, Ogg Vorbis; 8 kHz to 384 kHz; up to 30 s) and trims a file. Not for
-// the audio or message thread: it reads the disk.
+// the audio or message thread: it reads the disk. Only a regular file is opened: a FIFO, a device, a
+// socket or a folder is "cannot be read: not a regular file" at once.
 UserRoomLoad readUserRoom (const juce::File& file);
 
 // The same from a stream (the fuzz target reads from memory); `originalPath` is recorded as given.

@@ -1,11 +1,13 @@
 // The standalone app. JUCE adapter, checked with JUCE 7.0.5 and 8.0.8: JUCE's own app (StandaloneFilterApp)
 // as those versions make it, JUCE's window and player, but the app's settings (audio device, window
 // position, the last state) in a SettingsFile instead of JUCE's PropertiesFile, so that they are written
-// whole or not at all. The file is the one JUCE's app keeps (~/.config/Quorl.settings on Linux). Built into
-// the standalone app only.
+// whole or not at all, and read only once checked: one that cannot be read safely (a DTD, a FIFO, a device)
+// is set aside beside it as "<name>.damaged" and the app starts from its defaults. The file is the one
+// JUCE's app keeps (~/.config/Quorl.settings on Linux). Built into the standalone app only.
 #include "editor/PluginEditor.h"
 #include "files/SettingsFile.h"
 
+#include <cstdio>
 #include <iostream>
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -27,6 +29,27 @@ juce::File appSettingsFile()
     return options.getDefaultFile();
 }
 
+// False when the file is damaged and could not be set aside: the app would then lose it on its next save.
+bool setAsideDamagedSettings (const juce::File& file)
+{
+    const auto fault = quorl::checkSettingsFile (file);
+    if (fault.isEmpty())
+        return true;
+
+    const auto setAside = file.getSiblingFile (file.getFileName() + ".damaged");
+    const bool moved = file.moveFileTo (setAside);
+    if (moved)
+        std::fprintf (stderr,
+                      "%s: the settings file %s cannot be read (%s); it is kept as %s and the app starts "
+                      "from its defaults\n",
+                      JucePlugin_Name, file.getFullPathName().toRawUTF8(), fault.toRawUTF8(),
+                      setAside.getFileName().toRawUTF8());
+    else
+        std::fprintf (stderr, "%s: the settings file %s cannot be read (%s), nor set aside: move it away to start\n",
+                      JucePlugin_Name, file.getFullPathName().toRawUTF8(), fault.toRawUTF8());
+    return moved;
+}
+
 class QuorlStandaloneApp : public juce::JUCEApplication, private juce::Timer
 {
 public:
@@ -37,6 +60,12 @@ public:
 
     void initialise (const juce::String&) override
     {
+        if (! setAsideDamagedSettings (appSettingsFile()))
+        {
+            setApplicationReturnValue (1);
+            quit();
+            return;
+        }
         settings = std::make_unique<quorl::SettingsFile> (appSettingsFile());
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         {
@@ -60,6 +89,8 @@ public:
         stopTimer();
         player = nullptr;
         window = nullptr; // which records the window's place and the audio device
+        if (settings == nullptr)
+            return;
         if (const auto written = settings->writeIfChanged(); written.failed())
             std::cerr << "Quorl: could not save the app's settings in " << settings->getFile().getFullPathName() << ": "
                       << written.getErrorMessage() << "\n";

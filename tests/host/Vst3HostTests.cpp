@@ -2,6 +2,7 @@
 // saved state and audio, compared with the product's processor where the two must agree.
 #include "HostedPlugins.h"
 #include "presets/Presets.h"
+#include "support/HostileXml.h"
 #include "support/MessagePump.h"
 #include "support/ProcessorHarness.h"
 
@@ -356,6 +357,44 @@ TEST (Vst3Host, ProcessesTheSameSamplesAsTheProcessor)
 
         hosted->releaseResources();
         reference.releaseResources();
+    }
+}
+
+// A project whose state declares a DTD, as a damaged or hostile project file may: the plug-in refuses
+// it before JUCE's parser expands it, keeps what it had, plays on, and restores the next good state.
+TEST (Vst3Host, AStateDeclaringADtdIsIgnoredAtOnceAndThePlugInPlaysOn)
+{
+    for (const auto& declaration : quorl::test::hostileXml::declarations())
+    {
+        SCOPED_TRACE (declaration.what);
+        auto hosted = quorl::host::loadVst3();
+        ASSERT_NE (hosted, nullptr);
+        hostedParameter (*hosted, "reverb")->setValueNotifyingHost (normalised ("reverb", 3));
+        hostedParameter (*hosted, "space")->setValueNotifyingHost (normalised ("space", 29));
+        hosted->setRateAndBufferSizeDetails (48000.0, 256);
+        hosted->prepareToPlay (48000.0, 256);
+
+        const auto bytes = quorl::test::hostileXml::stateBytes (quorl::test::hostileXml::stateDocument (declaration));
+        const auto hostState = quorl::host::vst3HostStateWithComponentState ({ bytes.data(), bytes.size() });
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        hosted->setStateInformation (hostState.getData(), (int) hostState.getSize());
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0) << "ms";
+
+        EXPECT_NEAR (hostedParameter (*hosted, "reverb")->getValue(), normalised ("reverb", 3), 1.0e-6);
+        EXPECT_NEAR (hostedParameter (*hosted, "space")->getValue(), normalised ("space", 29), 1.0e-6);
+        auto block = quorl::test::makeNoise (2, 256, 3);
+        juce::MidiBuffer midi;
+        hosted->processBlock (block, midi);
+        EXPECT_TRUE (std::isfinite (block.getMagnitude (0, 256)));
+
+        QuorlAudioProcessor reference;
+        quorl::test::setParameter (reference, "reverb", 12);
+        juce::MemoryBlock good;
+        reference.getStateInformation (good);
+        const auto goodHostState = quorl::host::vst3HostStateWithComponentState (good);
+        hosted->setStateInformation (goodHostState.getData(), (int) goodHostState.getSize());
+        EXPECT_NEAR (hostedParameter (*hosted, "reverb")->getValue(), normalised ("reverb", 12), 1.0e-6);
+        hosted->releaseResources();
     }
 }
 

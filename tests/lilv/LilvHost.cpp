@@ -37,6 +37,20 @@ std::string fromJuceBase64 (const std::string& text)
     }
     return bytes;
 }
+
+std::string toJuceBase64 (const std::vector<uint8_t>& bytes)
+{
+    static const std::string alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    auto text = std::to_string (bytes.size()) + ".";
+    for (size_t bit = 0; bit < bytes.size() * 8; bit += 6)
+    {
+        size_t value = 0;
+        for (size_t b = 0; b < 6 && (bit + b) / 8 < bytes.size(); ++b)
+            value |= (size_t) ((bytes[(bit + b) / 8] >> ((bit + b) % 8)) & 1) << b;
+        text += alphabet[value];
+    }
+    return text;
+}
 } // namespace
 
 LilvHost& LilvHost::shared()
@@ -329,6 +343,11 @@ void LilvHost::Instance::restoreProperties (const std::vector<Property>& propert
             return nullptr;
         },
         &stored, 0, host.featureList.data());
+}
+
+void LilvHost::Instance::restoreStateBytes (const std::vector<uint8_t>& bytes)
+{
+    restoreProperties ({ { juceStateUri, LV2_ATOM__String, toJuceBase64 (bytes) + '\0' } });
 }
 
 std::map<std::string, float> LilvHost::Instance::savedParameterValues()

@@ -93,6 +93,8 @@ struct LilvHost::Instance
     std::vector<Property> savedProperties();
     // Restores the plug-in's own state from these properties alone, the ports left as they are.
     void restoreProperties (const std::vector<Property>& properties);
+    // The same from the plug-in's state bytes, as JUCE's property of its state holds them.
+    void restoreStateBytes (const std::vector<uint8_t>& bytes);
 
     // The parameter values the plug-in itself saves, read from JUCE's property of its own state.
     std::map<std::string, float> savedParameterValues();

@@ -1,7 +1,9 @@
 // The built LV2 plug-in driven through lilv, as LV2 hosts drive it.
 #include "LilvHost.h"
 #include "MallocCounter.h"
+#include "support/HostileXml.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
@@ -211,6 +213,41 @@ TEST (LilvHost, SavedMovesThatCannotBeReadAreIgnoredEntryByEntry)
         for (const auto& [symbol, value] : expected)
             EXPECT_NEAR (values.at (symbol), value, 1e-4) << symbol;
     }
+}
+
+// A session whose state declares a DTD, as a damaged or hostile session file may: the plug-in refuses it
+// at once before JUCE's parser expands it, plays on with what it had, and takes the next good state.
+TEST (LilvHost, AStateDeclaringADtdIsIgnoredAtOnceAndThePlugInPlaysOn)
+{
+    auto source = host().instantiate();
+    ASSERT_NE (source, nullptr);
+    source->control ("reverb") = 12.0f;
+    runCycles (*source, 2);
+    LilvState* const good = source->saveState (false);
+
+    for (const auto& declaration : quorl::test::hostileXml::declarations())
+    {
+        SCOPED_TRACE (declaration.what);
+        auto plugin = host().instantiate();
+        ASSERT_NE (plugin, nullptr);
+        for (const auto& [symbol, value] : stateValues)
+            plugin->control (symbol) = value;
+        runCycles (*plugin, 2);
+
+        const auto started = std::chrono::steady_clock::now();
+        plugin->restoreStateBytes (
+            quorl::test::hostileXml::stateBytes (quorl::test::hostileXml::stateDocument (declaration)));
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(), 5.0) << "s";
+        runCycles (*plugin, 2);
+        const auto values = plugin->savedParameterValues();
+        for (const auto& [symbol, value] : stateValues)
+            EXPECT_NEAR (values.at (symbol), value, 1e-4) << symbol;
+
+        plugin->restoreState (good);
+        runCycles (*plugin, 2);
+        EXPECT_NEAR (plugin->savedParameterValues().at ("reverb"), 12.0f, 1e-4);
+    }
+    lilv_state_free (good);
 }
 
 TEST (LilvHost, PortsSetBeforeTheFirstCycleArePlayed)

@@ -438,6 +438,27 @@ TEST (State, WellFormedUtf8)
             << juce::String::toHexString (bytes.data(), (int) bytes.size());
 }
 
+// A DTD in any form is refused before JUCE's parser sees it; the same characters as text are text.
+TEST (State, MarkupDeclarationsAreRefusedWhereverTheyStand)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "<!DOCTYPE a><a/>", false },
+        { "<?xml version=\"1.0\"?>\n<!DOCTYPE a [ <!ENTITY b \"c\"> ]><a/>", false },
+        { "<a><!ENTITY b \"c\"></a>", false },
+        { "<!doctype a><a/>", false },
+        { "<a>text <!ELEMENT a ANY></a>", false },
+        { "<a><![CDATA[<b>]]></a>", true },
+        { "<a note=\"&lt;!DOCTYPE a&gt;\">&lt;!ENTITY b&gt;</a>", true },
+        { "<a/>", true },
+    };
+    for (const auto& [text, accepted] : cases)
+    {
+        const auto* bytes = reinterpret_cast<const juce::uint8*> (text);
+        EXPECT_EQ (quorl::parseCheckedXml (bytes, std::strlen (text)) != nullptr, accepted) << text;
+        EXPECT_EQ (quorl::holdsMarkupDeclaration (bytes, std::strlen (text)), ! accepted) << text;
+    }
+}
+
 TEST (State, FuzzedBytesNeverCrashOrLeaveValuesOutOfRange)
 {
     QuorlAudioProcessor reference;

@@ -2,6 +2,7 @@
 
 #include "InputAudio.h"
 #include "RenderOptions.h"
+#include "files/RegularFiles.h"
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -46,12 +47,13 @@ std::vector<BatchFile> planBatch (const juce::Array<juce::File>& inputs, const j
 
     for (const auto& input : inputs)
     {
-        if (! input.isDirectory())
+        if (! quorl::isFolder (input))
         {
             add (input); // a missing or unreadable file fails on its own, when it is rendered
             continue;
         }
-        auto found = input.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+        // Special files with an audio name are rendered too, so that each is refused by name.
+        auto found = quorl::entriesOtherThanFolders (input, "*");
         found.sort();
         for (const auto& file : found)
             if (isAudioFileName (file))

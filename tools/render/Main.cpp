@@ -10,6 +10,7 @@
 #include "OfflinePlayer.h"
 #include "files/AtomicWrite.h"
 #include "files/FileNames.h"
+#include "files/RegularFiles.h"
 #include "hosting/StateBytes.h"
 #include "rooms/ResponseRevisions.h"
 #include "rooms/RoomTable.h"
@@ -41,24 +42,25 @@ std::unique_ptr<juce::AudioFormat> formatForOutput (const juce::File& file)
 
 InputAudio readInput (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        throw RenderError{ "cannot read '" + file.getFullPathName() + "': no such file" };
-    return readInputAudio (file.createInputStream(), file.getFullPathName());
+    auto opened = quorl::openRegularFile (file);
+    if (opened.stream == nullptr)
+        throw RenderError{ "cannot read '" + file.getFullPathName() + "': " + opened.error };
+    return readInputAudio (std::move (opened.stream), file.getFullPathName());
 }
 
 juce::MemoryBlock readState (const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-        throw RenderError{ "cannot read state file '" + file.getFullPathName() + "'" };
-    if (bytes.getSize() <= 8 || juce::ByteOrder::littleEndianInt (bytes.getData()) != quorl::xmlStateMagic)
-        throw RenderError{ "'" + file.getFullPathName() + "' is not a saved Quorl state" };
+    auto read = quorl::readRegularFile (file, quorl::largestStateBytes);
+    if (read.error.isNotEmpty())
+        throw RenderError{ "cannot read state file '" + file.getFullPathName() + "': " + read.error };
+    const auto& bytes = read.bytes;
 
-    // The plug-in passes over a damaged state, and over a saved room it cannot decode, and plays on as it
-    // was; a render would play the defaults or another room than the one asked for.
+    // Checked as the plug-in checks it. The plug-in passes over a damaged state, and over a saved room it
+    // cannot decode, and plays on as it was; a render would play the defaults or another room than the
+    // one asked for.
     const auto tree = quorl::parameterTreeFromStateBytes (bytes.getData(), (int) bytes.getSize());
     if (! tree.isValid())
-        throw RenderError{ "'" + file.getFullPathName() + "' is a damaged Quorl state" };
+        throw RenderError{ "'" + file.getFullPathName() + "' is not a saved Quorl state, or is damaged" };
     if (QuorlAudioProcessor::stateHoldsUserRoom (tree))
     {
         quorl::OfflinePlayer probe;
@@ -66,7 +68,7 @@ juce::MemoryBlock readState (const juce::File& file)
         if (probe.getProcessor().getUserRoom() == nullptr)
             throw RenderError{ "'" + file.getFullPathName() + "' is damaged: its user's room cannot be read" };
     }
-    return bytes;
+    return std::move (read.bytes);
 }
 
 // Writes the whole file or, failing, leaves what was there as it was.

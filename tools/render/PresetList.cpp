@@ -1,6 +1,7 @@
 #include "PresetList.h"
 
 #include "InputAudio.h"
+#include "files/RegularFiles.h"
 
 juce::String presetListText()
 {
@@ -43,8 +44,8 @@ quorl::Preset findPreset (const juce::String& nameOrFile)
     if (const auto named = presetFileNamedBy (nameOrFile))
     {
         const auto& file = *named;
-        if (! file.existsAsFile())
-            throw RenderError{ "cannot read the preset '" + file.getFullPathName() + "': no such file" };
+        if (const auto why = quorl::whyNotARegularFile (file); why.isNotEmpty())
+            throw RenderError{ "cannot read the preset '" + file.getFullPathName() + "': " + why };
         if (auto preset = quorl::readPresetFile (file))
             return *preset;
         throw RenderError{ "'" + file.getFullPathName() + "' is not a Quorl preset, or is damaged" };

@@ -1,5 +1,6 @@
 #include "RenderOptions.h"
 
+#include "files/RegularFiles.h"
 #include "processor/PluginProcessor.h"
 #include "rooms/RoomTable.h"
 
@@ -287,7 +288,7 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
     options.output = cwd.getChildFile (positional[positional.size() - 1]);
     if (positional.size() == 2)
         options.input = cwd.getChildFile (positional[0]);
-    if (options.input.isDirectory())
+    if (quorl::isFolder (options.input))
         return fail ("'" + options.input.getFullPathName() + "' is a folder (to render its files, give --out-dir DIR)");
 
     return { options, {}, false };
