@@ -38,18 +38,30 @@ std::optional<juce::File> neighbour (const juce::File& from, int direction)
     return files[(next % files.size() + files.size()) % files.size()];
 }
 
-juce::File settingsFile()
+namespace
+{
+juce::File settingsFolder()
 {
     const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
     const auto base = juce::File::isAbsolutePath (configHome)
                           ? juce::File (configHome)
                           : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
-    return base.getChildFile ("Olvane/Quorl/Quorl.settings");
+    return base.getChildFile ("Olvane/Quorl");
+}
+} // namespace
+
+juce::File settingsFile()
+{
+    return settingsFolder().getChildFile ("Plug-in.settings");
 }
 
 std::optional<juce::File> lastFolder()
 {
-    const auto file = settingsFile();
+    // 1.7.0 kept the folder under the standalone app's file name: read there until the first new one is
+    // remembered. The old file is left as it is.
+    auto file = settingsFile();
+    if (! file.existsAsFile())
+        file = settingsFolder().getChildFile ("Quorl.settings");
     if (! file.existsAsFile())
         return {};
     const auto path = SettingsFile (file).getValue (lastFolderKey);

@@ -20,9 +20,10 @@ juce::Array<juce::File> audioFilesIn (const juce::File& folder);
 std::optional<juce::File> neighbour (const juce::File& from, int direction);
 
 // The folder the user last took a room from, kept for the user (not in any project):
-// $XDG_CONFIG_HOME/Olvane/Quorl/Quorl.settings, or ~/.config/Olvane/Quorl when the variable is unset.
+// $XDG_CONFIG_HOME/Olvane/Quorl/Plug-in.settings, or ~/.config/Olvane/Quorl when the variable is unset.
 juce::File settingsFile();
-// The remembered folder if it still exists, else none. A settings file that cannot be read safely
+// The remembered folder if it still exists, else none (also from 1.7.0's Olvane/Quorl/Quorl.settings while
+// there is no Plug-in.settings yet). A settings file that cannot be read safely
 // (checkSettingsFile) remembers nothing, and is left as it is.
 std::optional<juce::File> lastFolder();
 // Keeps `folder` as the last one, the settings file written whole or not at all; why it could not, or ok.

@@ -191,12 +191,36 @@ TEST (RoomFolderFiles, TheLastFolderIsTheUsersSettingAndOnlyWhileItExists)
     folder.createDirectory();
     quorl::UserRoomFiles::rememberFolder (folder);
     EXPECT_EQ (quorl::UserRoomFiles::settingsFile(),
-               userFolders.getConfigHome().getChildFile ("Olvane/Quorl/Quorl.settings"));
+               userFolders.getConfigHome().getChildFile ("Olvane/Quorl/Plug-in.settings"));
     ASSERT_TRUE (quorl::UserRoomFiles::lastFolder());
     EXPECT_EQ (*quorl::UserRoomFiles::lastFolder(), folder);
 
     folder.deleteRecursively();
     EXPECT_FALSE (quorl::UserRoomFiles::lastFolder());
+}
+
+// 1.7.0 remembered the folder in a file named as the standalone app's settings are: it is still read
+// until a folder is remembered anew, and left as it was.
+TEST (RoomFolderFiles, TheFolderThatAnEarlierVersionRememberedIsStillOffered)
+{
+    quorl::test::TemporaryPresetFolder userFolders;
+    const auto earlier = userFolders.getDataHome().getChildFile ("Earlier");
+    const auto later = userFolders.getDataHome().getChildFile ("Later");
+    ASSERT_TRUE (earlier.createDirectory());
+    ASSERT_TRUE (later.createDirectory());
+    const auto oldFile = userFolders.getConfigHome().getChildFile ("Olvane/Quorl/Quorl.settings");
+    ASSERT_TRUE (oldFile.getParentDirectory().createDirectory());
+    const auto oldText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"lastRoomFolder\" val=\"" +
+                         earlier.getFullPathName() + "\"/>\n</PROPERTIES>\n";
+    ASSERT_TRUE (oldFile.replaceWithText (oldText, false, false, "\n"));
+
+    ASSERT_TRUE (quorl::UserRoomFiles::lastFolder());
+    EXPECT_EQ (*quorl::UserRoomFiles::lastFolder(), earlier);
+
+    ASSERT_TRUE (quorl::UserRoomFiles::rememberFolder (later).wasOk());
+    ASSERT_TRUE (quorl::UserRoomFiles::lastFolder());
+    EXPECT_EQ (*quorl::UserRoomFiles::lastFolder(), later);
+    EXPECT_EQ (oldFile.loadFileAsString(), oldText);
 }
 
 //==============================================================================
