@@ -102,6 +102,8 @@ sed -n '/^\tPresets:/,/^\t[^ ]/{/^\t   /p}' "$work/lv2info" | sed 's/^[[:space:]
 echo "presets ($(wc -l <"$work/presets")):"
 sed 's/^/  /' "$work/presets"
 check "lv2info lists a factory preset (besides JUCE's \"Default\")" grep -qvx "Default" "$work/presets"
+# Hosts that sort plug-ins by class list it among the reverbs (lv2core's label for lv2:ReverbPlugin).
+check "lv2info gives the plug-in the class Reverb" grep -qE "^[[:space:]]*Class:[[:space:]]+Reverb" "$work/lv2info"
 unset LV2_PATH
 # VST3 hosts list the same factory presets from their files.
 vst3_presets="/usr/share/vst3/presets/Olvane/Quorl"
