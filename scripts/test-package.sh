@@ -35,7 +35,10 @@ fi
 
 deb="$(scripts/package.sh "$build")"
 echo "== $deb"
-dpkg-deb --field "$deb" Package Version Architecture Depends
+dpkg-deb --field "$deb" Package Version Architecture Depends Recommends
+# JUCE loads libjack with dlopen when the standalone app looks for JACK: recommended, never linked.
+recommends_jack() { dpkg-deb --field "$deb" Recommends | grep -q "libjack-jackd2-0"; }
+check "the package recommends JACK's library for the standalone app" recommends_jack
 
 work="$(mktemp -d)"
 installed=no
@@ -60,6 +63,8 @@ for path in /usr/lib/vst3/Quorl.vst3/Contents/x86_64-linux/Quorl.so /usr/lib/lv2
     check "$path" test -f "$path"
 done
 resolves_libraries() { ! ldd "$1" | grep "not found"; }
+links_no_jack() { ! ldd /usr/bin/quorl | grep -q "libjack"; }
+check "the standalone app runs without JACK's library (it loads it only to look for JACK)" links_no_jack
 for binary in /usr/bin/quorl /usr/bin/quorl-render /usr/lib/vst3/Quorl.vst3/Contents/x86_64-linux/Quorl.so \
     /usr/lib/lv2/Quorl.lv2/libQuorl.so; do
     check "every library of $binary resolves" resolves_libraries "$binary"
