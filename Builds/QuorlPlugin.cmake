@@ -105,6 +105,10 @@ if(TARGET Quorl_LV2)
     include(JuceLv2Wrapper)
     quorl_compile_juce_lv2_wrapper()
 endif()
+if(TARGET Quorl_VST3)
+    include(JuceVst3Wrapper)
+    quorl_compile_juce_vst3_wrapper()
+endif()
 target_include_directories(Quorl PUBLIC "${PROJECT_SOURCE_DIR}/Source")
 
 # The standalone app plays through ALSA or a JACK server (JUCE's JACK device type; Debian:
