@@ -70,6 +70,27 @@ juce::String formatTwoDecimals (double value)
     return text.str();
 }
 
+// Typing into a read-out: the value stays where it stood, white in a recess of the skin, the selection
+// in the accent; the focus ring marks it, so the text field draws no outline of its own.
+void styleReadoutWhileTyping (juce::Label& readout)
+{
+    using quorl::SkinColours::accent;
+    const auto white = juce::Colour (0xFFFFFFFF);
+    readout.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::black.withAlpha (0.35f));
+    readout.setColour (juce::Label::textWhenEditingColourId, white);
+    readout.setColour (juce::Label::outlineWhenEditingColourId, juce::Colours::transparentBlack);
+    // Handed on to the text field as it opens.
+    readout.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    readout.setColour (juce::TextEditor::highlightColourId, accent.withAlpha (0.45f));
+    readout.setColour (juce::TextEditor::highlightedTextColourId, white);
+    readout.setColour (juce::CaretComponent::caretColourId, white);
+    readout.onEditorShow = [&readout]
+    {
+        if (auto* field = readout.getCurrentTextEditor())
+            field->setJustification (juce::Justification::centred);
+    };
+}
+
 void styleKnob (juce::Slider& knob)
 {
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -186,6 +207,7 @@ void QuorlAudioProcessorEditor::initializeControls()
         addAndMakeVisible (readout);
         readout.setJustificationType (juce::Justification::centred);
         readout.setColour (juce::Label::textColourId, juce::Colour (0xFFFFFFFF));
+        styleReadoutWhileTyping (readout);
     }
 
     for (int i = 0; i < numKnobs; ++i)
@@ -234,6 +256,8 @@ void QuorlAudioProcessorEditor::initializeControls()
     // Over everything, shown only while open or asking.
     addChildComponent (roomBrowser);
     addChildComponent (presetPrompt);
+    // Over all, on whichever control has the keyboard.
+    addChildComponent (focusRing);
 
     setSize (EditorScale::designWidth, EditorScale::designHeight);
     controlsInitialized = true;
@@ -512,6 +536,7 @@ void QuorlAudioProcessorEditor::resized()
     place (presetBar, presetBarBounds);
     place (roomBrowser, { 0, 0, EditorScale::designWidth, EditorScale::designHeight });
     place (presetPrompt, { 0, 0, EditorScale::designWidth, EditorScale::designHeight });
+    focusRing.update();
 
     auto& remembered = audioProcessor.getEditorScale();
     remembered.set (getScale());

@@ -313,11 +313,12 @@ TEST_F (EditorTest, ControlsSitAtTheirBoundsInTheirZOrder)
 
     // Z-order: the knobs, then the read-outs, the room selector, its buttons and its notice over the
     // picture, the preset bar, then the room browser and the preset prompt over everything (hidden
-    // until opened or asking).
+    // until opened or asking), and the focus ring over them all (hidden while nothing has the keyboard).
     const std::vector<juce::Component*> afterKnobs{ &editor->getRoomSelector(),       &editor->getLoadRoomButton(),
                                                     &editor->getPreviousRoomButton(), &editor->getNextRoomButton(),
                                                     &editor->getRoomNotice(),         &editor->getPresetBar(),
-                                                    &editor->getRoomBrowser(),        &editor->getPresetPrompt() };
+                                                    &editor->getRoomBrowser(),        &editor->getPresetPrompt(),
+                                                    &editor->getFocusRing() };
     ASSERT_EQ (editor->getNumChildComponents(), 2 * numKnobs + (int) afterKnobs.size());
     for (int i = 0; i < numKnobs; ++i)
     {
@@ -329,6 +330,7 @@ TEST_F (EditorTest, ControlsSitAtTheirBoundsInTheirZOrder)
     EXPECT_FALSE (editor->getRoomNotice().isVisible());
     EXPECT_FALSE (editor->getRoomBrowser().isVisible());
     EXPECT_FALSE (editor->getPresetPrompt().isVisible());
+    EXPECT_FALSE (editor->getFocusRing().isVisible());
 }
 
 TEST_F (EditorTest, KnobsAreRotaryWithoutTextBoxesAndBoundToTheirParameters)
