@@ -61,6 +61,17 @@ const juce::Rectangle<int> roomNoticeBounds{ 249, 184, 302, 36 };
 // At the top right, under the maker's name and clear of the logo.
 const juce::Rectangle<int> presetBarBounds{ 548, 54, 232, 30 };
 
+// A file name as the room list shows it: a long one keeps its start and its end (the ending tells the
+// format) around an ellipsis, so that it does not widen the list past the window.
+juce::String shortenedForTheRoomList (const juce::String& fileName)
+{
+    constexpr int longest = 32, kept = 20;
+    if (fileName.length() <= longest)
+        return fileName;
+    return fileName.substring (0, kept) + juce::String::charToString (0x2026)
+           + fileName.substring (fileName.length() - (longest - kept - 1));
+}
+
 // printf's "%.2f", but always with a '.', whatever locale the host has set.
 juce::String formatTwoDecimals (double value)
 {
@@ -296,11 +307,12 @@ void QuorlAudioProcessorEditor::initializeUserRoomControls()
 
 void QuorlAudioProcessorEditor::addUserRoomItems (juce::PopupMenu& menu)
 {
-    menu.addSeparator();
+    // A section of its own, under the smallest rooms.
+    menu.addSectionHeader ("Your room");
     if (const auto room = audioProcessor.getUserRoom())
     {
         const bool playing = audioProcessor.getUserRoomStatus().playing;
-        menu.addItem (room->fileName, true, playing,
+        menu.addItem (shortenedForTheRoomList (room->fileName), true, playing,
                       [editor = SafePointer<QuorlAudioProcessorEditor> (this)]
                       {
                           if (editor == nullptr)
