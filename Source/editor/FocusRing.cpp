@@ -61,7 +61,8 @@ void FocusRing::update()
     const auto own = quorl::controlShapeOf (*target);
     const auto inWindow = window.getLocalArea (target, own.area);
     scale = own.area.getWidth() > 0.0f ? inWindow.getWidth() / own.area.getWidth() : 1.0f;
-    const auto bounds = quorl::focusRingArea ({ inWindow, own.cornerRadius, own.gap }, scale).getSmallestIntegerContainer();
+    const auto bounds =
+        quorl::focusRingArea ({ inWindow, own.cornerRadius, own.gap }, scale).getSmallestIntegerContainer();
     shape = { inWindow - bounds.getPosition().toFloat(), own.cornerRadius, own.gap };
 
     setBounds (bounds);

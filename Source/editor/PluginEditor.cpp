@@ -68,8 +68,8 @@ juce::String shortenedForTheRoomList (const juce::String& fileName)
     constexpr int longest = 32, kept = 20;
     if (fileName.length() <= longest)
         return fileName;
-    return fileName.substring (0, kept) + juce::String::charToString (0x2026)
-           + fileName.substring (fileName.length() - (longest - kept - 1));
+    return fileName.substring (0, kept) + juce::String::charToString (0x2026) +
+           fileName.substring (fileName.length() - (longest - kept - 1));
 }
 
 // printf's "%.2f", but always with a '.', whatever locale the host has set.

@@ -22,7 +22,8 @@ std::optional<juce::String> withClassInPluginStatement (const juce::String& stat
         if (! isPluginTypePart (part))
             continue;
         const int at = part.indexOf ("lv2:Plugin");
-        part = part.substring (0, at) + "lv2:Plugin , " + pluginClass + part.substring (at + juce::String ("lv2:Plugin").length());
+        part = part.substring (0, at) + "lv2:Plugin , " + pluginClass +
+               part.substring (at + juce::String ("lv2:Plugin").length());
         return parts.joinIntoString (";");
     }
     return std::nullopt;

@@ -24,7 +24,8 @@ juce::Path focusRingPath (const quorl::ControlShape& shape, float scale)
 {
     const float offset = (shape.gap + focusRingWidth * 0.5f) * scale;
     const auto area = shape.area.expanded (offset);
-    const float radius = juce::jmin (shape.cornerRadius * scale + offset, area.getWidth() * 0.5f, area.getHeight() * 0.5f);
+    const float radius =
+        juce::jmin (shape.cornerRadius * scale + offset, area.getWidth() * 0.5f, area.getHeight() * 0.5f);
     juce::Path ring;
     ring.addRoundedRectangle (area, radius);
     return ring;

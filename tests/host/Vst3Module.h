@@ -2,8 +2,8 @@
 
 #include "HostedPlugins.h"
 
-#include <pluginterfaces/base/ipluginbase.h>
 #include <memory>
+#include <pluginterfaces/base/ipluginbase.h>
 
 namespace quorl::host
 {
@@ -45,8 +45,7 @@ private:
 };
 
 // One of the object's interfaces, held as hosts hold it; empty when the object has none of that kind.
-template <typename Interface>
-std::unique_ptr<Interface, Vst3Module::Release> query (Steinberg::FUnknown& object)
+template <typename Interface> std::unique_ptr<Interface, Vst3Module::Release> query (Steinberg::FUnknown& object)
 {
     void* result = nullptr;
     if (object.queryInterface (Interface::iid, &result) != Steinberg::kResultOk)

@@ -48,8 +48,7 @@ public:
     }
 
     // As Ardour's preset load: `load` runs with the process lock held.
-    template <typename Load>
-    void withProcessLock (Load&& load)
+    template <typename Load> void withProcessLock (Load&& load)
     {
         const std::lock_guard<std::mutex> lock (processLock);
         holder = std::this_thread::get_id();
@@ -87,7 +86,8 @@ public:
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
     {
-        if (FUnknownPrivate::iidEqual (iid, Vst::IHostApplication::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        if (FUnknownPrivate::iidEqual (iid, Vst::IHostApplication::iid) ||
+            FUnknownPrivate::iidEqual (iid, FUnknown::iid))
             *object = static_cast<Vst::IHostApplication*> (this);
         else if (FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler::iid))
             *object = static_cast<Vst::IComponentHandler*> (this);
@@ -200,7 +200,8 @@ TEST (Vst3StateRestart, ArdourHearsOfTheNewValuesAfterSetComponentStateReturnsOt
             }
             EXPECT_TRUE (toldAfter) << "told within 5 s";
             const auto restarts = host.restarts();
-            EXPECT_FALSE (std::any_of (restarts.begin(), restarts.end(), [] (const auto& r) { return r.onTheThreadHoldingTheLock; }))
+            EXPECT_FALSE (std::any_of (restarts.begin(), restarts.end(),
+                                       [] (const auto& r) { return r.onTheThreadHoldingTheLock; }))
                 << "no restart of any kind where it would wait on the host's own lock";
         }
 
@@ -208,10 +209,10 @@ TEST (Vst3StateRestart, ArdourHearsOfTheNewValuesAfterSetComponentStateReturnsOt
         std::optional<Vst::ParamID> reverb;
         for (int32 i = 0; i < controller->getParameterCount(); ++i)
         {
-            Vst::ParameterInfo info {};
+            Vst::ParameterInfo info{};
             if (controller->getParameterInfo (i, info) == kResultOk &&
-                juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title))) ==
-                    "Reverb")
+                juce::String (juce::CharPointer_UTF16 (
+                    reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title))) == "Reverb")
                 reverb = info.id;
         }
         ASSERT_TRUE (reverb.has_value());

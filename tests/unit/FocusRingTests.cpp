@@ -58,22 +58,50 @@ TEST (FocusRing, FollowsTheShapeEachLookAndFeelDrawsAndKeepsClearOfNeighbours)
     const auto slider = [] { return std::make_unique<juce::Slider>(); };
     const auto button = [] { return std::make_unique<juce::TextButton>(); };
     const ShapeCase cases[] = {
-        { "large knob: its disc", [] { return std::make_unique<LargeKnobLookAndFeel>(); }, slider,
-          { 0, 0, 200, 200 }, { 1.0f, 1.0f, 198.0f, 198.0f }, 99.0f, 2.5f },
+        { "large knob: its disc",
+          [] { return std::make_unique<LargeKnobLookAndFeel>(); },
+          slider,
+          { 0, 0, 200, 200 },
+          { 1.0f, 1.0f, 198.0f, 198.0f },
+          99.0f,
+          2.5f },
         // The circle sits one unit low; the ring reaches the read-out above by under a unit.
-        { "small knob: its circle", [] { return std::make_unique<OutlineKnobLookAndFeel>(); }, slider,
-          { 0, 0, 38, 38 }, { 2.85f, 3.85f, 32.3f, 32.3f }, 16.15f, 2.5f },
-        { "room selector: its box", [] { return std::make_unique<RoundedComboBoxLAF>(); },
-          [] { return std::make_unique<juce::ComboBox>(); }, { 0, 0, 320, 44 }, { 0.0f, 0.0f, 320.0f, 44.0f }, 10.0f,
+        { "small knob: its circle",
+          [] { return std::make_unique<OutlineKnobLookAndFeel>(); },
+          slider,
+          { 0, 0, 38, 38 },
+          { 2.85f, 3.85f, 32.3f, 32.3f },
+          16.15f,
+          2.5f },
+        { "room selector: its box",
+          [] { return std::make_unique<RoundedComboBoxLAF>(); },
+          [] { return std::make_unique<juce::ComboBox>(); },
+          { 0, 0, 320, 44 },
+          { 0.0f, 0.0f, 320.0f, 44.0f },
+          10.0f,
           3.0f },
         // Buttons stand 4 units apart in the preset bar and the room row: a gap of 1.5 and a line of 2.
-        { "button: its pill", [] { return std::make_unique<PresetBarLookAndFeel>(); }, button, { 0, 0, 34, 34 },
-          { 0.5f, 0.5f, 33.0f, 33.0f }, 8.0f, 1.5f },
-        { "another control of the cards: its bounds", [] { return std::make_unique<PresetBarLookAndFeel>(); },
-          [] { return std::make_unique<juce::TextEditor>(); }, { 0, 0, 100, 24 }, { 0.0f, 0.0f, 100.0f, 24.0f }, 3.0f,
+        { "button: its pill",
+          [] { return std::make_unique<PresetBarLookAndFeel>(); },
+          button,
+          { 0, 0, 34, 34 },
+          { 0.5f, 0.5f, 33.0f, 33.0f },
+          8.0f,
+          1.5f },
+        { "another control of the cards: its bounds",
+          [] { return std::make_unique<PresetBarLookAndFeel>(); },
+          [] { return std::make_unique<juce::TextEditor>(); },
+          { 0, 0, 100, 24 },
+          { 0.0f, 0.0f, 100.0f, 24.0f },
+          3.0f,
           1.0f },
-        { "read-out (JUCE's look): its bounds", [] { return std::make_unique<juce::LookAndFeel_V4>(); },
-          [] { return std::make_unique<juce::Label>(); }, { 0, 0, 68, 18 }, { 0.0f, 0.0f, 68.0f, 18.0f }, 3.0f, 1.0f },
+        { "read-out (JUCE's look): its bounds",
+          [] { return std::make_unique<juce::LookAndFeel_V4>(); },
+          [] { return std::make_unique<juce::Label>(); },
+          { 0, 0, 68, 18 },
+          { 0.0f, 0.0f, 68.0f, 18.0f },
+          3.0f,
+          1.0f },
     };
     for (const auto& c : cases)
     {
@@ -105,8 +133,9 @@ TEST (FocusRing, IsALineOfTheAccentRoundTheShapeAtEverySize)
         SCOPED_TRACE (scale);
         // A 40-unit disc, as the window draws it at `scale`, centred in the image.
         const float size = 40.0f * scale, gap = 2.5f * scale, line = 2.0f * scale;
-        const quorl::ControlShape shape{ juce::Rectangle<float> (size, size).withCentre ({ 60.0f * scale, 60.0f * scale }),
-                                         20.0f, 2.5f };
+        const quorl::ControlShape shape{
+            juce::Rectangle<float> (size, size).withCentre ({ 60.0f * scale, 60.0f * scale }), 20.0f, 2.5f
+        };
         juce::Image image (juce::Image::RGB, (int) (120 * scale), (int) (120 * scale), true);
         {
             juce::Graphics g (image);
@@ -120,10 +149,11 @@ TEST (FocusRing, IsALineOfTheAccentRoundTheShapeAtEverySize)
             const auto onRing = centre.getPointOnCircumference (ringRadius, angle);
             EXPECT_TRUE (accentNear (image, onRing)) << "on the ring at angle " << angle;
             // The gap keeps the skin between the control and the ring; nothing outside the line.
-            EXPECT_LT (distance (image.getPixelAt ((int) centre.getPointOnCircumference (size * 0.5f + gap * 0.3f, angle).x,
-                                                   (int) centre.getPointOnCircumference (size * 0.5f + gap * 0.3f, angle).y),
-                                 quorl::SkinColours::ink),
-                       8);
+            EXPECT_LT (
+                distance (image.getPixelAt ((int) centre.getPointOnCircumference (size * 0.5f + gap * 0.3f, angle).x,
+                                            (int) centre.getPointOnCircumference (size * 0.5f + gap * 0.3f, angle).y),
+                          quorl::SkinColours::ink),
+                8);
             const auto outside = centre.getPointOnCircumference (ringRadius + line + 1.5f, angle).roundToInt();
             EXPECT_LT (distance (image.getPixelAt (outside.x, outside.y), quorl::SkinColours::ink), 8);
         }

@@ -38,7 +38,8 @@ TEST (Lv2PluginClass, ThePluginIsAReverbBesidesAPlugin)
     ASSERT_TRUE (rewritten.has_value());
 
     // Only the plug-in's type changes; the rest stays as JUCE wrote it.
-    EXPECT_EQ (*rewritten, juce::String (juceDspTtl).replace ("\ta lv2:Plugin ;", "\ta lv2:Plugin , lv2:ReverbPlugin ;"));
+    EXPECT_EQ (*rewritten,
+               juce::String (juceDspTtl).replace ("\ta lv2:Plugin ;", "\ta lv2:Plugin , lv2:ReverbPlugin ;"));
     EXPECT_FALSE (rewritten->contains ("a pg:InputGroup , lv2:ReverbPlugin"));
 }
 

@@ -60,7 +60,7 @@ std::vector<juce::String> itemTexts (const juce::PopupMenu& menu)
     for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
     {
         const auto& item = items.getItem();
-        texts.push_back (item.isSeparator ? juce::String ("---")
+        texts.push_back (item.isSeparator       ? juce::String ("---")
                          : item.isSectionHeader ? "[" + item.text + "]"
                                                 : item.text);
         if (item.shouldBreakAfter)
