@@ -58,9 +58,10 @@ public:
 
     tresult PLUGIN_API getName (Vst::String128 text) override
     {
-        const auto utf16 = juce::String (name).toUTF16();
+        const juce::String ownName (name); // holds the UTF-16 copy the pointer points into
+        const auto utf16 = ownName.toUTF16();
         std::memset (text, 0, sizeof (Vst::String128));
-        std::memcpy (text, utf16.getAddress(), sizeof (char16) * (size_t) juce::String (name).length());
+        std::memcpy (text, utf16.getAddress(), sizeof (char16) * (size_t) ownName.length());
         return kResultOk;
     }
     tresult PLUGIN_API createInstance (TUID, TUID, void** object) override
