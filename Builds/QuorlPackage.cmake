@@ -23,6 +23,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://olvane.audio")
 # Dependencies are those of the libraries the binaries link, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The standalone app loads JACK's library (dlopen) only when it looks for a JACK server, so nothing
+# links it; without it the app offers ALSA alone.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libjack-jackd2-0 | libjack0")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lo-fi convolution reverb (VST3, LV2 and standalone)")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[
 Quorl runs audio through one of thirty rooms, from "Glacier Cathedral" down

@@ -111,7 +111,21 @@ if(TARGET Quorl_Standalone)
     target_sources(Quorl_Standalone PRIVATE "${quorl_standalone_app}")
     target_compile_definitions(Quorl_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 endif()
+if(TARGET Quorl_VST3)
+    include(JuceVst3Wrapper)
+    quorl_compile_juce_vst3_wrapper()
+endif()
 target_include_directories(Quorl PUBLIC "${PROJECT_SOURCE_DIR}/Source")
+
+# The standalone app plays through ALSA or a JACK server (JUCE's JACK device type; Debian:
+# libjack-jackd2-dev for its header). JUCE loads libjack with dlopen when the app looks for JACK, so
+# nothing links it and the app runs without it, offering ALSA alone. The device types are compiled into
+# the shared code, where JUCE's audio device module is; only the app creates them.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    find_path(QUORL_JACK_INCLUDE_DIR jack/jack.h REQUIRED DOC "JACK's headers (Debian: libjack-jackd2-dev)")
+    target_include_directories(Quorl SYSTEM PRIVATE "${QUORL_JACK_INCLUDE_DIR}")
+    target_compile_definitions(Quorl PRIVATE JUCE_JACK=1)
+endif()
 
 target_compile_definitions(Quorl
     PUBLIC

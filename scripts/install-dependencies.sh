@@ -14,6 +14,7 @@ packages=(
     libzita-convolver-dev                                 # a reference engine the benchmark compares with
     liblilv-dev libxtst-dev                               # the LV2 tests drive the plug-in and its editor as LV2 hosts do
     xvfb xauth x11-utils xdotool imagemagick              # the standalone app and editor tests, on a virtual display
+    libjack-jackd2-dev jackd2                             # the standalone app's JACK device type, and its test on a JACK server
     sox                                                   # listening to and measuring renders
     file lintian lilv-utils man-db                        # the Debian package: its dependencies, its checks, lv2ls/lv2info, its manuals
 )

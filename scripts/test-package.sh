@@ -35,7 +35,10 @@ fi
 
 deb="$(scripts/package.sh "$build")"
 echo "== $deb"
-dpkg-deb --field "$deb" Package Version Architecture Depends
+dpkg-deb --field "$deb" Package Version Architecture Depends Recommends
+# JUCE loads libjack with dlopen when the standalone app looks for JACK: recommended, never linked.
+recommends_jack() { dpkg-deb --field "$deb" Recommends | grep -q "libjack-jackd2-0"; }
+check "the package recommends JACK's library for the standalone app" recommends_jack
 
 work="$(mktemp -d)"
 installed=no
@@ -60,6 +63,8 @@ for path in /usr/lib/vst3/Quorl.vst3/Contents/x86_64-linux/Quorl.so /usr/lib/lv2
     check "$path" test -f "$path"
 done
 resolves_libraries() { ! ldd "$1" | grep "not found"; }
+links_no_jack() { ! ldd /usr/bin/quorl | grep -q "libjack"; }
+check "the standalone app runs without JACK's library (it loads it only to look for JACK)" links_no_jack
 for binary in /usr/bin/quorl /usr/bin/quorl-render /usr/lib/vst3/Quorl.vst3/Contents/x86_64-linux/Quorl.so \
     /usr/lib/lv2/Quorl.lv2/libQuorl.so; do
     check "every library of $binary resolves" resolves_libraries "$binary"
@@ -102,6 +107,8 @@ sed -n '/^\tPresets:/,/^\t[^ ]/{/^\t   /p}' "$work/lv2info" | sed 's/^[[:space:]
 echo "presets ($(wc -l <"$work/presets")):"
 sed 's/^/  /' "$work/presets"
 check "lv2info lists a factory preset (besides JUCE's \"Default\")" grep -qvx "Default" "$work/presets"
+# Hosts that sort plug-ins by class list it among the reverbs (lv2core's label for lv2:ReverbPlugin).
+check "lv2info gives the plug-in the class Reverb" grep -qE "^[[:space:]]*Class:[[:space:]]+Reverb" "$work/lv2info"
 unset LV2_PATH
 # VST3 hosts list the same factory presets from their files.
 vst3_presets="/usr/share/vst3/presets/Olvane/Quorl"

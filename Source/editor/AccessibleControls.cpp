@@ -1,9 +1,13 @@
 #include "editor/AccessibleControls.h"
 
 #include "lookandfeel/QuorlLookAndFeel.h"
+#include "rooms/RoomTable.h"
 
 namespace
 {
+// The room list's rows, in the 800 x 600 layout: the menu grows with the window.
+constexpr int roomRowHeight = 26;
+
 class TextValue : public juce::AccessibilityTextValueInterface
 {
 public:
@@ -130,20 +134,28 @@ juce::PopupMenu RoomSelector::createMenu()
 {
     juce::PopupMenu menu;
     const auto shownId = getSelectedId();
-    for (juce::PopupMenu::MenuItemIterator items (*getRootMenu()); items.next();)
+    const auto roomItem = [this, shownId] (int id)
     {
-        auto item = items.getItem();
-        if (item.itemID != 0)
+        juce::PopupMenu::Item item (getItemText (indexOfItemId (id)));
+        item.itemID = id;
+        item.isTicked = id == shownId;
+        item.action = [this, id]
         {
-            item.isTicked = item.itemID == shownId;
-            item.action = [this, id = item.itemID]
-            {
-                setSelectedId (id);
-                if (onRoomChosen != nullptr)
-                    onRoomChosen();
-            };
-        }
-        menu.addItem (item);
+            setSelectedId (id);
+            if (onRoomChosen != nullptr)
+                onRoomChosen();
+        };
+        return item;
+    };
+    // A column for each size; what follows the rooms goes under the last, so the list is never wider
+    // or taller than the window it opens from.
+    for (const auto& group : quorl::roomGroups)
+    {
+        if (&group != std::begin (quorl::roomGroups))
+            menu.addColumnBreak();
+        menu.addSectionHeader (group.title);
+        for (int room = group.firstRoom; room < group.firstRoom + group.numRooms; ++room)
+            menu.addItem (roomItem (room + 1));
     }
     if (addItemsAfterRooms != nullptr)
         addItemsAfterRooms (menu);
@@ -158,6 +170,8 @@ void RoomSelector::showPopup()
     auto options = juce::PopupMenu::Options().withTargetComponent (this);
     if (auto* textLabel = dynamic_cast<juce::Label*> (getChildComponent (0)))
         options = getLookAndFeel().getOptionsForComboBoxPopupMenu (*this, *textLabel);
+    // Rows of the list's own height, not the box's: the columns then fit on the screen.
+    options = options.withStandardItemHeight (roomRowHeight);
     menuShowing = true;
     menu.showMenuAsync (options,
                         [selector = SafePointer<RoomSelector> (this)] (int)

@@ -16,7 +16,8 @@ private:
 
 // The room selector: titled by its component title, valued by the room it shows (a built-in room, or the
 // user's own room by its file name). Its list is the thirty rooms, as the parameter "space" has them;
-// the menu it opens adds what `addItemsAfterRooms` puts after them (the user's room, with actions).
+// the menu it opens shows them in a column for each size (quorl::roomGroups), and under the last what
+// `addItemsAfterRooms` puts after them (the user's room, with actions), all in view at once.
 class RoomSelector : public juce::ComboBox
 {
 public:
@@ -26,7 +27,8 @@ public:
     // arrow keys. Not when the box follows "space" moved elsewhere.
     std::function<void()> onRoomChosen;
 
-    // The menu a click opens: the rooms, the shown one ticked, choosing one selects it; then the rest.
+    // The menu a click opens: the rooms by size, the shown one ticked, choosing one selects it; then the
+    // rest.
     juce::PopupMenu createMenu();
     void showPopup() override;
     bool keyPressed (const juce::KeyPress& key) override;

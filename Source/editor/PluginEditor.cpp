@@ -62,6 +62,17 @@ const juce::Rectangle<int> roomNoticeBounds{ 249, 184, 302, 36 };
 // At the top right, under the maker's name and clear of the logo.
 const juce::Rectangle<int> presetBarBounds{ 548, 54, 232, 30 };
 
+// A file name as the room list shows it: a long one keeps its start and its end (the ending tells the
+// format) around an ellipsis, so that it does not widen the list past the window.
+juce::String shortenedForTheRoomList (const juce::String& fileName)
+{
+    constexpr int longest = 32, kept = 20;
+    if (fileName.length() <= longest)
+        return fileName;
+    return fileName.substring (0, kept) + juce::String::charToString (0x2026) +
+           fileName.substring (fileName.length() - (longest - kept - 1));
+}
+
 // printf's "%.2f", but always with a '.', whatever locale the host has set.
 juce::String formatTwoDecimals (double value)
 {
@@ -69,6 +80,27 @@ juce::String formatTwoDecimals (double value)
     text.imbue (std::locale::classic());
     text << std::fixed << std::setprecision (2) << value;
     return text.str();
+}
+
+// Typing into a read-out: the value stays where it stood, white in a recess of the skin, the selection
+// in the accent; the focus ring marks it, so the text field draws no outline of its own.
+void styleReadoutWhileTyping (juce::Label& readout)
+{
+    using quorl::SkinColours::accent;
+    const auto white = juce::Colour (0xFFFFFFFF);
+    readout.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::black.withAlpha (0.35f));
+    readout.setColour (juce::Label::textWhenEditingColourId, white);
+    readout.setColour (juce::Label::outlineWhenEditingColourId, juce::Colours::transparentBlack);
+    // Handed on to the text field as it opens.
+    readout.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    readout.setColour (juce::TextEditor::highlightColourId, accent.withAlpha (0.45f));
+    readout.setColour (juce::TextEditor::highlightedTextColourId, white);
+    readout.setColour (juce::CaretComponent::caretColourId, white);
+    readout.onEditorShow = [&readout]
+    {
+        if (auto* field = readout.getCurrentTextEditor())
+            field->setJustification (juce::Justification::centred);
+    };
 }
 
 void styleKnob (juce::Slider& knob)
@@ -187,6 +219,7 @@ void QuorlAudioProcessorEditor::initializeControls()
         addAndMakeVisible (readout);
         readout.setJustificationType (juce::Justification::centred);
         readout.setColour (juce::Label::textColourId, juce::Colour (0xFFFFFFFF));
+        styleReadoutWhileTyping (readout);
     }
 
     for (int i = 0; i < numKnobs; ++i)
@@ -235,6 +268,8 @@ void QuorlAudioProcessorEditor::initializeControls()
     // Over everything, shown only while open or asking.
     addChildComponent (roomBrowser);
     addChildComponent (presetPrompt);
+    // Over all, on whichever control has the keyboard.
+    addChildComponent (focusRing);
 
     setSize (EditorScale::designWidth, EditorScale::designHeight);
     controlsInitialized = true;
@@ -291,14 +326,18 @@ int QuorlAudioProcessorEditor::shownEarlierResponse() const
 
 void QuorlAudioProcessorEditor::addItemsAfterRooms (juce::PopupMenu& menu)
 {
-    menu.addSeparator();
-    // What plays, ticked: choosing its name among the rooms above plays today's.
+    // What plays, ticked: choosing its name among the rooms plays today's.
     if (const int earlier = shownEarlierResponse(); earlier >= 0)
+    {
+        menu.addSectionHeader ("As the project was saved");
         menu.addItem (quorl::roomLabel (earlier, audioProcessor.getResponsesRevision()), true, true, nullptr);
+    }
+    // A section of its own, under the smallest rooms.
+    menu.addSectionHeader ("Your room");
     if (const auto room = audioProcessor.getUserRoom())
     {
         const bool playing = audioProcessor.getUserRoomStatus().playing;
-        menu.addItem (room->fileName, true, playing,
+        menu.addItem (shortenedForTheRoomList (room->fileName), true, playing,
                       [editor = SafePointer<QuorlAudioProcessorEditor> (this)]
                       {
                           if (editor == nullptr)
@@ -560,6 +599,7 @@ void QuorlAudioProcessorEditor::resized()
     place (presetBar, presetBarBounds);
     place (roomBrowser, { 0, 0, EditorScale::designWidth, EditorScale::designHeight });
     place (presetPrompt, { 0, 0, EditorScale::designWidth, EditorScale::designHeight });
+    focusRing.update();
 
     auto& remembered = audioProcessor.getEditorScale();
     remembered.set (getScale());

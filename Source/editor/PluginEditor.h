@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/AccessibleControls.h"
+#include "editor/FocusRing.h"
 #include "editor/PresetBar.h"
 #include "editor/PresetPrompt.h"
 #include "editor/RoomBrowser.h"
@@ -72,6 +73,7 @@ public:
     RoomNotice& getRoomNotice() { return roomNotice; }
     PresetBar& getPresetBar() { return presetBar; }
     PresetPrompt& getPresetPrompt() { return presetPrompt; }
+    FocusRing& getFocusRing() { return focusRing; }
 
 private:
     // Follows what changed on other threads: shows the picture of a room chosen there (host
@@ -127,6 +129,7 @@ private:
     bool dropHovering = false;
     PresetPrompt presetPrompt;
     PresetBar presetBar;
+    FocusRing focusRing{ *this };
     bool controlsInitialized = false;
     std::atomic<bool> roomChangedElsewhere{ false };
     float lastScaleSeen = quorl::EditorScale::standard; // the processor's scale when last followed or set

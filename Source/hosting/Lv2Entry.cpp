@@ -4,6 +4,7 @@
 // (Builds/QuorlPlugin.cmake); these wrap them. Built into the LV2 plug-in only.
 #include "files/AtomicWrite.h"
 #include "hosting/Lv2ControlPorts.h"
+#include "hosting/Lv2PluginClass.h"
 #include "hosting/Lv2PortBridge.h"
 #include "hosting/Lv2Presets.h"
 #include "processor/PluginProcessor.h"
@@ -215,8 +216,8 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
     return new Instance (wrapper, *map);
 }
 
-// JUCE's manifest helper calls this after building the plug-in; the ports go into dsp.ttl here, and
-// the factory presets into presets.ttl, listed in manifest.ttl.
+// JUCE's manifest helper calls this after building the plug-in; the ports and the plug-in's class go
+// into dsp.ttl here, and the factory presets into presets.ttl, listed in manifest.ttl.
 int writeTurtle (const char* libraryPath)
 {
     const auto* recall = juceExtension<TurtleRecall> (turtleRecallUri);
@@ -227,13 +228,15 @@ int writeTurtle (const char* libraryPath)
     const auto dspTtl = library.getSiblingFile ("dsp.ttl");
     const auto manifestTtl = library.getSiblingFile ("manifest.ttl");
     const auto& d = description();
-    const auto withPorts = withControlPorts (dspTtl.loadFileAsString(), d.ports, d.wrapper.firstControl);
+    auto withPorts = withControlPorts (dspTtl.loadFileAsString(), d.ports, d.wrapper.firstControl);
+    if (withPorts.has_value())
+        withPorts = withPluginClass (*withPorts);
     const auto withPresets = manifestWithPresets (manifestTtl.loadFileAsString(), factoryPresets(), JucePlugin_LV2URI);
     for (const auto& [file, rewritten] : { std::pair (dspTtl, withPorts), std::pair (manifestTtl, withPresets) })
         if (! rewritten.has_value())
         {
-            std::cerr << "Quorl: " << file.getFullPathName() << " is not laid out as expected; the control ports "
-                      << "and presets could not be added\n";
+            std::cerr << "Quorl: " << file.getFullPathName() << " is not laid out as expected; the control ports, "
+                      << "the plug-in's class and presets could not be added\n";
             return 1;
         }
     // With the line endings JUCE's own files have.

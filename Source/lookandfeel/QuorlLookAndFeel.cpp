@@ -6,7 +6,52 @@ float angleAt (float sliderPos, float rotaryStartAngle, float rotaryEndAngle) no
 {
     return rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
 }
+
+// Where the small knob's circle sits in its area: centred, one unit low.
+juce::Rectangle<float> outlineKnobCircle (juce::Rectangle<float> area)
+{
+    const float r = juce::jmin (area.getWidth(), area.getHeight()) * 0.5f * 0.85f;
+    return juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre (area.getCentre().translated (0.0f, 1.0f));
+}
+
+// The focus ring: the accent, as wide as the layout's heavier strokes. Its gaps keep it clear of the
+// next control in the tightest places (the preset bar's and the room row's buttons stand 4 units apart,
+// a small knob's read-out sits on its knob).
+constexpr float focusRingWidth = 2.0f;
+constexpr float knobRingGap = 2.5f, boxRingGap = 3.0f, pillRingGap = 1.5f, boundsRingGap = 1.0f;
+
+juce::Path focusRingPath (const quorl::ControlShape& shape, float scale)
+{
+    const float offset = (shape.gap + focusRingWidth * 0.5f) * scale;
+    const auto area = shape.area.expanded (offset);
+    const float radius =
+        juce::jmin (shape.cornerRadius * scale + offset, area.getWidth() * 0.5f, area.getHeight() * 0.5f);
+    juce::Path ring;
+    ring.addRoundedRectangle (area, radius);
+    return ring;
+}
 } // namespace
+
+namespace quorl
+{
+ControlShape controlShapeOf (juce::Component& control)
+{
+    if (auto* drawing = dynamic_cast<DrawsControlShapes*> (&control.getLookAndFeel()))
+        return drawing->getControlShape (control);
+    return { control.getLocalBounds().toFloat(), 3.0f, boundsRingGap };
+}
+
+void drawFocusRing (juce::Graphics& g, const ControlShape& shape, float scale)
+{
+    g.setColour (SkinColours::accent);
+    g.strokePath (focusRingPath (shape, scale), juce::PathStrokeType (focusRingWidth * scale));
+}
+
+juce::Rectangle<float> focusRingArea (const ControlShape& shape, float scale)
+{
+    return focusRingPath (shape, scale).getBounds().expanded (focusRingWidth * scale * 0.5f);
+}
+} // namespace quorl
 
 //==============================================================================
 LargeKnobLookAndFeel::LargeKnobLookAndFeel()
@@ -14,6 +59,12 @@ LargeKnobLookAndFeel::LargeKnobLookAndFeel()
     setColour (juce::Slider::thumbColourId, juce::Colour (0xFFFFFFFF));
     setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0x00FFFFFF));
     setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0x00FFFFFF));
+}
+
+quorl::ControlShape LargeKnobLookAndFeel::getControlShape (juce::Component& knob)
+{
+    const auto disc = knob.getLocalBounds().toFloat().reduced (1.0f);
+    return { disc, disc.getWidth() * 0.5f, knobRingGap };
 }
 
 void LargeKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
@@ -69,16 +120,23 @@ OutlineKnobLookAndFeel::OutlineKnobLookAndFeel()
     setColour (juce::Slider::thumbColourId, juce::Colour (0xFFFFFFFF));
 }
 
+quorl::ControlShape OutlineKnobLookAndFeel::getControlShape (juce::Component& knob)
+{
+    const auto circle = outlineKnobCircle (knob.getLocalBounds().toFloat());
+    return { circle, circle.getWidth() * 0.5f, knobRingGap };
+}
+
 void OutlineKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                                float rotaryStartAngle, float rotaryEndAngle, juce::Slider&)
 {
-    const float r = (float) juce::jmin (width, height) * 0.5f * 0.85f;
-    const float cx = (float) width * 0.5f + (float) x;
-    const float cy = (float) height * 0.5f + (float) y + 1.0f;
+    const auto circle = outlineKnobCircle (juce::Rectangle<int> (x, y, width, height).toFloat());
+    const float r = circle.getWidth() * 0.5f;
+    const float cx = circle.getCentreX();
+    const float cy = circle.getCentreY();
     const float toAngle = angleAt (sliderPos, rotaryStartAngle, rotaryEndAngle);
 
     g.setColour (juce::Colour (0xFFFFFFFF));
-    g.drawEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r, 1.0f);
+    g.drawEllipse (circle, 1.0f);
 
     const float t = r * 0.1f;
     juce::Path pointer;
@@ -90,6 +148,11 @@ void OutlineKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, 
 }
 
 //==============================================================================
+quorl::ControlShape RoundedComboBoxLAF::getControlShape (juce::Component& box)
+{
+    return { box.getLocalBounds().toFloat(), 10.0f, boxRingGap };
+}
+
 void RoundedComboBoxLAF::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
                                        juce::ComboBox&)
 {
@@ -181,10 +244,18 @@ PresetBarLookAndFeel::PresetBarLookAndFeel()
     setColour (juce::TextEditor::backgroundColourId, juce::Colours::black.withAlpha (0.35f));
     setColour (juce::TextEditor::textColourId, paper);
     setColour (juce::TextEditor::outlineColourId, dimPaper.withAlpha (0.35f));
-    setColour (juce::TextEditor::focusedOutlineColourId, accent);
+    // The focus ring marks the field that has the keyboard.
+    setColour (juce::TextEditor::focusedOutlineColourId, dimPaper.withAlpha (0.35f));
     setColour (juce::TextEditor::highlightColourId, accent.withAlpha (0.4f));
     setColour (juce::TextEditor::highlightedTextColourId, paper);
     setColour (juce::CaretComponent::caretColourId, paper);
+}
+
+quorl::ControlShape PresetBarLookAndFeel::getControlShape (juce::Component& control)
+{
+    if (dynamic_cast<juce::Button*> (&control) != nullptr)
+        return { control.getLocalBounds().toFloat().reduced (0.5f), pillRadius, pillRingGap };
+    return { control.getLocalBounds().toFloat(), 3.0f, boundsRingGap };
 }
 
 void PresetBarLookAndFeel::drawPresetName (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& name,

@@ -2,12 +2,45 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace quorl
+{
+// The outline a control shows, in its own coordinates: a rounded rectangle, a circle when the corner
+// radius is half its size. The focus ring goes round it, `gap` away.
+struct ControlShape
+{
+    juce::Rectangle<float> area;
+    float cornerRadius = 0.0f;
+    float gap = 0.0f;
+};
+
+// A look-and-feel whose drawing gives the controls it draws shapes of their own.
+class DrawsControlShapes
+{
+public:
+    virtual ~DrawsControlShapes() = default;
+    virtual ControlShape getControlShape (juce::Component& control) = 0;
+};
+
+// The control's shape as its look-and-feel draws it; a control drawn by another look-and-feel (a read-out,
+// a text field, a list) is its bounds, the ring hugging them.
+ControlShape controlShapeOf (juce::Component& control);
+
+// The focus ring round `shape` (in the graphics context's coordinates, at `scale` of the 800 x 600
+// layout): a line of the skin's accent, as wide at every size as the layout's strokes.
+void drawFocusRing (juce::Graphics& g, const ControlShape& shape, float scale);
+// The area the focus ring round `shape` covers.
+juce::Rectangle<float> focusRingArea (const ControlShape& shape, float scale);
+} // namespace quorl
+
 // The large knobs: a black disc with a thin white rim and a white value dot. The value arcs are
 // stroked in the slider's arc colours, which this look-and-feel makes fully transparent.
-class LargeKnobLookAndFeel : public juce::LookAndFeel_V4
+class LargeKnobLookAndFeel : public juce::LookAndFeel_V4, public quorl::DrawsControlShapes
 {
 public:
     LargeKnobLookAndFeel();
+
+    // The disc.
+    quorl::ControlShape getControlShape (juce::Component& knob) override;
 
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
@@ -15,10 +48,13 @@ public:
 
 // The small knobs: a thin white circle and a rounded white pointer, with no body, so the skin shows
 // through. The drawing ignores the slider's colours and enabled state.
-class OutlineKnobLookAndFeel : public juce::LookAndFeel_V4
+class OutlineKnobLookAndFeel : public juce::LookAndFeel_V4, public quorl::DrawsControlShapes
 {
 public:
     OutlineKnobLookAndFeel();
+
+    // The circle.
+    quorl::ControlShape getControlShape (juce::Component& knob) override;
 
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
@@ -26,9 +62,11 @@ public:
 
 // The room selector's body: a white rounded box with a black chevron at its right end. The text
 // and the drop-down list stay the base look-and-feel's.
-class RoundedComboBoxLAF : public juce::LookAndFeel_V4
+class RoundedComboBoxLAF : public juce::LookAndFeel_V4, public quorl::DrawsControlShapes
 {
 public:
+    // The white box.
+    quorl::ControlShape getControlShape (juce::Component& box) override;
     void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox& box) override;
 };
@@ -53,10 +91,13 @@ void paintAskingCard (juce::Graphics& g, juce::Rectangle<float> window, juce::Re
 // The preset bar and its prompt, the room row's buttons and the room browser: recessed dark pills with
 // paper-coloured text, as the console strip under the small knobs; menus, buttons and text fields in the
 // skin's colours, the accent marking what is highlighted.
-class PresetBarLookAndFeel : public juce::LookAndFeel_V4
+class PresetBarLookAndFeel : public juce::LookAndFeel_V4, public quorl::DrawsControlShapes
 {
 public:
     PresetBarLookAndFeel();
+
+    // A button's pill; other controls (the browser's list and fields) by their bounds.
+    quorl::ControlShape getControlShape (juce::Component& control) override;
 
     // The preset's name (and " *" after it when the values changed since it was loaded), centred,
     // with a chevron at the right end that says a menu opens.

@@ -24,4 +24,13 @@ inline bool isValidRoomIndex (int roomIndex) noexcept { return roomIndex >= 0 &&
 
 // The bundle identifier of a room's picture: spaces become "_", then "_png" ("Tin_Can_Telephone_png").
 juce::String pictureResourceName (const juce::String& roomName);
+
+// The rooms by size, as the room selector lists them: the table runs from the largest spaces down to
+// the smallest, ten of each size.
+struct RoomGroup
+{
+    const char* title;
+    int firstRoom, numRooms;
+};
+inline constexpr RoomGroup roomGroups[] = { { "Large spaces", 0, 10 }, { "Rooms", 10, 10 }, { "Containers", 20, 10 } };
 } // namespace quorl

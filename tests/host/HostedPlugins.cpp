@@ -143,6 +143,41 @@ juce::MemoryBlock vst3HostStateWithComponentState (const juce::MemoryBlock& comp
     juce::AudioProcessor::copyXmlToBinary (state, block);
     return block;
 }
+
+std::optional<Vst3PresetFile> readVst3Preset (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() < 48)
+        return std::nullopt;
+    juce::MemoryInputStream in (bytes, false);
+    const auto chars = [&in] (int count)
+    {
+        juce::MemoryBlock text;
+        in.readIntoMemoryBlock (text, count);
+        return text.toString();
+    };
+    if (chars (4) != "VST3" || in.readInt() != 1)
+        return std::nullopt;
+    Vst3PresetFile preset;
+    preset.classId = chars (32);
+    const auto listOffset = in.readInt64();
+    if (listOffset < 48 || ! in.setPosition (listOffset) || chars (4) != "List")
+        return std::nullopt;
+    const auto count = in.readInt();
+    for (int i = 0; i < count && ! in.isExhausted(); ++i)
+    {
+        const auto id = chars (4);
+        const auto offset = in.readInt64();
+        const auto size = in.readInt64();
+        if (id == "Comp" && offset >= 48 && size > 0 && offset + size <= listOffset)
+        {
+            preset.componentState =
+                juce::MemoryBlock (static_cast<const char*> (bytes.getData()) + offset, (size_t) size);
+            return preset;
+        }
+    }
+    return std::nullopt;
+}
 } // namespace quorl::host
 
 quorl::host::OutputComparison quorl::host::compareWithReference (juce::AudioProcessor& reference,

@@ -3,6 +3,7 @@
 #include "processor/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <optional>
 
 // The built plug-ins, loaded the way hosts load them.
 namespace quorl::host
@@ -42,4 +43,13 @@ bool everySampleStaysFiniteUnderNonFiniteParameterValues (juce::AudioPluginInsta
 
 // What hosts restore a JUCE-hosted VST3 from: the component's state in JUCE's host container.
 juce::MemoryBlock vst3HostStateWithComponentState (const juce::MemoryBlock& componentState);
+
+// A .vstpreset as a host reads it: the header, then the chunk the list names "Comp". Empty when the
+// file is not laid out as Steinberg's preset format says.
+struct Vst3PresetFile
+{
+    juce::String classId;
+    juce::MemoryBlock componentState;
+};
+std::optional<Vst3PresetFile> readVst3Preset (const juce::File& file);
 } // namespace quorl::host

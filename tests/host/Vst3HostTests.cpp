@@ -448,52 +448,6 @@ TEST (Vst3Host, TellsTheTailOfTheRoomAskedForBeforeAnyAudioIsProcessed)
     plugin->releaseResources();
 }
 
-namespace
-{
-// A .vstpreset as a host reads it: the header, then the chunk the list names "Comp". Empty when the
-// file is not laid out as Steinberg's preset format says.
-struct Vst3PresetFile
-{
-    juce::String classId;
-    juce::MemoryBlock componentState;
-};
-
-std::optional<Vst3PresetFile> readVst3Preset (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || bytes.getSize() < 48)
-        return std::nullopt;
-    juce::MemoryInputStream in (bytes, false);
-    const auto chars = [&in] (int count)
-    {
-        juce::MemoryBlock text;
-        in.readIntoMemoryBlock (text, count);
-        return text.toString();
-    };
-    if (chars (4) != "VST3" || in.readInt() != 1)
-        return std::nullopt;
-    Vst3PresetFile preset;
-    preset.classId = chars (32);
-    const auto listOffset = in.readInt64();
-    if (listOffset < 48 || ! in.setPosition (listOffset) || chars (4) != "List")
-        return std::nullopt;
-    const auto count = in.readInt();
-    for (int i = 0; i < count && ! in.isExhausted(); ++i)
-    {
-        const auto id = chars (4);
-        const auto offset = in.readInt64();
-        const auto size = in.readInt64();
-        if (id == "Comp" && offset >= 48 && size > 0 && offset + size <= listOffset)
-        {
-            preset.componentState =
-                juce::MemoryBlock (static_cast<const char*> (bytes.getData()) + offset, (size_t) size);
-            return preset;
-        }
-    }
-    return std::nullopt;
-}
-} // namespace
-
 // The VST3 preset files the build writes, one per factory preset, as a host loads them: the header names
 // the component (the class Vst3Module's tests find in the module), and the "Comp" chunk, handed to the
 // component as a host hands it a preset's state, sets every parameter to the preset's value. Saved again,
@@ -513,7 +467,7 @@ TEST (Vst3Host, EveryFactoryPresetFileSetsThePresetsValues)
     for (const auto& preset : quorl::factoryPresets())
     {
         SCOPED_TRACE (preset.name);
-        const auto file = readVst3Preset (folder.getChildFile (preset.name + ".vstpreset"));
+        const auto file = quorl::host::readVst3Preset (folder.getChildFile (preset.name + ".vstpreset"));
         ASSERT_TRUE (file.has_value());
         EXPECT_EQ (file->classId, "ABCDEF019182FAEB4F6C7661516F726C");
 

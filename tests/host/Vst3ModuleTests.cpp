@@ -1,6 +1,7 @@
 // The VST3 module read the way a host's scanner reads it: the exported entry points and the
 // factory's class list, through the VST3 interfaces only.
 #include "HostedPlugins.h"
+#include "Vst3Module.h"
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -12,6 +13,8 @@
 #include <cstring>
 
 using namespace Steinberg;
+using quorl::host::query;
+using quorl::host::Vst3Module;
 
 namespace
 {
@@ -71,52 +74,6 @@ const std::vector<ExpectedClass> expectedClasses {
     { "Plugin Compatibility Class", "", 0xABCDEF01, 0xC0DEF00D },
 #endif
 };
-
-// Opens the module as a host does, with ModuleEntry before anything else and ModuleExit last.
-class Vst3Module
-{
-public:
-    Vst3Module()
-    {
-        opened = library.open (quorl::host::vst3Binary().getFullPathName());
-        if (auto* entry = (bool (*) (void*)) library.getFunction ("ModuleEntry"))
-            entered = entry (library.getNativeHandle());
-    }
-
-    ~Vst3Module()
-    {
-        if (auto* exit = (bool (*)()) library.getFunction ("ModuleExit"))
-            exit();
-    }
-
-    bool isOpen() const { return opened && entered; }
-    void* function (const char* name) { return library.getFunction (name); }
-
-    struct Release
-    {
-        void operator() (FUnknown* object) const { object->release(); }
-    };
-    using FactoryPtr = std::unique_ptr<IPluginFactory, Release>;
-
-    FactoryPtr factory()
-    {
-        auto* getFactory = (IPluginFactory * (PLUGIN_API*) ()) library.getFunction ("GetPluginFactory");
-        return FactoryPtr (getFactory != nullptr ? getFactory() : nullptr);
-    }
-
-private:
-    juce::DynamicLibrary library;
-    bool opened = false, entered = false;
-};
-
-template <typename Interface>
-std::unique_ptr<Interface, Vst3Module::Release> query (FUnknown& object)
-{
-    void* result = nullptr;
-    if (object.queryInterface (Interface::iid, &result) != kResultOk)
-        return {};
-    return std::unique_ptr<Interface, Vst3Module::Release> (static_cast<Interface*> (result));
-}
 
 class Vst3ModuleTest : public testing::Test
 {

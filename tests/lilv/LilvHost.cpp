@@ -125,6 +125,19 @@ LilvState* LilvHost::loadPreset (const std::string& uri)
     return state;
 }
 
+std::vector<std::string> LilvHost::pluginTypes()
+{
+    auto* type = lilv_new_uri (world, LILV_NS_RDF "type");
+    // As hosts read it: from the plug-in's data files, which lilv loads on this first question.
+    auto* types = lilv_plugin_get_value (plugin, type);
+    std::vector<std::string> uris;
+    LILV_FOREACH (nodes, i, types)
+        uris.push_back (lilv_node_as_uri (lilv_nodes_get (types, i)));
+    lilv_nodes_free (types);
+    lilv_node_free (type);
+    return uris;
+}
+
 std::map<std::string, float> LilvHost::portValuesOf (const LilvState* state)
 {
     struct Values

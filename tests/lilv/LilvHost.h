@@ -39,6 +39,8 @@ public:
     std::vector<PresetListing> presets();
     // A listed preset as lilv reads it from the bundle (the caller frees it), or nullptr.
     LilvState* loadPreset (const std::string& uri);
+    // The classes the bundle gives the plug-in (its rdf:type), which hosts sort their plug-in lists by.
+    std::vector<std::string> pluginTypes();
     // The port values a state holds, by symbol; NaN for a value that is not a float, the type hosts
     // hand to ports.
     std::map<std::string, float> portValuesOf (const LilvState* state);

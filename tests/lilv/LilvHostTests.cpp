@@ -3,8 +3,10 @@
 #include "MallocCounter.h"
 #include "support/HostileXml.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <lv2/core/lv2.h>
 #include <random>
 #include <set>
 
@@ -307,4 +309,12 @@ TEST (LilvHost, EveryListedPresetSetsEveryParameterPortAndIsPlayed)
         }
         lilv_state_free (preset);
     }
+}
+
+// Hosts that sort plug-ins by class (Ardour's selector, Carla) list Quorl among the reverbs.
+TEST (LilvHost, TheBundleDeclaresAReverbPlugin)
+{
+    const auto types = host().pluginTypes();
+    EXPECT_NE (std::find (types.begin(), types.end(), LV2_CORE__ReverbPlugin), types.end());
+    EXPECT_NE (std::find (types.begin(), types.end(), LV2_CORE__Plugin), types.end());
 }

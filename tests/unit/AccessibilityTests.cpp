@@ -238,3 +238,49 @@ TEST_F (EditorAccessibility, ThePresetBarSaysWhatIsLoadedAndItsKeysStepAndOpenTh
     ASSERT_TRUE (drainMessageQueue());
     EXPECT_TRUE (name.getCurrentState().isCollapsed());
 }
+
+// Tab walks the window in its order, and at every stop the focus ring is round the control that has the
+// keyboard (a read-out's: its text field, open for typing), at 100 % and at 150 %.
+TEST_F (EditorAccessibility, TheFocusRingGoesWithTabToEveryStopAtEverySize)
+{
+    auto& bar = editor->getPresetBar();
+    std::vector<juce::Component*> stops{ &bar.getPreviousButton(), &bar.getMenuButton(), &bar.getNextButton(),
+                                         &editor->getLoadRoomButton(), &editor->getRoomSelector() };
+    for (int i = 0; i < QuorlAudioProcessorEditor::numKnobs; ++i)
+    {
+        stops.push_back (&editor->getKnob (i));
+        stops.push_back (&editor->getReadout (i));
+    }
+
+    auto* peer = editor->getPeer();
+    auto& ring = editor->getFocusRing();
+    for (const int width : { 800, 1200 })
+    {
+        editor->setSize (width, width * 3 / 4);
+        stops.front()->grabKeyboardFocus();
+        for (size_t i = 0; i <= stops.size(); ++i)
+        {
+            auto* stop = stops[i % stops.size()]; // the last Tab goes round to the first stop
+            SCOPED_TRACE (stop->getTitle() + " at " + juce::String (width));
+            if (i > 0)
+                peer->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+            ASSERT_TRUE (drainMessageQueue()); // focus changes reach the ring as messages
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            ASSERT_NE (focused, nullptr);
+            EXPECT_TRUE (focused == stop || stop->isParentOf (focused));
+            EXPECT_EQ (ring.getTarget(), focused);
+            EXPECT_TRUE (ring.isVisible());
+            EXPECT_TRUE (ring.getBounds().contains (editor->getLocalArea (focused, focused->getLocalBounds())));
+        }
+    }
+
+    // With its list open the selector keeps the keyboard (the list takes its keys through it), and the ring.
+    editor->getRoomSelector().grabKeyboardFocus();
+    editor->getRoomSelector().showPopup();
+    ASSERT_TRUE (drainMessageQueue());
+    EXPECT_TRUE (editor->getRoomSelector().isMenuShowing());
+    EXPECT_EQ (ring.getTarget(), &editor->getRoomSelector());
+    EXPECT_TRUE (ring.isVisible());
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    ASSERT_TRUE (drainMessageQueue());
+}

@@ -4,6 +4,7 @@
 #include "support/AllocationGuard.h"
 #include "support/MessagePump.h"
 #include <gtest/gtest.h>
+#include <numeric>
 #include <thread>
 
 using quorl::test::dispatchMessagesFor;
@@ -313,11 +314,12 @@ TEST_F (EditorTest, ControlsSitAtTheirBoundsInTheirZOrder)
 
     // Z-order: the knobs, then the read-outs, the room selector, its buttons and its notice over the
     // picture, the preset bar, then the room browser and the preset prompt over everything (hidden
-    // until opened or asking).
+    // until opened or asking), and the focus ring over them all (hidden while nothing has the keyboard).
     const std::vector<juce::Component*> afterKnobs{ &editor->getRoomSelector(),       &editor->getLoadRoomButton(),
                                                     &editor->getPreviousRoomButton(), &editor->getNextRoomButton(),
                                                     &editor->getRoomNotice(),         &editor->getPresetBar(),
-                                                    &editor->getRoomBrowser(),        &editor->getPresetPrompt() };
+                                                    &editor->getRoomBrowser(),        &editor->getPresetPrompt(),
+                                                    &editor->getFocusRing() };
     ASSERT_EQ (editor->getNumChildComponents(), 2 * numKnobs + (int) afterKnobs.size());
     for (int i = 0; i < numKnobs; ++i)
     {
@@ -329,6 +331,7 @@ TEST_F (EditorTest, ControlsSitAtTheirBoundsInTheirZOrder)
     EXPECT_FALSE (editor->getRoomNotice().isVisible());
     EXPECT_FALSE (editor->getRoomBrowser().isVisible());
     EXPECT_FALSE (editor->getPresetPrompt().isVisible());
+    EXPECT_FALSE (editor->getFocusRing().isVisible());
 }
 
 TEST_F (EditorTest, KnobsAreRotaryWithoutTextBoxesAndBoundToTheirParameters)
@@ -505,6 +508,53 @@ TEST_F (EditorTest, RoomSelectorListsTheThirtyRooms)
     EXPECT_EQ (selector.getItemText (1), juce::String ("Glacier Cathedral"));
     EXPECT_EQ (selector.getItemText (29), juce::String ("Matchbox Chamber"));
     EXPECT_EQ (selector.getSelectedId(), 1);
+}
+
+// The list a click opens: a column for each size of room, in the table's order and by the same item IDs,
+// so that every room is in view at once, and the user's room under the smallest; the room shown is ticked
+// and choosing one sets "space".
+TEST_F (EditorTest, TheRoomListShowsTheRoomsBySizeInAColumnEach)
+{
+    int next = 0;
+    for (const auto& group : quorl::roomGroups)
+    {
+        EXPECT_EQ (group.firstRoom, next) << group.title;
+        EXPECT_EQ (group.numRooms, 10) << group.title;
+        next += group.numRooms;
+    }
+    EXPECT_EQ (next, numRooms);
+
+    auto& selector = editor->getRoomSelector();
+    selector.setSelectedId (15, juce::sendNotificationSync);
+    const auto menu = selector.createMenu();
+    std::vector<juce::String> headers;
+    std::vector<int> ids, columnEnds;
+    for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
+    {
+        const auto& item = items.getItem();
+        if (item.isSectionHeader)
+            headers.push_back (item.text);
+        else if (item.itemID >= 1 && item.itemID <= numRooms)
+        {
+            ids.push_back (item.itemID);
+            EXPECT_EQ (item.text, roomNames[item.itemID - 1]);
+            EXPECT_EQ (item.isTicked, item.itemID == 15) << item.text;
+        }
+        if (item.shouldBreakAfter)
+            columnEnds.push_back (item.itemID);
+    }
+    EXPECT_EQ (headers, (std::vector<juce::String>{ "Large spaces", "Rooms", "Containers", "Your room" }));
+    std::vector<int> everyId (numRooms);
+    std::iota (everyId.begin(), everyId.end(), 1);
+    EXPECT_EQ (ids, everyId);
+    EXPECT_EQ (columnEnds, (std::vector<int>{ 10, 20 })) << "a column ends after each size but the last";
+
+    for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
+        if (items.getItem().itemID == 8)
+            items.getItem().action();
+    ASSERT_TRUE (drainMessageQueue());
+    EXPECT_EQ (parameterValue (processor, "space"), 7.0f);
+    EXPECT_EQ (selector.getText(), roomNames[7]);
 }
 
 TEST_F (EditorTest, ChoosingARoomSetsSpace)

@@ -52,12 +52,20 @@ std::optional<juce::PopupMenu::Item> findItem (const juce::PopupMenu& menu, cons
     return {};
 }
 
-// The menu's texts in order, a separator as "---".
+// The menu's texts in order, a separator as "---", a section's header as "[title]" and the end of a
+// column as "|".
 std::vector<juce::String> itemTexts (const juce::PopupMenu& menu)
 {
     std::vector<juce::String> texts;
     for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
-        texts.push_back (items.getItem().isSeparator ? juce::String ("---") : items.getItem().text);
+    {
+        const auto& item = items.getItem();
+        texts.push_back (item.isSeparator       ? juce::String ("---")
+                         : item.isSectionHeader ? "[" + item.text + "]"
+                                                : item.text);
+        if (item.shouldBreakAfter)
+            texts.push_back ("|");
+    }
     return texts;
 }
 
@@ -348,20 +356,32 @@ TEST_F (EditorUserRoom, PreviousAndNextStepThroughTheRoomsFolderInNameOrder)
 
 TEST_F (EditorUserRoom, TheSelectorListsTheUsersRoomAfterTheThirtyAndSwitchesWithoutMovingSpace)
 {
+    // The thirty rooms by size, a column each, and the user's own under the smallest.
     auto& selector = editor->getRoomSelector();
+    std::vector<juce::String> rooms;
+    for (const auto& [title, first] : { std::pair ("[Large spaces]", 0), { "[Rooms]", 10 }, { "[Containers]", 20 } })
+    {
+        rooms.push_back (title);
+        for (int i = first; i < first + 10; ++i)
+            rooms.push_back (roomNames[i]);
+        if (first < 20)
+            rooms.push_back ("|");
+    }
+    const auto afterRooms = [&rooms] (const std::vector<juce::String>& texts)
+    {
+        EXPECT_TRUE (texts.size() >= rooms.size() && std::equal (rooms.begin(), rooms.end(), texts.begin()));
+        return std::vector<juce::String> (texts.begin() + (long) juce::jmin (rooms.size(), texts.size()), texts.end());
+    };
     auto texts = itemTexts (selector.createMenu());
-    ASSERT_EQ (texts.size(), (size_t) roomNames.size() + 2);
-    EXPECT_EQ (texts[(size_t) roomNames.size()], juce::String ("---"));
-    EXPECT_EQ (texts.back(), juce::String ("Load your own room..."));
+    ASSERT_GT (texts.size(), rooms.size());
+    EXPECT_EQ (afterRooms (texts), (std::vector<juce::String>{ "[Your room]", "Load your own room..." }));
 
     writeResponse (room ("Chapel.wav"));
     ASSERT_TRUE (load (room ("Chapel.wav")));
     texts = itemTexts (selector.createMenu());
-    ASSERT_EQ (texts.size(), (size_t) roomNames.size() + 4);
-    for (int i = 0; i < roomNames.size(); ++i)
-        EXPECT_EQ (texts[(size_t) i], roomNames[i]);
-    const std::vector<juce::String> after (texts.begin() + roomNames.size(), texts.end());
-    EXPECT_EQ (after, (std::vector<juce::String>{ "---", "Chapel.wav", "Remove your room", "Load your own room..." }));
+    ASSERT_GT (texts.size(), rooms.size());
+    EXPECT_EQ (afterRooms (texts),
+               (std::vector<juce::String>{ "[Your room]", "Chapel.wav", "Remove your room", "Load your own room..." }));
     EXPECT_TRUE (findItem (selector.createMenu(), "Chapel.wav")->isTicked);
     EXPECT_EQ (selector.getNumItems(), roomNames.size()) << "the attachment's list stays the thirty rooms";
 
@@ -557,6 +577,61 @@ TEST_F (UserRoomOnADisplay, ARoomChosenInTheBrowserByClicksAndKeysLoads)
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     ASSERT_TRUE (drainMessageQueue());
     EXPECT_FALSE (selector.isMenuShowing());
+    editor.reset();
+    ASSERT_TRUE (drainMessageQueue());
+}
+
+// Opened on a display, the room list shows every room, the user's and its actions at once: it is never
+// wider or taller than the window, at 100 % and at 150 %, and nothing in it needs scrolling to.
+TEST_F (UserRoomOnADisplay, TheRoomListShowsEverythingInViewAtEverySize)
+{
+    std::unique_ptr<QuorlAudioProcessorEditor> editor (
+        dynamic_cast<QuorlAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+    ASSERT_NE (editor, nullptr);
+    writeResponse (room ("A rather long name for a room of my own.wav"));
+    editor->loadRoomFile (room ("A rather long name for a room of my own.wav"));
+    ASSERT_TRUE (waitForLoad (*editor));
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    for (const int width : { 800, 1200 })
+    {
+        SCOPED_TRACE (width);
+        editor->setSize (width, width * 3 / 4);
+        editor->setTopLeftPosition (0, 0);
+        ASSERT_TRUE (drainMessageQueue());
+        click (*peer, editor->getRoomSelector());
+        ASSERT_TRUE (drainMessageQueue());
+        ASSERT_TRUE (editor->getRoomSelector().isMenuShowing());
+
+        juce::Component* list = nullptr;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent (i); window != editor.get() && window->isShowing())
+                list = window;
+        ASSERT_NE (list, nullptr);
+        const auto shown = list->getScreenBounds();
+        EXPECT_LE (shown.getWidth(), editor->getScreenBounds().getWidth());
+        EXPECT_LE (shown.getHeight(), editor->getScreenBounds().getHeight());
+        const auto* display = desktop.getDisplays().getDisplayForRect (shown);
+        ASSERT_NE (display, nullptr);
+        EXPECT_TRUE (display->userArea.contains (shown)) << shown.toString();
+        int rows = 0;
+        for (auto* row : list->getChildren())
+        {
+            EXPECT_TRUE (list->getLocalBounds().contains (row->getBounds())) << row->getBounds().toString();
+            ++rows;
+        }
+        EXPECT_GE (rows, roomNames.size() + 3 + 4) << "the rooms, three sizes, and the user's room and actions";
+        // The long name keeps its start and its ending.
+        EXPECT_TRUE (findItem (editor->getRoomSelector().createMenu(),
+                               "A rather long name f" + juce::String::charToString (0x2026) + " my own.wav"));
+
+        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+        ASSERT_TRUE (drainMessageQueue());
+    }
     editor.reset();
     ASSERT_TRUE (drainMessageQueue());
 }
