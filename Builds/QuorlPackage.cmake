@@ -31,7 +31,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[
 Quorl runs audio through one of thirty rooms, from "Glacier Cathedral" down
 to "Matchbox Chamber": a modulated pre-delay with tape flutter, a tanh
 preamp, a cheap-sampler lo-fi stage and the room's impulse response, then
-width, dry/wet mix, tape hiss and output gain.
+width, dry/wet mix, tape hiss and output gain. It also plays rooms made from
+your own impulse responses (WAV, AIFF, FLAC or Ogg Vorbis), kept inside the
+host's project, and comes with sixteen factory presets beside your own.
 
 This package holds the VST3 plug-in (/usr/lib/vst3), the LV2 plug-in
 (/usr/lib/lv2), the standalone application quorl and the command-line

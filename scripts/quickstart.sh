@@ -12,6 +12,11 @@ cmake --build build -j"$(nproc)" --target Quorl_VST3 Quorl_LV2 Quorl_Standalone 
 cmake --install build
 echo "Installed Quorl.vst3 into ~/.vst3 and Quorl.lv2 into ~/.lv2"
 echo "(for every user of the machine instead: scripts/package.sh, then sudo apt install ./build/quorl_1.7.0_amd64.deb)"
+# Hosts find both copies and keep one (lilv: "Duplicate plugin ... ignored"), so say which.
+if [ -e /usr/lib/lv2/Quorl.lv2 ] || [ -e /usr/lib/vst3/Quorl.vst3 ]; then
+    echo "Note: the quorl package is installed too. Hosts take this build's copies in ~/.lv2 and ~/.vst3 over"
+    echo "the package's; remove them (rm -rf ~/.lv2/Quorl.lv2 ~/.vst3/Quorl.vst3) to play the package's again."
+fi
 
 mkdir -p renders
 build/bin/quorl-render renders/demo-glacier-cathedral.wav --room "Glacier Cathedral" --set reverb=45
