@@ -14,8 +14,8 @@ echo "Installed Quorl.vst3 into ~/.vst3 and Quorl.lv2 into ~/.lv2"
 echo "(for every user of the machine instead: scripts/package.sh, then sudo apt install ./build/quorl_1.7.0_amd64.deb)"
 # Hosts find both copies and keep one (lilv: "Duplicate plugin ... ignored"), so say which.
 if [ -e /usr/lib/lv2/Quorl.lv2 ] || [ -e /usr/lib/vst3/Quorl.vst3 ]; then
-    echo "Note: the quorl package is installed too. Hosts take this build's copies in ~/.lv2 and ~/.vst3 over"
-    echo "the package's; remove them (rm -rf ~/.lv2/Quorl.lv2 ~/.vst3/Quorl.vst3) to play the package's again."
+    echo "Note: the quorl package is installed too. LV2 hosts take this build's copy in ~/.lv2 over the package's,"
+    echo "as many VST3 hosts take ~/.vst3's; rm -rf ~/.lv2/Quorl.lv2 ~/.vst3/Quorl.vst3 plays the package's again."
 fi
 
 mkdir -p renders
