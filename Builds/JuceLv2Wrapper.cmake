@@ -8,6 +8,10 @@
 #    announced maximum when the wrapper prepares, and nothing of the last cycle needs keeping (the
 #    inputs are copied in afresh), so the resize is made without keeping content, which reuses that
 #    memory for any length up to the maximum.
+#
+# It also compiles JUCE's message thread as Builds/JuceMessageThread.cmake adapts it.
+include(JuceMessageThread)
+
 function(quorl_compile_juce_lv2_wrapper)
     set(wrapper_target juce_audio_plugin_client_LV2)
     get_target_property(module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
@@ -28,6 +32,7 @@ function(quorl_compile_juce_lv2_wrapper)
             "check whether it still allocates on the audio thread and update Builds/JuceLv2Wrapper.cmake")
     endif()
     string(REPLACE "${keeping_resize}" "${reusing_resize}" text "${text}")
+    quorl_use_adapted_juce_message_thread(text)
     # Written only when it changes, so configuring again does not recompile it.
     set(adapted "${CMAKE_BINARY_DIR}/juce-adapted/juce_audio_plugin_client_LV2.cpp")
     file(WRITE "${adapted}.new" "${text}")

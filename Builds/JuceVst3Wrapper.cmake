@@ -10,7 +10,11 @@
 # and the lock is free. Ardour reads the parameters' values itself once the state is set, so nothing is
 # late; every other host is told inside the call, as before.
 #
+# It also compiles JUCE's message thread as Builds/JuceMessageThread.cmake adapts it.
+#
 # Not on Apple platforms, where JUCE compiles the wrapper from an Objective-C++ file.
+include(JuceMessageThread)
+
 function(quorl_compile_juce_vst3_wrapper)
     if(APPLE)
         return()
@@ -96,6 +100,7 @@ static void quorlRestartAfterReturning (Controller& controller, Steinberg::int32
     string(SUBSTRING "${text}" ${class_offset} ${class_to_call} class_to_restart)
     string(SUBSTRING "${text}" ${call_end} -1 after_restart)
     set(text "${before_class}${helpers}${class_to_restart}${deferring_restart}${after_restart}")
+    quorl_use_adapted_juce_message_thread(text)
 
     # Written only when it changes, so configuring again does not recompile it.
     set(adapted "${CMAKE_BINARY_DIR}/juce-adapted/juce_audio_plugin_client_VST3.cpp")
