@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Machine.h"
 #include "OfflinePlayer.h"
 #include "rooms/RoomFormats.h"
 #include "rooms/RoomShaping.h"
@@ -25,11 +26,6 @@ void registerEngineBenchmarks();
 void registerChainBenchmarks();
 void registerSessionBenchmarks();
 void registerUserRoomBenchmarks();
-
-// CPU time of every thread of this process, and of the calling thread alone.
-double processCpuSeconds() noexcept;
-double threadCpuSeconds() noexcept;
-double wallSeconds() noexcept;
 
 // How the plug-in's parameters are set: as it opens, or with every stage of the chain working
 // (lo-fi, preamp, noise, flutter and width engaged), the heavier case.
@@ -119,12 +115,4 @@ StallFigures measureStalls (double seconds, double budget);
 
 // Measures the stalls at real-time priority (where allowed) and adds them to the summary.
 void reportStalls (double seconds, double budget);
-
-// The machine's load average over the last minute, to judge how quiet the run was.
-double loadAverage();
-
-// Puts the calling thread at real-time priority (SCHED_FIFO), as hosts run their audio threads;
-// false without the privilege. The second puts it back among ordinary threads.
-bool makeThisThreadRealTime();
-void restoreOrdinaryScheduling();
 } // namespace quorl::bench
