@@ -2,7 +2,7 @@
 
 #include "files/AtomicWrite.h"
 #include "files/RegularFiles.h"
-#include "hosting/StateBytes.h"
+#include "state/StateBytes.h"
 
 namespace quorl
 {

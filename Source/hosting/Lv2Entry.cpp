@@ -39,11 +39,6 @@ struct TurtleRecall
 // Room for the host's events in one cycle; JUCE's wrapper asks hosts for 8984 bytes.
 constexpr uint32_t hostSequenceCapacity = 1 << 16;
 
-// The state's property, beside JUCE's own, holding the port moves the plug-in had not yet played
-// (see Lv2PortBridge.h): an atom:String of movesText. Saved only when there are any, so other states
-// are as before.
-constexpr const char* movesNotPlayedUri = "https://olvane.audio/plugins/quorl#portMovesNotYetPlayed";
-
 template <typename Data> Data findFeature (const LV2_Feature* const* features, const char* uri)
 {
     for (auto* feature = features; feature != nullptr && *feature != nullptr; ++feature)

@@ -5,6 +5,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wzero-as-null-pointer-constant", "-Wsign-
                                      "-Wold-style-cast", "-Wcast-qual", "-Wparentheses")
 #include <lv2/atom/forge.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+#include "state/Lv2PortMoves.h"
 #include <array>
 #include <atomic>
 #include <memory>
@@ -36,22 +37,6 @@ namespace quorl::lv2
 //   the ports are adopted: the restored plug-in ends where the saved one would have. Only moves already
 //   in the port buffers can be saved: Ardour 7 copies its values there just before each cycle.
 // Nothing here allocates or blocks once constructed, except where noted.
-// A control port's value, by the port's index among the bridge's.
-struct PortMove
-{
-    size_t index;
-    float value;
-
-    bool operator== (const PortMove& other) const noexcept { return index == other.index && value == other.value; }
-};
-
-// Moves as a state keeps them, "symbol=value;symbol=value", symbols in the ports' order.
-// Both allocate.
-juce::String movesText (const juce::StringArray& symbols, const std::vector<PortMove>& moves);
-// Entries of an unknown symbol or a value that is not a finite number are left out; of two entries for
-// one port, the later counts.
-std::vector<PortMove> movesFromText (const juce::StringArray& symbols, const juce::String& text);
-
 class PortBridge
 {
 public:

@@ -50,50 +50,35 @@ bool LoadedPreset::isChanged (const juce::AudioProcessorValueTreeState& state) c
     return false;
 }
 
-bool LoadedPreset::isRecordedIn (const juce::ValueTree& tree)
+SavedPreset LoadedPreset::record (const juce::AudioProcessorValueTreeState& state) const
 {
-    for (const auto* attribute : { nameAttribute, userAttribute, changedAttribute, keepMixAttribute })
-        if (tree.hasProperty (attribute))
-            return true;
-    return false;
-}
-
-void LoadedPreset::writeTo (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state) const
-{
-    // The tree may be a copy of a restored one, which holds the attributes as they were restored.
-    for (const auto* attribute : { nameAttribute, userAttribute, changedAttribute, keepMixAttribute })
-        tree.removeProperty (attribute, nullptr);
-
+    SavedPreset saved;
     const auto loaded = getIdentity();
     if (loaded.kind != Kind::none)
     {
-        tree.setProperty (nameAttribute, loaded.name, nullptr);
-        if (loaded.kind == Kind::user)
-            tree.setProperty (userAttribute, true, nullptr);
-        if (isChanged (state))
-            tree.setProperty (changedAttribute, true, nullptr);
+        saved.name = loaded.name;
+        saved.isUser = loaded.kind == Kind::user;
+        saved.changed = isChanged (state);
     }
-    if (keepsMix())
-        tree.setProperty (keepMixAttribute, true, nullptr);
+    saved.keepsMix = keepsMix();
+    return saved;
 }
 
-void LoadedPreset::readFrom (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state)
+void LoadedPreset::restore (const SavedPreset& saved, const juce::AudioProcessorValueTreeState& state)
 {
-    keepMix = (bool) tree.getProperty (keepMixAttribute, false);
-
-    const auto name = tree.getProperty (nameAttribute).toString().trim();
+    keepMix = saved.keepsMix;
     const juce::ScopedLock scope (lock);
-    if (name.isEmpty())
+    if (saved.name.isEmpty())
     {
         identity = {};
         valuesAsLoaded = defaults();
         return;
     }
-    identity = { (bool) tree.getProperty (userAttribute, false) ? Kind::user : Kind::factory, name };
-    if ((bool) tree.getProperty (changedAttribute, false))
+    identity = { saved.isUser ? Kind::user : Kind::factory, saved.name };
+    if (saved.changed)
         valuesAsLoaded.reset();
     else
-        valuesAsLoaded = capturePreset (state, name).values;
+        valuesAsLoaded = capturePreset (state, saved.name).values;
 }
 
 std::map<juce::String, float> LoadedPreset::defaults()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/SavedState.h"
 #include <atomic>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <map>
@@ -25,16 +26,6 @@ public:
         juce::String name;
     };
 
-    // Attributes on the saved tree's root. States of instances that never loaded a preset, or never
-    // chose to keep their mix, lack them and stay what earlier versions saved.
-    static constexpr const char* nameAttribute = "presetName";
-    static constexpr const char* userAttribute = "presetIsUser";
-    static constexpr const char* changedAttribute = "presetChanged";
-    static constexpr const char* keepMixAttribute = "presetKeepsMix";
-
-    // Whether a saved tree holds any of the attributes above.
-    static bool isRecordedIn (const juce::ValueTree& tree);
-
     // Any thread but the audio thread, as for everything below.
     Identity getIdentity() const;
 
@@ -52,9 +43,10 @@ public:
     bool keepsMix() const noexcept { return keepMix.load(); }
     void setKeepsMix (bool shouldKeepMix) noexcept { keepMix = shouldKeepMix; }
 
-    void writeTo (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state) const;
+    // What a saved state records of it.
+    SavedPreset record (const juce::AudioProcessorValueTreeState& state) const;
     // After `state` holds the restored values: those are what an unchanged preset gave.
-    void readFrom (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state);
+    void restore (const SavedPreset& saved, const juce::AudioProcessorValueTreeState& state);
 
 private:
     mutable juce::CriticalSection lock;

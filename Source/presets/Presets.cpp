@@ -1,7 +1,7 @@
 #include "presets/Presets.h"
 
 #include "files/RegularFiles.h"
-#include "hosting/StateBytes.h"
+#include "state/StateBytes.h"
 #include "processor/Parameters.h"
 
 #include <cmath>

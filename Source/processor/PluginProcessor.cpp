@@ -2,10 +2,7 @@
 
 #include "dsp/WetShaping.h"
 #include "editor/PluginEditor.h"
-#include "files/FileNames.h"
-#include "hosting/StateBytes.h"
 #include "rooms/RoomTable.h"
-#include <cstring>
 
 QuorlAudioProcessor::QuorlAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -57,112 +54,47 @@ juce::AudioProcessorEditor* QuorlAudioProcessor::createEditor()
 //==============================================================================
 namespace
 {
-// The user's room in a saved state: a child of the tree, there only while a user's room is loaded, so
-// states without one hold nothing of it. Earlier versions ignore it (the tree's parameters are found by
-// their ids, other children are passed over).
-const juce::Identifier userRoomType{ "USERROOM" };
-const juce::Identifier userRoomFileAttribute{ "file" };
-const juce::Identifier userRoomPathAttribute{ "path" };
-const juce::Identifier userRoomPlayingAttribute{ "playing" };
-const juce::Identifier userRoomAudioAttribute{ "flac" }; // base64 of the 24-bit FLAC
-// A file name or path that is not UTF-8 (file systems take any bytes) is text in the attributes above,
-// each stray byte as U+FFFD, as earlier versions show it, and its bytes in base64 in these, which this
-// version reads back: the same name. Names in UTF-8 are saved as they always were, without them.
-const juce::Identifier userRoomFileBytesAttribute{ "fileBytes" };
-const juce::Identifier userRoomPathBytesAttribute{ "pathBytes" };
-
-// The revision of the built-in rooms' responses the project plays, on the root of every state saved.
-// Earlier versions ignore it.
-const juce::Identifier responsesRevisionAttribute{ "responsesRevision" };
-
-// Which responses a restored state plays. A state without the attribute was saved by 1.7.0 or earlier:
-// one holding what only 1.7.0 saves (a loaded preset, a user's room) is 1.7.0's and plays its rooms, which
-// are today's. One holding neither may be 1.6.0's, whose rooms users have had the longest (1.7.0 saved such
-// states byte for byte as 1.6.0 did), and plays 1.6.0's. A revision this version does not have yet (a newer
-// version's state) plays the latest it has, and so does an attribute that is not a revision at all, which
-// only a version that wrote revisions can have saved.
-int responsesRevisionOf (const juce::ValueTree& state, bool holdsUserRoom)
-{
-    if (const auto* saved = state.getPropertyPointer (responsesRevisionAttribute))
-    {
-        const auto text = saved->toString().trim();
-        const bool isRevision = text.isNotEmpty() && text.length() <= 9 && text.containsOnly ("0123456789");
-        const int revision = isRevision ? text.getIntValue() : 0;
-        return revision >= quorl::oldestResponsesRevision ? juce::jmin (revision, quorl::latestResponsesRevision)
-                                                          : quorl::latestResponsesRevision;
-    }
-    constexpr int responsesOf170 = 2;
-    const bool savedBy170 = holdsUserRoom || quorl::LoadedPreset::isRecordedIn (state);
-    return savedBy170 ? responsesOf170 : quorl::oldestResponsesRevision;
-}
-
 juce::String stateAudioFor (const quorl::UserRoom& room)
 {
     const auto flac = quorl::encodeUserRoomAudio (room);
     return flac.isEmpty() ? juce::String() : juce::Base64::toBase64 (flac.getData(), flac.getSize());
 }
-
-void writeName (juce::ValueTree& child, const juce::Identifier& text, const juce::Identifier& bytes,
-                const juce::String& name)
-{
-    child.setProperty (text, quorl::asUtf8Text (name), nullptr);
-    if (! quorl::isUtf8Text (name))
-        child.setProperty (bytes, juce::Base64::toBase64 (name.toRawUTF8(), std::strlen (name.toRawUTF8())), nullptr);
-}
-
-juce::String readName (const juce::ValueTree& child, const juce::Identifier& text, const juce::Identifier& bytes)
-{
-    juce::MemoryOutputStream decoded;
-    if (child.hasProperty (bytes) && juce::Base64::convertFromBase64 (decoded, child.getProperty (bytes).toString()) &&
-        decoded.getDataSize() > 0)
-        return quorl::stringFromBytes (static_cast<const char*> (decoded.getData()), decoded.getDataSize());
-    return child.getProperty (text).toString();
-}
 } // namespace
 
 void QuorlAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = apvts.copyState();
-    editorScale.writeTo (state);
-    loadedPreset.writeTo (state, apvts);
-    state.setProperty (responsesRevisionAttribute, getResponsesRevision(), nullptr);
-    writeUserRoom (state);
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    quorl::SavedState state;
+    state.parameters = apvts.copyState();
+    state.editorScale = editorScale.get();
+    state.preset = loadedPreset.record (apvts);
+    state.responsesRevision = getResponsesRevision();
+    if (auto room = savedUserRoom())
+        state.userRooms.push_back (std::move (*room));
+    destData = quorl::writeSavedState (state);
 }
 
 void QuorlAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto state = quorl::parameterTreeFromStateBytes (data, sizeInBytes); state.isValid())
-    {
-        // The user's room is the processor's, not a parameter: it stays out of the parameter tree, where
-        // a second one (a state edited by hand or by another tool) would be saved again beside the first.
-        std::vector<juce::ValueTree> savedRooms;
-        for (auto room = state.getChildWithName (userRoomType); room.isValid();
-             room = state.getChildWithName (userRoomType))
-        {
-            savedRooms.push_back (room);
-            state.removeChild (room, nullptr);
-        }
+    const auto state = quorl::readSavedState (data, sizeInBytes);
+    if (! state)
+        return;
 
-        // Before the restored room is asked for, so that it is built in the project's own revision.
-        const int revision = responsesRevisionOf (state, ! savedRooms.empty());
-        const bool revisionChanged = revision != getResponsesRevision();
-        roomPlayer.setResponsesRevision (revision);
+    // Before the restored room is asked for, so that it is built in the project's own revision.
+    const bool revisionChanged = state->responsesRevision != getResponsesRevision();
+    roomPlayer.setResponsesRevision (state->responsesRevision);
 
-        editorScale.readFrom (state);
-        apvts.replaceState (state);
-        loadedPreset.readFrom (state, apvts);
-        restoreUserRoom (savedRooms);
-        // "space" may not have moved: the room is asked for again in the other revision.
-        if (revisionChanged && ! userRoomPlaying.load())
-            roomPlayer.startRoomLoad (builtInRoom());
-        // A restored room or length has posted its request; serve it now rather than at the next poll.
-        roomPlayer.wake();
-    }
+    editorScale.set (state->editorScale);
+    apvts.replaceState (state->parameters);
+    loadedPreset.restore (state->preset, apvts);
+    restoreUserRoom (state->userRooms);
+    // "space" may not have moved: the room is asked for again in the other revision.
+    if (revisionChanged && ! userRoomPlaying.load())
+        roomPlayer.startRoomLoad (builtInRoom());
+    // A restored room or length has posted its request; serve it now rather than at the next poll.
+    roomPlayer.wake();
 }
 
-void QuorlAudioProcessor::writeUserRoom (juce::ValueTree& state)
+std::optional<quorl::SavedUserRoom> QuorlAudioProcessor::savedUserRoom()
 {
     std::shared_ptr<const quorl::UserRoom> room;
     juce::String audio;
@@ -172,7 +104,7 @@ void QuorlAudioProcessor::writeUserRoom (juce::ValueTree& state)
         audio = userRoomStateAudio;
     }
     if (room == nullptr)
-        return;
+        return {};
     // The reading thread has not finished encoding it yet: done here, once.
     if (audio.isEmpty())
     {
@@ -181,21 +113,10 @@ void QuorlAudioProcessor::writeUserRoom (juce::ValueTree& state)
         if (userRoom == room)
             userRoomStateAudio = audio;
     }
-
-    juce::ValueTree child (userRoomType);
-    writeName (child, userRoomFileAttribute, userRoomFileBytesAttribute, room->fileName);
-    writeName (child, userRoomPathAttribute, userRoomPathBytesAttribute, room->originalPath);
-    child.setProperty (userRoomPlayingAttribute, userRoomPlaying.load(), nullptr);
-    child.setProperty (userRoomAudioAttribute, audio, nullptr);
-    state.appendChild (child, nullptr);
+    return quorl::SavedUserRoom{ room->fileName, room->originalPath, userRoomPlaying.load(), audio };
 }
 
-bool QuorlAudioProcessor::stateHoldsUserRoom (const juce::ValueTree& state)
-{
-    return state.getChildWithName (userRoomType).isValid();
-}
-
-void QuorlAudioProcessor::restoreUserRoom (const std::vector<juce::ValueTree>& savedRooms)
+void QuorlAudioProcessor::restoreUserRoom (const std::vector<quorl::SavedUserRoom>& savedRooms)
 {
     {
         // The state wins over every load asked for before it, also one still reading.
@@ -208,14 +129,12 @@ void QuorlAudioProcessor::restoreUserRoom (const std::vector<juce::ValueTree>& s
     for (const auto& saved : savedRooms)
     {
         juce::MemoryOutputStream flac;
-        const auto audio = saved.getProperty (userRoomAudioAttribute).toString();
-        const bool decoded = juce::Base64::convertFromBase64 (flac, audio);
-        auto load = quorl::decodeUserRoomAudio (flac.getData(), decoded ? flac.getDataSize() : 0,
-                                                readName (saved, userRoomFileAttribute, userRoomFileBytesAttribute),
-                                                readName (saved, userRoomPathAttribute, userRoomPathBytesAttribute));
+        const bool decoded = juce::Base64::convertFromBase64 (flac, saved.audio);
+        auto load = quorl::decodeUserRoomAudio (flac.getData(), decoded ? flac.getDataSize() : 0, saved.fileName,
+                                                saved.originalPath);
         if (load.room != nullptr)
         {
-            installUserRoom (std::move (load.room), audio, (bool) saved.getProperty (userRoomPlayingAttribute));
+            installUserRoom (std::move (load.room), saved.audio, saved.playing);
             return;
         }
     }

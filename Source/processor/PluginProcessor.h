@@ -3,12 +3,13 @@
 #include "dsp/LoFiStage.h"
 #include "dsp/NoiseStage.h"
 #include "dsp/PreDelayFlutter.h"
-#include "editor/EditorScale.h"
+#include "state/EditorScale.h"
 #include "player/RoomPlayer.h"
 #include "presets/LoadedPreset.h"
 #include "processor/DetachedWork.h"
 #include "processor/Parameters.h"
 #include "rooms/UserRoom.h"
+#include "state/SavedState.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <mutex>
 #include <optional>
@@ -89,10 +90,6 @@ public:
     void playUserRoom();    // plays the loaded user room again (after a built-in room was chosen)
     void playBuiltInRoom(); // plays the built-in room "space" names, keeping the user's room loaded
     void removeUserRoom();  // forgets the user's room; the built-in room "space" names plays
-    // Whether the tree in saved state bytes (parameterTreeFromStateBytes) holds a user's room, whether or
-    // not its audio can be read: for tools that refuse a state whose room is damaged, which the plug-in
-    // passes over.
-    static bool stateHoldsUserRoom (const juce::ValueTree& state);
 
     // The revision of the built-in rooms' responses this instance plays (rooms/ResponseRevisions.h): the
     // latest, or the one a restored project was made with, which then plays on whatever moves "space".
@@ -123,8 +120,9 @@ private:
     bool finishUserRoomLoad (std::uint32_t serial, const quorl::UserRoomLoad& load);
     // Reading thread: the state's audio for `room`, kept if it is still the user's room.
     void keepStateAudio (const std::shared_ptr<const quorl::UserRoom>& room, const juce::String& audio);
-    void writeUserRoom (juce::ValueTree& state);
-    void restoreUserRoom (const std::vector<juce::ValueTree>& savedRooms);
+    // The user's room as the state saves it, or nothing when none is loaded.
+    std::optional<quorl::SavedUserRoom> savedUserRoom();
+    void restoreUserRoom (const std::vector<quorl::SavedUserRoom>& savedRooms);
 
     quorl::LoFiStage loFi;
     juce::SmoothedValue<float> inputGain{ 1.0f };

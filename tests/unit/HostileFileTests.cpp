@@ -7,7 +7,7 @@
 #include "editor/UserRoomFiles.h"
 #include "files/RegularFiles.h"
 #include "files/SettingsFile.h"
-#include "hosting/StateBytes.h"
+#include "state/StateBytes.h"
 #include "presets/Presets.h"
 #include "support/BoundedProcess.h"
 #include "support/HostileXml.h"

@@ -1,4 +1,4 @@
-#include "hosting/StateBytes.h"
+#include "state/StateBytes.h"
 #include "rooms/RoomTable.h"
 #include "support/ProcessorHarness.h"
 #include <cstring>

@@ -3,7 +3,7 @@
 // "space" keep it, and the window shows it ("Matchbox Chamber (1.6)") and moves to today's rooms when
 // the user chooses a room or "Use today's room".
 #include "editor/PluginEditor.h"
-#include "hosting/StateBytes.h"
+#include "state/StateBytes.h"
 #include "rooms/RoomFormats.h"
 #include "rooms/RoomResponses.h"
 #include "rooms/RoomTable.h"

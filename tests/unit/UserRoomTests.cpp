@@ -4,7 +4,7 @@
 // Damaged files are refused with their reason, or read as exactly the audio they hold.
 #include "OfflinePlayer.h"
 #include "files/FileNames.h"
-#include "hosting/StateBytes.h"
+#include "state/StateBytes.h"
 #include "rooms/RoomFormats.h"
 #include "rooms/RoomResponses.h"
 #include "rooms/UserRoom.h"

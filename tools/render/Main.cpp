@@ -11,7 +11,8 @@
 #include "files/AtomicWrite.h"
 #include "files/FileNames.h"
 #include "files/RegularFiles.h"
-#include "hosting/StateBytes.h"
+#include "state/SavedState.h"
+#include "state/StateBytes.h"
 #include "rooms/ResponseRevisions.h"
 #include "rooms/RoomTable.h"
 #include "rooms/UserRoom.h"
@@ -58,10 +59,10 @@ juce::MemoryBlock readState (const juce::File& file)
     // Checked as the plug-in checks it. The plug-in passes over a damaged state, and over a saved room it
     // cannot decode, and plays on as it was; a render would play the defaults or another room than the
     // one asked for.
-    const auto tree = quorl::parameterTreeFromStateBytes (bytes.getData(), (int) bytes.getSize());
-    if (! tree.isValid())
+    const auto state = quorl::readSavedState (bytes.getData(), (int) bytes.getSize());
+    if (! state)
         throw RenderError{ "'" + file.getFullPathName() + "' is not a saved Quorl state, or is damaged" };
-    if (QuorlAudioProcessor::stateHoldsUserRoom (tree))
+    if (! state->userRooms.empty())
     {
         quorl::OfflinePlayer probe;
         probe.restoreState (bytes);

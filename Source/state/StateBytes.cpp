@@ -1,4 +1,4 @@
-#include "hosting/StateBytes.h"
+#include "state/StateBytes.h"
 
 #include <algorithm>
 #include <cstring>
