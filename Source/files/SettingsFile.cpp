@@ -2,7 +2,7 @@
 
 #include "files/AtomicWrite.h"
 #include "files/RegularFiles.h"
-#include "state/StateBytes.h"
+#include "files/CheckedXml.h"
 
 namespace quorl
 {

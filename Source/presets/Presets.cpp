@@ -1,7 +1,7 @@
 #include "presets/Presets.h"
 
 #include "files/RegularFiles.h"
-#include "state/StateBytes.h"
+#include "files/CheckedXml.h"
 #include "processor/Parameters.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+#include "files/CheckedXml.h"
 #include "state/StateBytes.h"
 #include "rooms/RoomTable.h"
 #include "support/ProcessorHarness.h"
