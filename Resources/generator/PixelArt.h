@@ -2,7 +2,7 @@
 
 #include "RoomDesigns.h"
 
-#include "editor/PixelCanvas.h"
+#include "pictures/PixelCanvas.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,6 +1,6 @@
 #include "editor/UserRoomPicture.h"
 
-#include "editor/PixelCanvas.h"
+#include "pictures/PixelCanvas.h"
 
 #include <cmath>
 #include <vector>

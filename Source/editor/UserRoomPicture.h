@@ -8,7 +8,7 @@
 #include <cstdint>
 
 // The picture of a room the user made from their own impulse response: like the built-in rooms' pictures
-// (editor/PixelCanvas.h), a view into a room from its front wall, here with the room's size, shape and
+// (pictures/PixelCanvas.h), a view into a room from its front wall, here with the room's size, shape and
 // surfaces read from the response. Cheap enough for the message thread.
 namespace quorl
 {

@@ -3,7 +3,7 @@
 #include "HostedPlugins.h"
 #include "presets/Presets.h"
 #include "support/HostileXml.h"
-#include "support/MessagePump.h"
+#include "MessagePump.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "editor/PluginEditor.h"
 #include "rooms/RoomTable.h"
 #include "support/AllocationGuard.h"
-#include "support/MessagePump.h"
+#include "MessagePump.h"
 #include <gtest/gtest.h>
 #include <numeric>
 #include <thread>

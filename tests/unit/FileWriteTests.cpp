@@ -6,7 +6,7 @@
 #include "editor/UserRoomFiles.h"
 #include "files/AtomicWrite.h"
 #include "files/SettingsFile.h"
-#include "support/MessagePump.h"
+#include "MessagePump.h"
 #include "support/ProcessorHarness.h"
 #include "support/TemporaryPresetFolder.h"
 #include "support/WriteObstacles.h"

@@ -2,7 +2,7 @@
 // in the window on every kind of control at every size. Walking the window with Tab on a display is
 // checked with the accessibility tests.
 #include "editor/PluginEditor.h"
-#include "support/MessagePump.h"
+#include "MessagePump.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // and its items' actions run as a click on them runs them; a menu shown on screen is checked on a
 // virtual display at the end.
 #include "editor/PluginEditor.h"
-#include "support/MessagePump.h"
+#include "MessagePump.h"
 #include "support/ProcessorHarness.h"
 #include "support/TemporaryPresetFolder.h"
 #include "support/XErrors.h"

@@ -7,7 +7,7 @@
 #include "rooms/RoomFormats.h"
 #include "rooms/RoomResponses.h"
 #include "rooms/RoomTable.h"
-#include "support/MessagePump.h"
+#include "MessagePump.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>

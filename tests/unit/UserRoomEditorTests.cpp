@@ -6,7 +6,7 @@
 #include "editor/UserRoomFiles.h"
 #include "rooms/RoomTable.h"
 #include "support/ImageCompare.h"
-#include "support/MessagePump.h"
+#include "MessagePump.h"
 #include "support/ProcessorHarness.h"
 #include "support/TemporaryPresetFolder.h"
 #include "support/XErrors.h"

@@ -1,7 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "files/AtomicWrite.h"
 #include "processor/PluginProcessor.h"
-#include "support/MessagePump.h"
+#include "MessagePump.h"
 #include <iostream>
 
 namespace

@@ -9,6 +9,7 @@
 
 #include "OfflinePlayer.h"
 #include "files/AtomicWrite.h"
+#include "processor/Parameters.h"
 #include "files/FileNames.h"
 #include "files/RegularFiles.h"
 #include "state/SavedState.h"
@@ -167,7 +168,7 @@ void checkRenderFits (double frames, double sampleRate)
 TailEnd::Settings tailSettings (QuorlAudioProcessor& processor, const RenderOptions& options, int inputLength,
                                 double sampleRate)
 {
-    const double preDelayMs = processor.apvts.getRawParameterValue ("predelay")->load();
+    const double preDelayMs = processor.apvts.getRawParameterValue (quorl::ParamIDs::predelay)->load();
     return { inputLength, sampleRate, options.tailSeconds, processor.getTailLengthSeconds(),
              preDelayMs / 1000.0 + (double) quorl::PreDelayFlutter::maxFlutterDepthSeconds };
 }
