@@ -1,7 +1,7 @@
 #include "presets/LoadedPreset.h"
 
 #include "presets/Presets.h"
-#include "processor/Parameters.h"
+#include "parameters/Parameters.h"
 
 namespace quorl
 {

@@ -2,7 +2,7 @@
 
 #include "files/RegularFiles.h"
 #include "files/CheckedXml.h"
-#include "processor/Parameters.h"
+#include "parameters/Parameters.h"
 
 #include <cmath>
 #include <set>

@@ -7,7 +7,7 @@
 #include "player/RoomPlayer.h"
 #include "presets/LoadedPreset.h"
 #include "processor/DetachedWork.h"
-#include "processor/Parameters.h"
+#include "parameters/Parameters.h"
 #include "rooms/UserRoom.h"
 #include "state/SavedState.h"
 #include <juce_audio_processors/juce_audio_processors.h>

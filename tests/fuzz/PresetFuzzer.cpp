@@ -2,7 +2,7 @@
 // holds them. What is accepted holds every parameter within its range, and writes as text that reads
 // back to the same values.
 #include "presets/Presets.h"
-#include "processor/Parameters.h"
+#include "parameters/Parameters.h"
 
 #include <cmath>
 #include <cstdio>

@@ -9,7 +9,7 @@
 
 #include "OfflinePlayer.h"
 #include "files/AtomicWrite.h"
-#include "processor/Parameters.h"
+#include "parameters/Parameters.h"
 #include "files/FileNames.h"
 #include "files/RegularFiles.h"
 #include "state/SavedState.h"
