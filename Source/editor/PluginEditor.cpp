@@ -297,8 +297,8 @@ void QuorlAudioProcessorEditor::initializeUserRoomControls()
     // reports no change either), so the processor is told whenever a room is chosen.
     const auto builtInRoomChosen = [this]
     {
-        if (roomSelector.getSelectedId() > 0 && audioProcessor.getUserRoomStatus().playing)
-            audioProcessor.playBuiltInRoom();
+        if (roomSelector.getSelectedId() > 0 && audioProcessor.getRoomChoice().getUserRoomStatus().playing)
+            audioProcessor.getRoomChoice().playBuiltInRoom();
         refreshUserRoom();
     };
     // The box changes with the host's moves of "space" too, which play the room in the project's own
@@ -306,12 +306,12 @@ void QuorlAudioProcessorEditor::initializeUserRoomControls()
     roomSelector.onChange = builtInRoomChosen;
     roomSelector.onRoomChosen = [this, builtInRoomChosen]
     {
-        audioProcessor.useLatestResponses();
+        audioProcessor.getRoomChoice().useLatestResponses();
         builtInRoomChosen();
     };
     roomNotice.onUseLatest = [this]
     {
-        audioProcessor.useLatestResponses();
+        audioProcessor.getRoomChoice().useLatestResponses();
         refreshUserRoom();
     };
     refreshUserRoom();
@@ -320,8 +320,8 @@ void QuorlAudioProcessorEditor::initializeUserRoomControls()
 int QuorlAudioProcessorEditor::shownEarlierResponse() const
 {
     const int room = quorl::roomIndexFromValue (valueTreeState.getRawParameterValue (quorl::ParamIDs::space)->load());
-    const bool builtInPlays = ! audioProcessor.getUserRoomStatus().playing;
-    return builtInPlays && quorl::isEarlierResponse (room, audioProcessor.getResponsesRevision()) ? room : -1;
+    const bool builtInPlays = ! audioProcessor.getRoomChoice().getUserRoomStatus().playing;
+    return builtInPlays && quorl::isEarlierResponse (room, audioProcessor.getRoomChoice().getResponsesRevision()) ? room : -1;
 }
 
 void QuorlAudioProcessorEditor::addItemsAfterRooms (juce::PopupMenu& menu)
@@ -330,19 +330,19 @@ void QuorlAudioProcessorEditor::addItemsAfterRooms (juce::PopupMenu& menu)
     if (const int earlier = shownEarlierResponse(); earlier >= 0)
     {
         menu.addSectionHeader ("As the project was saved");
-        menu.addItem (quorl::roomLabel (earlier, audioProcessor.getResponsesRevision()), true, true, nullptr);
+        menu.addItem (quorl::roomLabel (earlier, audioProcessor.getRoomChoice().getResponsesRevision()), true, true, nullptr);
     }
     // A section of its own, under the smallest rooms.
     menu.addSectionHeader ("Your room");
-    if (const auto room = audioProcessor.getUserRoom())
+    if (const auto room = audioProcessor.getRoomChoice().getUserRoom())
     {
-        const bool playing = audioProcessor.getUserRoomStatus().playing;
+        const bool playing = audioProcessor.getRoomChoice().getUserRoomStatus().playing;
         menu.addItem (shortenedForTheRoomList (room->fileName), true, playing,
                       [editor = SafePointer<QuorlAudioProcessorEditor> (this)]
                       {
                           if (editor == nullptr)
                               return;
-                          editor->audioProcessor.playUserRoom();
+                          editor->audioProcessor.getRoomChoice().playUserRoom();
                           editor->refreshUserRoom();
                       });
         menu.addItem ("Remove your room",
@@ -350,7 +350,7 @@ void QuorlAudioProcessorEditor::addItemsAfterRooms (juce::PopupMenu& menu)
                       {
                           if (editor == nullptr)
                               return;
-                          editor->audioProcessor.removeUserRoom();
+                          editor->audioProcessor.getRoomChoice().removeUserRoom();
                           editor->refreshUserRoom();
                       });
     }
@@ -366,7 +366,7 @@ void QuorlAudioProcessorEditor::addItemsAfterRooms (juce::PopupMenu& menu)
 void QuorlAudioProcessorEditor::loadRoomFile (const juce::File& file)
 {
     requestedRoomFile = file;
-    audioProcessor.loadUserRoom (file);
+    audioProcessor.getRoomChoice().loadUserRoom (file);
     refreshUserRoom();
     // The room loads all the same; the user hears once per window that the browser will not open there.
     if (const auto remembered = quorl::UserRoomFiles::rememberFolder (file.getParentDirectory());
@@ -380,9 +380,9 @@ void QuorlAudioProcessorEditor::loadRoomFile (const juce::File& file)
 
 void QuorlAudioProcessorEditor::stepRoomFile (int direction)
 {
-    const auto room = audioProcessor.getUserRoom();
-    const auto state = audioProcessor.getUserRoomStatus().state;
-    using State = UserRoomStatus::State;
+    const auto room = audioProcessor.getRoomChoice().getUserRoom();
+    const auto state = audioProcessor.getRoomChoice().getUserRoomStatus().state;
+    using State = quorl::UserRoomStatus::State;
     const bool fromRequest =
         requestedRoomFile != juce::File() && (room == nullptr || state == State::loading || state == State::failed);
     if (! fromRequest && (room == nullptr || ! juce::File::isAbsolutePath (room->originalPath)))
@@ -398,7 +398,7 @@ void QuorlAudioProcessorEditor::showRoomBrowser()
     if (const auto folder = quorl::UserRoomFiles::lastFolder())
         return roomBrowser.open (*folder);
     // A room restored with a project, from a folder not loaded from on this machine before.
-    const auto room = audioProcessor.getUserRoom();
+    const auto room = audioProcessor.getRoomChoice().getUserRoom();
     const auto roomFolder = room != nullptr && juce::File::isAbsolutePath (room->originalPath)
                                 ? juce::File (room->originalPath).getParentDirectory()
                                 : juce::File();
@@ -408,16 +408,16 @@ void QuorlAudioProcessorEditor::showRoomBrowser()
 
 void QuorlAudioProcessorEditor::refreshUserRoom()
 {
-    using State = UserRoomStatus::State;
-    const auto status = audioProcessor.getUserRoomStatus();
-    const auto room = audioProcessor.getUserRoom();
+    using State = quorl::UserRoomStatus::State;
+    const auto status = audioProcessor.getRoomChoice().getUserRoomStatus();
+    const auto room = audioProcessor.getRoomChoice().getUserRoom();
     // A load this window did not ask for (a restored project) says no name that is not its own.
     const auto requestedName =
         requestedRoomFile != juce::File() ? requestedRoomFile.getFileName() : juce::String ("your room");
     const bool pictureChanges = room != pictureRoom || status.playing != shownStatus.playing;
     // A built-in room the project plays as an earlier release did, or -1.
     const int earlier = shownEarlierResponse();
-    const int revision = audioProcessor.getResponsesRevision();
+    const int revision = audioProcessor.getRoomChoice().getResponsesRevision();
 
     // The notice says a load is under way, and once why one failed.
     if (status.state == State::loading)

@@ -120,7 +120,7 @@ private:
     // The file this window last asked to load: stepping goes on from it while it loads or after it failed.
     juce::File requestedRoomFile;
     bool toldFolderNotRemembered = false;
-    UserRoomStatus shownStatus;
+    quorl::UserRoomStatus shownStatus;
     // The user's room's picture, drawn once per room.
     std::shared_ptr<const quorl::UserRoom> pictureRoom;
     std::shared_ptr<const quorl::UserRoom> roomWarnedAsLarge; // each room's size is said once

@@ -6,32 +6,9 @@
 #include "state/EditorScale.h"
 #include "player/RoomPlayer.h"
 #include "presets/LoadedPreset.h"
-#include "processor/DetachedWork.h"
 #include "parameters/Parameters.h"
-#include "rooms/UserRoom.h"
-#include "state/SavedState.h"
+#include "roomchoice/RoomChoice.h"
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <mutex>
-#include <optional>
-#include <vector>
-
-// The user's room, as the editor shows it.
-struct UserRoomStatus
-{
-    enum class State
-    {
-        none,
-        loading,
-        failed,
-        ready
-    } state = State::none;
-    juce::String name;    // the loaded room's file name ("" when none)
-    juce::String message; // after a failed load: why ("longer than 30 s", ...); the current room plays on
-    bool playing = false; // the user's room is what plays (rather than the built-in room "space" names)
-    // What the room adds to a saved project, in kilobytes of text (0 until known). Some hosts fail to
-    // save states above about 1000: worth a word in the editor.
-    int savedKilobytes = 0;
-};
 
 // The plug-in's processor: parameters and saved state, lifecycle, and the per-block chain. A change of
 // "space" or "length" from any thread asks the room player for the room; the player has it built and
@@ -77,27 +54,10 @@ public:
     const quorl::LoFiStage& getLoFi() const noexcept { return loFi; }
     const juce::SmoothedValue<float>& getInputGain() const noexcept { return inputGain; }
     const juce::SmoothedValue<float>& getOutputGain() const noexcept { return outputGain; }
-    // Message thread (or any thread but the audio thread): loads the file as the user's room and, once it
-    // is built, plays it crossfaded in. Returns at once: reading, decoding, resampling and building happen
-    // on background threads. A failed load leaves the current room playing and sets the status' message.
-    // The latest load wins, and a restored state wins over every load asked for before it: an earlier
-    // load still reading is dropped when it finishes. A read that never finishes holds up nothing.
-    void loadUserRoom (const juce::File& file);
-    // A room already read (the renderer, tests): loaded and played as if a file load had just finished.
-    void useUserRoom (std::shared_ptr<const quorl::UserRoom> room);
-    UserRoomStatus getUserRoomStatus() const;                   // any thread but the audio thread
-    std::shared_ptr<const quorl::UserRoom> getUserRoom() const; // the loaded room or nullptr
-    void playUserRoom();    // plays the loaded user room again (after a built-in room was chosen)
-    void playBuiltInRoom(); // plays the built-in room "space" names, keeping the user's room loaded
-    void removeUserRoom();  // forgets the user's room; the built-in room "space" names plays
-
-    // The revision of the built-in rooms' responses this instance plays (rooms/ResponseRevisions.h): the
-    // latest, or the one a restored project was made with, which then plays on whatever moves "space".
-    // Saved with the state. Any thread.
-    int getResponsesRevision() const noexcept { return roomPlayer.getResponsesRevision(); }
-    // Plays the latest responses from now on, and saves the project with them: what the window does when
-    // a room is chosen there, or "Use today's room" is clicked. Any thread but the audio thread.
-    void useLatestResponses();
+    // Which room plays (the built-in room "space" names, or the user's), the user's room and the
+    // revision of the built-in rooms' responses the project plays.
+    quorl::RoomChoice& getRoomChoice() noexcept { return roomChoice; }
+    const quorl::RoomChoice& getRoomChoice() const noexcept { return roomChoice; }
 
     // The editor's size, saved with the state; the editor sets it and follows a restored one.
     quorl::EditorScale& getEditorScale() noexcept { return editorScale; }
@@ -108,27 +68,13 @@ public:
 
 private:
     void ensureScratchBuffers (int numChannels, int numSamples);
-    // The room the player should play: the user's while it is chosen, else the one "space" names.
-    int roomToPlay() const noexcept;
-    int builtInRoom() const noexcept;
-    // Loaded (and the state's audio made for it) and played; any thread but the audio thread.
-    // `forLoad`: only if that load is still the latest. Whether it was installed.
-    bool installUserRoom (std::shared_ptr<const quorl::UserRoom> room, juce::String stateAudio, bool play,
-                          std::optional<std::uint32_t> forLoad = {});
-    // Reading thread: what a file load read, installed (true) unless a newer load, a removal or a
-    // restore came first; or why it failed, for the status.
-    bool finishUserRoomLoad (std::uint32_t serial, const quorl::UserRoomLoad& load);
-    // Reading thread: the state's audio for `room`, kept if it is still the user's room.
-    void keepStateAudio (const std::shared_ptr<const quorl::UserRoom>& room, const juce::String& audio);
-    // The user's room as the state saves it, or nothing when none is loaded.
-    std::optional<quorl::SavedUserRoom> savedUserRoom();
-    void restoreUserRoom (const std::vector<quorl::SavedUserRoom>& savedRooms);
 
     quorl::LoFiStage loFi;
     juce::SmoothedValue<float> inputGain{ 1.0f };
     juce::SmoothedValue<float> outputGain{ 1.0f };
     quorl::PreDelayFlutter preDelay;
     quorl::RoomPlayer roomPlayer{ *apvts.getRawParameterValue (quorl::ParamIDs::length) };
+    quorl::RoomChoice roomChoice{ roomPlayer, *apvts.getRawParameterValue (quorl::ParamIDs::space) };
     std::atomic<bool> prepared{ false };
     quorl::NoiseStage noise;
     juce::AudioBuffer<float> dry, crushed;
@@ -136,19 +82,6 @@ private:
     quorl::EditorScale editorScale;
     quorl::LoadedPreset loadedPreset;
 
-    // The user's room: what is loaded, its audio as the state saves it (base64 FLAC, made once per room
-    // on the reading thread, or on first save when that has not finished yet), and the status.
-    std::mutex userRoomChanges;      // one change of the user's room (install, removal) at a time
-    mutable std::mutex userRoomLock; // guards the five below
-    std::shared_ptr<const quorl::UserRoom> userRoom;
-    juce::String userRoomStateAudio;
-    UserRoomStatus::State userRoomState = UserRoomStatus::State::none;
-    juce::String userRoomMessage;
-    std::uint32_t userRoomLoadSerial = 0; // the latest load; an older one finishing is dropped
-    std::atomic<bool> userRoomPlaying{ false };
-    // Each file is read on a thread of its own, which reaches this instance only while it is there: a
-    // slow or stalled disk holds up no other load, no other instance's builds and not this one's end.
-    quorl::DetachedWork userRoomReads;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorlAudioProcessor)
 };

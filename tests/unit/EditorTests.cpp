@@ -970,7 +970,7 @@ void restore (QuorlAudioProcessor& processor, const juce::MemoryBlock& state)
 juce::MemoryBlock stateWithoutSize (QuorlAudioProcessor& processor)
 {
     auto tree = processor.apvts.copyState();
-    tree.setProperty ("responsesRevision", processor.getResponsesRevision(), nullptr);
+    tree.setProperty ("responsesRevision", processor.getRoomChoice().getResponsesRevision(), nullptr);
     juce::MemoryBlock state;
     juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), state);
     return state;

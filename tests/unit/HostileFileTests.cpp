@@ -376,22 +376,22 @@ TEST_F (HostileFiles, ARoomFileThatIsNotARegularFileFailsItsLoadAtOnce)
             return endsInTime (
                 [&]
                 {
-                    while (processor.getUserRoomStatus().state == UserRoomStatus::State::loading)
+                    while (processor.getRoomChoice().getUserRoomStatus().state == quorl::UserRoomStatus::State::loading)
                         std::this_thread::sleep_for (std::chrono::milliseconds (2));
                 },
                 special.kind == Special::fifo ? path : juce::File());
         };
 
-        processor.loadUserRoom (path);
+        processor.getRoomChoice().loadUserRoom (path);
         EXPECT_TRUE (waitWhileLoading());
-        const auto failed = processor.getUserRoomStatus();
-        EXPECT_EQ (failed.state, UserRoomStatus::State::failed);
+        const auto failed = processor.getRoomChoice().getUserRoomStatus();
+        EXPECT_EQ (failed.state, quorl::UserRoomStatus::State::failed);
         EXPECT_EQ (failed.message, "cannot be read: not a regular file");
 
-        processor.loadUserRoom (room);
+        processor.getRoomChoice().loadUserRoom (room);
         EXPECT_TRUE (waitWhileLoading());
-        EXPECT_EQ (processor.getUserRoomStatus().state, UserRoomStatus::State::ready);
-        EXPECT_EQ (processor.getUserRoomStatus().name, "Room.wav");
+        EXPECT_EQ (processor.getRoomChoice().getUserRoomStatus().state, quorl::UserRoomStatus::State::ready);
+        EXPECT_EQ (processor.getRoomChoice().getUserRoomStatus().name, "Room.wav");
     }
 }
 

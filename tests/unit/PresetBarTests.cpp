@@ -396,7 +396,7 @@ TEST_F (PresetBarTest, TheLoadedPresetAndKeepMixBelongToTheInstanceAndItsProject
     // An instance that never used the bar saves what earlier versions saved, and the revision of the
     // rooms' responses that every state now names.
     auto parameters = processor.apvts.copyState();
-    parameters.setProperty ("responsesRevision", processor.getResponsesRevision(), nullptr);
+    parameters.setProperty ("responsesRevision", processor.getRoomChoice().getResponsesRevision(), nullptr);
     juce::MemoryBlock parametersAlone;
     juce::AudioProcessor::copyXmlToBinary (*parameters.createXml(), parametersAlone);
     EXPECT_TRUE (savedState (processor) == parametersAlone);

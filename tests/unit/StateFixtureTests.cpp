@@ -251,8 +251,8 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         EXPECT_EQ (loaded.getIdentity().name, fixture.preset.name);
         EXPECT_EQ (loaded.isChanged (processor.apvts), fixture.preset.changed);
         EXPECT_EQ (loaded.keepsMix(), fixture.preset.keepsMix);
-        EXPECT_EQ (processor.getResponsesRevision(), fixture.responsesRevision);
-        EXPECT_EQ (processor.getUserRoomStatus().playing, fixture.playsUserRoom);
+        EXPECT_EQ (processor.getRoomChoice().getResponsesRevision(), fixture.responsesRevision);
+        EXPECT_EQ (processor.getRoomChoice().getUserRoomStatus().playing, fixture.playsUserRoom);
 
         prepareLikeHost (processor, 48000.0, 256);
         const int room = fixture.playsUserRoom ? quorl::userRoomIndex : (int) fixture.values.at ("space");
@@ -260,7 +260,7 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         const auto* engine = processor.getRoomPlayer().getEngineHandover().getCurrentEngine();
         ASSERT_NE (engine, nullptr);
         const int responseFrames =
-            fixture.playsUserRoom ? processor.getUserRoom()->response.getNumSamples() : fixture.responseFrames;
+            fixture.playsUserRoom ? processor.getRoomChoice().getUserRoom()->response.getNumSamples() : fixture.responseFrames;
         EXPECT_EQ (engine->getCurrentIRSize(),
                    quorl::shapedLength (responseFrames, fixture.values.at ("length") / 100.0f));
 

@@ -17,7 +17,7 @@
 using quorl::test::dispatchMessagesUntil;
 using quorl::test::drainMessageQueue;
 using quorl::test::samePixels;
-using State = UserRoomStatus::State;
+using State = quorl::UserRoomStatus::State;
 
 namespace
 {
@@ -96,7 +96,7 @@ protected:
             {
                 block.clear();
                 quorl::test::process (processor, block);
-                const auto status = processor.getUserRoomStatus();
+                const auto status = processor.getRoomChoice().getUserRoomStatus();
                 return status.state == State::failed || (status.state == State::ready && status.playing);
             });
         editor.refreshUserRoom();
@@ -262,10 +262,10 @@ TEST_F (EditorUserRoom, TheBrowserLoadsTheChosenFileAndOpensNextTimeOnItsFolder)
     EXPECT_FALSE (browser.isOpen());
     ASSERT_TRUE (waitForLoad (*editor));
 
-    const auto loaded = processor.getUserRoom();
+    const auto loaded = processor.getRoomChoice().getUserRoom();
     ASSERT_NE (loaded, nullptr);
     EXPECT_EQ (loaded->originalPath, room ("Stairwell.wav").getFullPathName());
-    EXPECT_TRUE (processor.getUserRoomStatus().playing);
+    EXPECT_TRUE (processor.getRoomChoice().getUserRoomStatus().playing);
     EXPECT_EQ (editor->getRoomSelector().getText(), juce::String ("Stairwell.wav"));
     EXPECT_EQ (space (processor), 0.0f) << "the user's room leaves \"space\" as it was";
 
@@ -280,7 +280,7 @@ TEST_F (EditorUserRoom, TheBrowserLoadsTheChosenFileAndOpensNextTimeOnItsFolder)
     otherEditor->getRoomBrowser().getCancelButton().triggerClick();
     ASSERT_TRUE (drainMessageQueue());
     EXPECT_FALSE (otherEditor->getRoomBrowser().isOpen());
-    EXPECT_EQ (other.getUserRoom(), nullptr) << "cancelling loads nothing";
+    EXPECT_EQ (other.getRoomChoice().getUserRoom(), nullptr) << "cancelling loads nothing";
 }
 
 TEST_F (EditorUserRoom, AnAudioFileDroppedOnThePictureLoads)
@@ -300,13 +300,13 @@ TEST_F (EditorUserRoom, AnAudioFileDroppedOnThePictureLoads)
 
     const auto picture = editor->getPictureArea().getCentre().toInt();
     editor->filesDropped ({ path }, 20, 20);
-    EXPECT_EQ (processor.getUserRoomStatus().state, State::none) << "dropped beside the picture";
+    EXPECT_EQ (processor.getRoomChoice().getUserRoomStatus().state, State::none) << "dropped beside the picture";
 
     editor->fileDragEnter ({ path }, picture.x, picture.y);
     editor->filesDropped ({ path }, picture.x, picture.y);
     ASSERT_TRUE (waitForLoad (*editor));
-    ASSERT_NE (processor.getUserRoom(), nullptr);
-    EXPECT_EQ (processor.getUserRoom()->fileName, juce::String ("Cellar.wav"));
+    ASSERT_NE (processor.getRoomChoice().getUserRoom(), nullptr);
+    EXPECT_EQ (processor.getRoomChoice().getUserRoom()->fileName, juce::String ("Cellar.wav"));
     EXPECT_EQ (editor->getRoomSelector().getText(), juce::String ("Cellar.wav"));
 }
 
@@ -341,8 +341,8 @@ TEST_F (EditorUserRoom, PreviousAndNextStepThroughTheRoomsFolderInNameOrder)
         button->triggerClick();
         ASSERT_TRUE (drainMessageQueue());
         ASSERT_TRUE (waitForLoad (*editor));
-        ASSERT_NE (processor.getUserRoom(), nullptr);
-        EXPECT_EQ (processor.getUserRoom()->fileName, juce::String (expected));
+        ASSERT_NE (processor.getRoomChoice().getUserRoom(), nullptr);
+        EXPECT_EQ (processor.getRoomChoice().getUserRoom()->fileName, juce::String (expected));
         EXPECT_EQ (editor->getRoomSelector().getText(), juce::String (expected));
     }
 
@@ -351,7 +351,7 @@ TEST_F (EditorUserRoom, PreviousAndNextStepThroughTheRoomsFolderInNameOrder)
     editor->refreshUserRoom();
     EXPECT_FALSE (previous.isEnabled());
     EXPECT_FALSE (next.isEnabled());
-    EXPECT_TRUE (processor.getUserRoomStatus().playing);
+    EXPECT_TRUE (processor.getRoomChoice().getUserRoomStatus().playing);
 }
 
 TEST_F (EditorUserRoom, TheSelectorListsTheUsersRoomAfterTheThirtyAndSwitchesWithoutMovingSpace)
@@ -402,15 +402,15 @@ TEST_F (EditorUserRoom, TheSelectorListsTheUsersRoomAfterTheThirtyAndSwitchesWit
     {
         SCOPED_TRACE (step.choice);
         ASSERT_TRUE (choose (step.choice));
-        EXPECT_EQ (processor.getUserRoomStatus().playing, step.userRoomPlays);
+        EXPECT_EQ (processor.getRoomChoice().getUserRoomStatus().playing, step.userRoomPlays);
         EXPECT_EQ (space (processor), step.space);
         EXPECT_EQ (selector.getText(), step.shown);
         EXPECT_EQ (findItem (selector.createMenu(), "Chapel.wav")->isTicked, step.userRoomPlays);
     }
 
     ASSERT_TRUE (choose ("Remove your room"));
-    EXPECT_EQ (processor.getUserRoom(), nullptr);
-    EXPECT_FALSE (processor.getUserRoomStatus().playing);
+    EXPECT_EQ (processor.getRoomChoice().getUserRoom(), nullptr);
+    EXPECT_FALSE (processor.getRoomChoice().getUserRoomStatus().playing);
     EXPECT_EQ (selector.getText(), roomNames[7]);
     EXPECT_FALSE (findItem (selector.createMenu(), "Chapel.wav"));
     EXPECT_FALSE (findItem (selector.createMenu(), "Remove your room"));
@@ -436,14 +436,14 @@ TEST_F (EditorUserRoom, AFailedLoadSaysWhyForAWhileAndTheRoomPlaysOn)
     {
         SCOPED_TRACE (name);
         ASSERT_TRUE (load (room (name)));
-        const auto status = processor.getUserRoomStatus();
+        const auto status = processor.getRoomChoice().getUserRoomStatus();
         EXPECT_EQ (status.state, State::failed);
         EXPECT_TRUE (status.message.contains (reason));
         EXPECT_TRUE (notice.isVisible());
         EXPECT_TRUE (notice.showsFailure());
         EXPECT_TRUE (notice.getText().contains (name));
         EXPECT_TRUE (notice.getText().contains (status.message));
-        EXPECT_EQ (processor.getUserRoom()->fileName, juce::String ("Good.wav")) << "the room plays on";
+        EXPECT_EQ (processor.getRoomChoice().getUserRoom()->fileName, juce::String ("Good.wav")) << "the room plays on";
         EXPECT_TRUE (status.playing);
 
         // The poll keeps the message up, once: a click closes it.
@@ -470,7 +470,7 @@ TEST_F (EditorUserRoom, LoadingSaysSoAndThePictureShowsTheUsersRoomWhileItPlays)
     ASSERT_TRUE (builtIn.isValid());
 
     editor->loadRoomFile (room ("Tunnel.wav"));
-    if (processor.getUserRoomStatus().state == State::loading)
+    if (processor.getRoomChoice().getUserRoomStatus().state == State::loading)
     {
         EXPECT_TRUE (editor->getRoomNotice().isVisible());
         EXPECT_EQ (editor->getRoomNotice().getText(), juce::String ("Loading Tunnel.wav..."));
@@ -556,8 +556,8 @@ TEST_F (UserRoomOnADisplay, ARoomChosenInTheBrowserByClicksAndKeysLoads)
     EXPECT_FALSE (browser.isOpen());
 
     ASSERT_TRUE (waitForLoad (*editor));
-    ASSERT_NE (processor.getUserRoom(), nullptr);
-    EXPECT_EQ (processor.getUserRoom()->fileName, juce::String ("Crypt.wav"));
+    ASSERT_NE (processor.getRoomChoice().getUserRoom(), nullptr);
+    EXPECT_EQ (processor.getRoomChoice().getUserRoom()->fileName, juce::String ("Crypt.wav"));
     EXPECT_EQ (editor->getRoomSelector().getText(), juce::String ("Crypt.wav"));
 
     // Escape closes the browser without loading.
@@ -655,7 +655,7 @@ TEST_F (EditorUserRoom, ARoomThatMakesTheProjectLargerThanHostsSaveSaysSo)
             editor->refreshUserRoom();
             return notice.isVisible();
         }));
-    EXPECT_GT (processor.getUserRoomStatus().savedKilobytes, RoomNotice::largestStateMostHostsSaveKilobytes);
+    EXPECT_GT (processor.getRoomChoice().getUserRoomStatus().savedKilobytes, RoomNotice::largestStateMostHostsSaveKilobytes);
     EXPECT_TRUE (notice.getText().contains ("Huge.wav"));
     EXPECT_TRUE (notice.getText().contains ("MB to the project"));
     editor->refreshUserRoom();

@@ -32,14 +32,14 @@ bool writeEditorSnapshot (const Options& options)
     }
     if (options.userRoom != juce::File())
     {
-        processor.loadUserRoom (options.userRoom);
+        processor.getRoomChoice().loadUserRoom (options.userRoom);
         // The load reads on a thread of its own.
         const auto loaded = quorl::test::dispatchMessagesUntil (
-            [&] { return processor.getUserRoomStatus().state != UserRoomStatus::State::loading; }, 60000);
-        if (! loaded || processor.getUserRoom() == nullptr)
+            [&] { return processor.getRoomChoice().getUserRoomStatus().state != quorl::UserRoomStatus::State::loading; }, 60000);
+        if (! loaded || processor.getRoomChoice().getUserRoom() == nullptr)
         {
             std::cerr << "could not load " << options.userRoom.getFullPathName() << ": "
-                      << processor.getUserRoomStatus().message << "\n";
+                      << processor.getRoomChoice().getUserRoomStatus().message << "\n";
             return false;
         }
     }

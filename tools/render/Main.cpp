@@ -67,7 +67,7 @@ juce::MemoryBlock readState (const juce::File& file)
     {
         quorl::OfflinePlayer probe;
         probe.restoreState (bytes);
-        if (probe.getProcessor().getUserRoom() == nullptr)
+        if (probe.getProcessor().getRoomChoice().getUserRoom() == nullptr)
             throw RenderError{ "'" + file.getFullPathName() + "' is damaged: its user's room cannot be read" };
     }
     return std::move (read.bytes);
@@ -209,7 +209,7 @@ void configure (quorl::OfflinePlayer& player, const RenderOptions& options, cons
     for (const auto& [id, value] : options.settings)
         player.set (id, value);
     if (start.userRoom)
-        player.getProcessor().useUserRoom (start.userRoom);
+        player.getProcessor().getRoomChoice().useUserRoom (start.userRoom);
 }
 
 void saveState (quorl::OfflinePlayer& player, const juce::File& target)
@@ -256,13 +256,13 @@ juce::String renderFile (const RenderOptions& options, const StartingPoint& star
     player.prepare ({ sampleRate, options.blockSize, audio.getNumChannels() == 1 ? 1 : 2, true });
     auto& processor = player.getProcessor();
 
-    const auto userRoom = processor.getUserRoomStatus();
+    const auto userRoom = processor.getRoomChoice().getUserRoomStatus();
     // A state made with an earlier release's responses plays them, and says so: "Matchbox Chamber (1.6)".
     const auto roomName =
         userRoom.playing
             ? userRoom.name
             : quorl::roomLabel (quorl::roomIndexFromValue (processor.apvts.getRawParameterValue ("space")->load()),
-                                processor.getResponsesRevision());
+                                processor.getRoomChoice().getResponsesRevision());
     // Prepare builds the room's engine; only memory can be missing for it.
     if (processor.getRoomPlayer().getEngineHandover().getCurrentEngine() == nullptr)
         throw RenderError{ "not enough memory to build the room '" + roomName + "'" };

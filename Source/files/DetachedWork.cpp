@@ -1,4 +1,4 @@
-#include "processor/DetachedWork.h"
+#include "files/DetachedWork.h"
 
 #include <juce_core/juce_core.h>
 #include <system_error>
