@@ -74,7 +74,7 @@ void userRoomLoad (benchmark::State& state, const std::function<juce::File()>& m
                                         [&] (juce::AudioBuffer<float>& block)
                                         {
                                             plugin->play (block);
-                                            if (soundingAfter < 0.0 && handover.getInstalledRoom() == userRoomIndex)
+                                            if (soundingAfter < 0.0 && handover.getInstalledRoom().isUserRoom())
                                                 soundingAfter = wallSeconds() - startedAt;
                                         });
         state.SetIterationTime (soundingAfter);

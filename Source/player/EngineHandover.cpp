@@ -20,7 +20,7 @@ void EngineHandover::destroyAll()
     }
     doomed[0] = std::move (engines[0]);
     doomed[1] = std::move (engines[1]);
-    installedRoom = -1;
+    installedRoom = RoomId().toCode();
     xfade.setCurrentAndTargetValue (1.0f);
     noteSoundingResponse();
     retired.destroyAll();
@@ -34,7 +34,7 @@ void EngineHandover::setInitialEngine (std::unique_ptr<PartitionedConvolver> eng
     xfade.reset (processSpec.sampleRate, 0.0);
     xfade.setCurrentAndTargetValue (1.0f);
     installedSerial = request.serial;
-    installedRoom = engines[0] != nullptr ? request.room : -1;
+    installedRoom = (engines[0] != nullptr ? request.room : RoomId()).toCode();
     noteSoundingResponse();
 }
 
@@ -94,7 +94,7 @@ void EngineHandover::install (std::unique_ptr<PartitionedConvolver> engine, Room
     xfade.setTargetValue (1.0f);
 
     installedSerial = request.serial;
-    installedRoom = request.room;
+    installedRoom = request.room.toCode();
     noteSoundingResponse();
 }
 

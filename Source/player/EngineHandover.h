@@ -56,8 +56,8 @@ public:
     // answers (0 when there is none). Any thread.
     std::uint32_t getInstalledSerial() const noexcept { return installedSerial.load(); }
     std::uint32_t getDeliveredSerial() const noexcept { return deliveredSerial.load(); }
-    // The room the current engine plays, or -1. Any thread.
-    int getInstalledRoom() const noexcept { return installedRoom.load(); }
+    // The room the current engine plays, or none. Any thread.
+    RoomId getInstalledRoom() const noexcept { return RoomId::fromCode (installedRoom.load()); }
 
     // Length in seconds, at the processing rate, of the longest response that can still be heard: the
     // current engine's, or during a crossfade the longer of the two. Any thread.
@@ -82,13 +82,13 @@ private:
     int activeIndex = 0;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> xfade{ 0.0f };
     std::atomic<std::uint32_t> installedSerial{ 0 };
-    std::atomic<int> installedRoom{ -1 };
+    std::atomic<std::int32_t> installedRoom{ RoomId().toCode() };
     std::atomic<double> soundingResponseSeconds{ 0.0 };
 
     juce::SpinLock engineLock; // guards the delivery below
     std::unique_ptr<PartitionedConvolver> pendingEngine;
     std::atomic<std::uint32_t> deliveredSerial{ 0 };
-    int deliveredRoom = -1;
+    RoomId deliveredRoom;
     std::int64_t deliveredHeardUpTo = 0;
 
     InputHistory history;

@@ -23,20 +23,20 @@ RoomChoice::~RoomChoice()
     userRoomReads.close();
 }
 
-int RoomChoice::builtInRoom() const noexcept
+RoomId RoomChoice::builtInRoom() const noexcept
 {
-    return roomIndexFromValue (space.load());
+    return RoomId::builtIn (roomIndexFromValue (space.load()));
 }
 
-int RoomChoice::roomToPlay() const noexcept
+RoomId RoomChoice::roomToPlay() const noexcept
 {
-    return userRoomPlaying.load() ? userRoomIndex : builtInRoom();
+    return userRoomPlaying.load() ? RoomId::userRoom() : builtInRoom();
 }
 
 void RoomChoice::spaceMoved (float newValue) noexcept
 {
     userRoomPlaying = false;
-    player.startRoomLoad (roomIndexFromValue (newValue));
+    player.startRoomLoad (RoomId::builtIn (roomIndexFromValue (newValue)));
 }
 
 void RoomChoice::lengthMoved() noexcept
@@ -187,7 +187,7 @@ bool RoomChoice::installUserRoom (std::shared_ptr<const UserRoom> room, juce::St
         userRoomState = UserRoomStatus::State::ready;
         userRoomMessage = {};
     }
-    player.setUserRoom (std::move (room));
+    player.setUserRoom (std::make_shared<UserRoomSource> (std::move (room)));
     if (play)
         playUserRoom();
     else
@@ -218,7 +218,7 @@ void RoomChoice::playUserRoom()
     if (getUserRoom() == nullptr)
         return;
     userRoomPlaying = true;
-    player.startRoomLoad (userRoomIndex);
+    player.startRoomLoad (RoomId::userRoom());
 }
 
 void RoomChoice::playBuiltInRoom()

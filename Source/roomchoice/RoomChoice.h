@@ -41,7 +41,7 @@ public:
     ~RoomChoice();
 
     // The room the player should play now: the user's while it is chosen, else the one "space" names.
-    int roomToPlay() const noexcept;
+    RoomId roomToPlay() const noexcept;
     // Any thread, the audio thread included.
     void spaceMoved (float newValue) noexcept;
     void lengthMoved() noexcept;
@@ -76,7 +76,7 @@ public:
     void finishRestore (const std::vector<SavedUserRoom>& savedRooms);
 
 private:
-    int builtInRoom() const noexcept;
+    RoomId builtInRoom() const noexcept;
     // Loaded (and the state's audio made for it) and played; any thread but the audio thread.
     // `forLoad`: only if that load is still the latest. Whether it was installed.
     bool installUserRoom (std::shared_ptr<const UserRoom> room, juce::String stateAudio, bool play,

@@ -1,15 +1,10 @@
 #pragma once
 
-#include "rooms/RoomNames.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <memory>
 
 namespace quorl
 {
-// The room player's index for the user's own room, after the thirty built-in rooms (0 to 29). "space"
-// never takes it: its range stays the thirty rooms, so automation in old projects keeps its meaning.
-inline constexpr int userRoomIndex = numRooms; // 30
-
 // What a user's room may be: the rates and length the loader takes.
 inline constexpr double lowestUserRoomRate = 8000.0;
 inline constexpr double highestUserRoomRate = 384000.0;

@@ -202,7 +202,7 @@ TEST_P (RoomChangeInHost, AnOfflineRenderSwitchesAtTheBlockWhereTheRoomChanges)
         comparison.add (expected, actual);
         if (block == 20)
         {
-            ASSERT_EQ (reference.getRoomPlayer().getCurrentRoom(), boilerRoom);
+            ASSERT_EQ (reference.getRoomPlayer().getCurrentRoom().builtInIndex(), boilerRoom);
         }
     }
     EXPECT_TRUE (comparison.allFinite);

@@ -345,7 +345,7 @@ TEST (Vst3Host, ProcessesTheSameSamplesAsTheProcessor)
         quorl::test::prepareLikeHost (reference, sampleRate, blockSize);
         hosted->setRateAndBufferSizeDetails (sampleRate, blockSize);
         hosted->prepareToPlay (sampleRate, blockSize);
-        ASSERT_EQ (reference.getRoomPlayer().getCurrentRoom(), 27);
+        ASSERT_EQ (reference.getRoomPlayer().getCurrentRoom().builtInIndex(), 27);
 
         const auto comparison =
             quorl::host::compareWithReference (reference, *hosted, blockSize, 8, 1000, c.input == Set::mono());

@@ -108,19 +108,19 @@ TEST (Engines, EveryRoomBuildsAndInvalidIndicesBuildNothing)
     prepareLikeHost (processor, 48000.0, 512);
     for (int room = 0; room < numRooms; ++room)
     {
-        auto engine = processor.getRoomPlayer().buildEngine (room);
+        auto engine = processor.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (room));
         ASSERT_NE (engine, nullptr) << roomNames[room];
         EXPECT_EQ (engine->getCurrentIRSize(), roomLength (room)) << roomNames[room];
     }
 
     for (int invalid : { -1, 30, 1000 })
     {
-        EXPECT_EQ (processor.getRoomPlayer().buildEngine (invalid), nullptr);
-        processor.getRoomPlayer().startRoomLoad (invalid);
+        EXPECT_EQ (processor.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (invalid)), nullptr);
+        processor.getRoomPlayer().startRoomLoad (quorl::RoomId::builtIn (invalid));
         processor.parameterChanged ("space", (float) invalid);
-        EXPECT_EQ (processor.getRoomPlayer().getPendingRoom(), -1);
+        EXPECT_EQ (processor.getRoomPlayer().getPendingRoom().builtInIndex(), -1);
     }
-    EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), 0);
+    EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), 0);
 }
 
 TEST (Engines, LengthCutsTheRoomWhenBuilt)
@@ -130,8 +130,8 @@ TEST (Engines, LengthCutsTheRoomWhenBuilt)
     setParameter (processor, "length", 50.0f); // as a restored project would
     prepareLikeHost (processor, 44100.0, 64);
     EXPECT_EQ (currentIrSize (processor), 16373 + 2048) << "prepare builds at the saved length";
-    EXPECT_EQ (processor.getRoomPlayer().getPendingRoom(), -1) << "prepare answers every request made before it";
-    EXPECT_EQ (processor.getRoomPlayer().buildEngine (tinCanTelephone)->getCurrentIRSize(), 2313);
+    EXPECT_EQ (processor.getRoomPlayer().getPendingRoom().builtInIndex(), -1) << "prepare answers every request made before it";
+    EXPECT_EQ (processor.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (tinCanTelephone))->getCurrentIRSize(), 2313);
 
     // Moved from any thread, the length is rebuilt without a window open.
     setParameterFromAnotherThread (processor, "length", 10.0f);
@@ -180,7 +180,7 @@ TEST (Engines, TheLatestRequestWins)
         juce::Thread::sleep (150); // time for a stray build of the longest room to arrive, were there one
         auto block = makeNoise (2, 256, round);
         process (processor, block);
-        EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), picked) << "round " << round;
+        EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), picked) << "round " << round;
         EXPECT_EQ (currentIrSize (processor), roomLength (picked));
         EXPECT_FALSE (processor.getRoomPlayer().getEngineHandover().hasDelivery());
     }
@@ -225,20 +225,20 @@ TEST (Engines, ADeliveryOlderThanThePlayingEngineIsRetiredUnheard)
     handover.setProcessSpec ({ 48000.0, 64, 2 }, 48000);
     QuorlAudioProcessor builder;
     prepareLikeHost (builder, 48000.0, 64);
-    handover.setInitialEngine (builder.getRoomPlayer().buildEngine (tinCanTelephone), { 3, tinCanTelephone });
+    handover.setInitialEngine (builder.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (tinCanTelephone)), { 3, quorl::RoomId::builtIn (tinCanTelephone) });
 
-    EXPECT_EQ (handover.deliver (builder.getRoomPlayer().buildEngine (boilerRoom), { 2, boilerRoom }, 0), nullptr);
+    EXPECT_EQ (handover.deliver (builder.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (boilerRoom)), { 2, quorl::RoomId::builtIn (boilerRoom) }, 0), nullptr);
     handover.pickUpDelivery();
-    EXPECT_EQ (handover.getInstalledRoom(), tinCanTelephone);
+    EXPECT_EQ (handover.getInstalledRoom().builtInIndex(), tinCanTelephone);
     EXPECT_FALSE (handover.hasDelivery());
     EXPECT_EQ (handover.getNumRetiredWaiting(), 1);
 
     // A newer delivery replaces one not yet picked up, and the caller frees the older one; one that
     // answers a newer request than the playing engine's is installed, newest or not.
-    handover.deliver (builder.getRoomPlayer().buildEngine (boilerRoom), { 4, boilerRoom }, 0);
-    EXPECT_NE (handover.deliver (builder.getRoomPlayer().buildEngine (vinylBooth), { 5, vinylBooth }, 0), nullptr);
+    handover.deliver (builder.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (boilerRoom)), { 4, quorl::RoomId::builtIn (boilerRoom) }, 0);
+    EXPECT_NE (handover.deliver (builder.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (vinylBooth)), { 5, quorl::RoomId::builtIn (vinylBooth) }, 0), nullptr);
     handover.pickUpDelivery();
-    EXPECT_EQ (handover.getInstalledRoom(), vinylBooth);
+    EXPECT_EQ (handover.getInstalledRoom().builtInIndex(), vinylBooth);
     EXPECT_EQ (handover.getInstalledSerial(), 5u);
 }
 
@@ -289,14 +289,14 @@ TEST (Engines, SwitchesAreClickFreeAndLastTheSameAtAnyBlockSize)
         setParameter (processor, "space", (float) vinylBooth);
         ASSERT_TRUE (waitForDelivery (processor));
         play();
-        ASSERT_EQ (processor.getRoomPlayer().getCurrentRoom(), vinylBooth);
+        ASSERT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), vinylBooth);
         const auto fadeStart = position - blockSize;
 
         setParameter (processor, "space", 20.0f);
         ASSERT_TRUE (waitForDelivery (processor));
         while (processor.getRoomPlayer().getEngineHandover().isCrossfading())
         {
-            EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), vinylBooth)
+            EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), vinylBooth)
                 << "a delivery waits for the running fade";
             play();
         }
@@ -304,7 +304,7 @@ TEST (Engines, SwitchesAreClickFreeAndLastTheSameAtAnyBlockSize)
         EXPECT_GE (fadeSamples, fadeLength);
         EXPECT_LT (fadeSamples, fadeLength + blockSize);
         play();
-        EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), 20);
+        EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), 20);
         for (int i = 0; i < 4000 / blockSize + 1; ++i)
             play();
         const float acrossTheSwitches = largestStep;
@@ -332,7 +332,7 @@ TEST (Engines, OfflineRendersSwitchAtTheBlockTheChangeArrives)
     setParameter (processor, "space", (float) boilerRoom);
     auto block = makeNoise (2, 512, 10);
     process (processor, block);
-    EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), boilerRoom);
+    EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), boilerRoom);
     EXPECT_TRUE (processor.getRoomPlayer().getEngineHandover().isCrossfading());
 
     setParameterFromAnotherThread (processor, "length", 30.0f);
@@ -529,7 +529,7 @@ TEST (Engines, RestoredStatePlaysItsOwnRoomAndLength)
     QuorlAudioProcessor reopened;
     reopened.setStateInformation (state.getData(), (int) state.getSize());
     prepareLikeHost (reopened, 48000.0, 256);
-    EXPECT_EQ (reopened.getRoomPlayer().getCurrentRoom(), boilerRoom);
+    EXPECT_EQ (reopened.getRoomPlayer().getCurrentRoom().builtInIndex(), boilerRoom);
     EXPECT_EQ (currentIrSize (reopened), expectedSize);
 }
 
@@ -586,7 +586,7 @@ TEST (Engines, ReleaseOrDestroyDuringALoadIsSafeOnAnyThread)
 
         // Prepared and released again on other threads, as some hosts do.
         std::thread ([&] { prepareLikeHost (processor, 48000.0, 512); }).join();
-        EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), 2);
+        EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), 2);
         setParameter (processor, "space", (float) tinCanTelephone);
         ASSERT_TRUE (playUntilRoom (processor, tinCanTelephone, 512));
         std::thread ([&] { processor.releaseResources(); }).join();

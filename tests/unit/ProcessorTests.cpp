@@ -601,7 +601,7 @@ TEST (Lifecycle, ReleaseThenPrepareWorksAgainWithTheSelectedRoom)
 
     setParameter (processor, "space", 14.0f); // released: parked, not built
     prepareLikeHost (processor, 48000.0, 256);
-    EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), 14);
+    EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), 14);
     ASSERT_NE (processor.getRoomPlayer().getEngineHandover().getCurrentEngine(), nullptr);
 
     setParameter (processor, "reverb", 100.0f);

@@ -35,12 +35,12 @@ struct Headless
 TEST (RoomChoice, TheUserRoomPlaysUntilSpaceMovesAndIsSavedWithWhatPlays)
 {
     Headless h;
-    EXPECT_EQ (h.choice.roomToPlay(), 12);
+    EXPECT_EQ (h.choice.roomToPlay().builtInIndex(), 12);
     EXPECT_EQ (h.choice.savedUserRoom(), std::nullopt);
 
     h.choice.useUserRoom (decayingRoom ("Stairwell.wav"));
-    EXPECT_EQ (h.choice.roomToPlay(), userRoomIndex);
-    EXPECT_EQ (h.player.getPendingRoom(), userRoomIndex);
+    EXPECT_TRUE (h.choice.roomToPlay().isUserRoom());
+    EXPECT_TRUE (h.player.getPendingRoom().isUserRoom());
     auto status = h.choice.getUserRoomStatus();
     EXPECT_EQ (status.state, UserRoomStatus::State::ready);
     EXPECT_EQ (status.name, "Stairwell.wav");
@@ -57,19 +57,19 @@ TEST (RoomChoice, TheUserRoomPlaysUntilSpaceMovesAndIsSavedWithWhatPlays)
     const float bucket = 29.0f;
     h.space = bucket;
     h.choice.spaceMoved (bucket);
-    EXPECT_EQ (h.choice.roomToPlay(), 29);
-    EXPECT_EQ (h.player.getPendingRoom(), 29);
+    EXPECT_EQ (h.choice.roomToPlay().builtInIndex(), 29);
+    EXPECT_EQ (h.player.getPendingRoom().builtInIndex(), 29);
     EXPECT_FALSE (h.choice.getUserRoomStatus().playing);
     EXPECT_FALSE (h.choice.savedUserRoom()->playing);
 
     h.choice.playUserRoom();
-    EXPECT_EQ (h.player.getPendingRoom(), userRoomIndex);
+    EXPECT_TRUE (h.player.getPendingRoom().isUserRoom());
     h.choice.lengthMoved();
-    EXPECT_EQ (h.player.getPendingRoom(), userRoomIndex) << "a new length rebuilds what plays";
+    EXPECT_TRUE (h.player.getPendingRoom().isUserRoom()) << "a new length rebuilds what plays";
 
     h.choice.removeUserRoom();
-    EXPECT_EQ (h.choice.roomToPlay(), 29);
-    EXPECT_EQ (h.player.getPendingRoom(), 29);
+    EXPECT_EQ (h.choice.roomToPlay().builtInIndex(), 29);
+    EXPECT_EQ (h.player.getPendingRoom().builtInIndex(), 29);
     EXPECT_EQ (h.choice.getUserRoom(), nullptr);
     EXPECT_EQ (h.choice.getUserRoomStatus().state, UserRoomStatus::State::none);
 }
@@ -86,7 +86,7 @@ TEST (RoomChoice, ARestoreTakesTheFirstRoomThatDecodesOrNoneAndItsRevision)
         std::vector<SavedUserRoom> rooms;
         int revision;
         const char* loaded; // "" for none
-        int plays;
+        RoomId plays;
     };
     SavedUserRoom damaged = saved;
     damaged.fileName = "Damaged.wav";
@@ -94,11 +94,11 @@ TEST (RoomChoice, ARestoreTakesTheFirstRoomThatDecodesOrNoneAndItsRevision)
     SavedUserRoom notPlaying = saved;
     notPlaying.playing = false;
     const Case cases[] = {
-        { "none", {}, latestResponsesRevision, "", 12 },
-        { "one playing", { saved }, latestResponsesRevision, "Cellar.wav", userRoomIndex },
-        { "one loaded, not playing", { notPlaying }, oldestResponsesRevision, "Cellar.wav", 12 },
-        { "a damaged one before it", { damaged, saved }, latestResponsesRevision, "Cellar.wav", userRoomIndex },
-        { "only a damaged one", { damaged }, oldestResponsesRevision, "", 12 },
+        { "none", {}, latestResponsesRevision, "", RoomId::builtIn (12) },
+        { "one playing", { saved }, latestResponsesRevision, "Cellar.wav", RoomId::userRoom() },
+        { "one loaded, not playing", { notPlaying }, oldestResponsesRevision, "Cellar.wav", RoomId::builtIn (12) },
+        { "a damaged one before it", { damaged, saved }, latestResponsesRevision, "Cellar.wav", RoomId::userRoom() },
+        { "only a damaged one", { damaged }, oldestResponsesRevision, "", RoomId::builtIn (12) },
     };
     for (const auto& c : cases)
     {
@@ -110,8 +110,8 @@ TEST (RoomChoice, ARestoreTakesTheFirstRoomThatDecodesOrNoneAndItsRevision)
         EXPECT_EQ (h.choice.getResponsesRevision(), c.revision);
         const auto room = h.choice.getUserRoom();
         EXPECT_EQ (room != nullptr ? room->fileName : juce::String(), juce::String (c.loaded));
-        EXPECT_EQ (h.choice.roomToPlay(), c.plays);
-        EXPECT_EQ (h.player.getPendingRoom(), c.plays);
+        EXPECT_TRUE (h.choice.roomToPlay() == c.plays);
+        EXPECT_TRUE (h.player.getPendingRoom() == c.plays);
         if (room != nullptr)
             EXPECT_EQ (h.choice.savedUserRoom()->audio, saved.audio) << "saved again as it was restored";
     }

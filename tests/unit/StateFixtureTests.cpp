@@ -255,8 +255,9 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         EXPECT_EQ (processor.getRoomChoice().getUserRoomStatus().playing, fixture.playsUserRoom);
 
         prepareLikeHost (processor, 48000.0, 256);
-        const int room = fixture.playsUserRoom ? quorl::userRoomIndex : (int) fixture.values.at ("space");
-        EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), room);
+        const auto room = fixture.playsUserRoom ? quorl::RoomId::userRoom()
+                                                : quorl::RoomId::builtIn ((int) fixture.values.at ("space"));
+        EXPECT_TRUE (processor.getRoomPlayer().getCurrentRoom() == room);
         const auto* engine = processor.getRoomPlayer().getEngineHandover().getCurrentEngine();
         ASSERT_NE (engine, nullptr);
         const int responseFrames =

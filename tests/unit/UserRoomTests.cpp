@@ -668,7 +668,7 @@ TEST (UserRoomPlaying, CrossfadesInLiveWithoutAllocatingOnTheAudioThread)
             heapCalls += guard.allocations() + guard.deallocations();
         }
         const auto& handover = processor.getRoomPlayer().getEngineHandover();
-        crossfaded = handover.getInstalledRoom() == userRoomIndex && ! handover.isCrossfading();
+        crossfaded = handover.getInstalledRoom().isUserRoom() && ! handover.isCrossfading();
         if (! crossfaded)
             std::this_thread::sleep_for (std::chrono::microseconds (500));
     }
@@ -691,11 +691,11 @@ TEST (UserRoomPlaying, TheTailCoversTheUserRoomWhileItPlays)
     juce::AudioBuffer<float> block (2, 512);
     block.clear();
     player.play (block);
-    EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), 27);
+    EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), 27);
     processor.getRoomChoice().playUserRoom();
     for (int i = 0; i < 20; ++i) // offline, a request so soon after another waits for the pacing interval
         player.play (block);
-    EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), userRoomIndex);
+    EXPECT_TRUE (processor.getRoomPlayer().getCurrentRoom().isUserRoom());
 }
 
 TEST_F (UserRoomFiles, ALoadRunsInTheBackgroundAndAFailedOneLeavesTheRoomPlaying)
