@@ -174,6 +174,7 @@ QuorlAudioProcessorEditor::~QuorlAudioProcessorEditor()
          std::initializer_list<juce::Component*>{ &loadRoomButton, &previousRoomButton, &nextRoomButton })
         control->setLookAndFeel (nullptr);
 
+    audioProcessor.getRoomChoice().removeListener (this);
     // Waits for a call in progress on another thread, so none can reach this editor afterwards.
     valueTreeState.removeParameterListener (quorl::ParamIDs::space, this);
 }
@@ -314,29 +315,31 @@ void QuorlAudioProcessorEditor::initializeUserRoomControls()
         audioProcessor.getRoomChoice().useLatestResponses();
         refreshUserRoom();
     };
+    audioProcessor.getRoomChoice().addListener (this);
     refreshUserRoom();
 }
 
-int QuorlAudioProcessorEditor::shownEarlierResponse() const
+int QuorlAudioProcessorEditor::shownEarlierResponse (const quorl::RoomChoice::Snapshot& choice) const
 {
     const int room = quorl::roomIndexFromValue (valueTreeState.getRawParameterValue (quorl::ParamIDs::space)->load());
-    const bool builtInPlays = ! audioProcessor.getRoomChoice().getUserRoomStatus().playing;
-    return builtInPlays && quorl::isEarlierResponse (room, audioProcessor.getRoomChoice().getResponsesRevision()) ? room : -1;
+    const bool builtInPlays = ! choice.status.playing;
+    return builtInPlays && quorl::isEarlierResponse (room, choice.responsesRevision) ? room : -1;
 }
 
 void QuorlAudioProcessorEditor::addItemsAfterRooms (juce::PopupMenu& menu)
 {
+    const auto choice = audioProcessor.getRoomChoice().getSnapshot();
     // What plays, ticked: choosing its name among the rooms plays today's.
-    if (const int earlier = shownEarlierResponse(); earlier >= 0)
+    if (const int earlier = shownEarlierResponse (choice); earlier >= 0)
     {
         menu.addSectionHeader ("As the project was saved");
-        menu.addItem (quorl::roomLabel (earlier, audioProcessor.getRoomChoice().getResponsesRevision()), true, true, nullptr);
+        menu.addItem (quorl::roomLabel (earlier, choice.responsesRevision), true, true, nullptr);
     }
     // A section of its own, under the smallest rooms.
     menu.addSectionHeader ("Your room");
-    if (const auto room = audioProcessor.getRoomChoice().getUserRoom())
+    if (const auto& room = choice.room)
     {
-        const bool playing = audioProcessor.getRoomChoice().getUserRoomStatus().playing;
+        const bool playing = choice.status.playing;
         menu.addItem (shortenedForTheRoomList (room->fileName), true, playing,
                       [editor = SafePointer<QuorlAudioProcessorEditor> (this)]
                       {
@@ -408,16 +411,21 @@ void QuorlAudioProcessorEditor::showRoomBrowser()
 
 void QuorlAudioProcessorEditor::refreshUserRoom()
 {
+    roomChoiceChanged (audioProcessor.getRoomChoice().getSnapshot());
+}
+
+void QuorlAudioProcessorEditor::roomChoiceChanged (const quorl::RoomChoice::Snapshot& choice)
+{
     using State = quorl::UserRoomStatus::State;
-    const auto status = audioProcessor.getRoomChoice().getUserRoomStatus();
-    const auto room = audioProcessor.getRoomChoice().getUserRoom();
+    const auto& status = choice.status;
+    const auto& room = choice.room;
     // A load this window did not ask for (a restored project) says no name that is not its own.
     const auto requestedName =
         requestedRoomFile != juce::File() ? requestedRoomFile.getFileName() : juce::String ("your room");
     const bool pictureChanges = room != pictureRoom || status.playing != shownStatus.playing;
     // A built-in room the project plays as an earlier release did, or -1.
-    const int earlier = shownEarlierResponse();
-    const int revision = audioProcessor.getRoomChoice().getResponsesRevision();
+    const int earlier = shownEarlierResponse (choice);
+    const int revision = choice.responsesRevision;
 
     // The notice says a load is under way, and once why one failed.
     if (status.state == State::loading)
@@ -643,7 +651,10 @@ void QuorlAudioProcessorEditor::parameterChanged (const juce::String& parameterI
         [editor = SafePointer<QuorlAudioProcessorEditor> (this), roomIndex]
         {
             if (editor != nullptr)
+            {
                 editor->updateRoomImage (roomIndex);
+                editor->refreshUserRoom(); // a move of "space" plays the built-in room it names
+            }
         });
 }
 
@@ -676,7 +687,9 @@ QuorlAudioProcessorEditor::IRPoller::~IRPoller()
 void QuorlAudioProcessorEditor::IRPoller::timerCallback()
 {
     if (editor.roomChangedElsewhere.exchange (false))
+    {
         editor.updateRoomImage ((int) editor.valueTreeState.getRawParameterValue (quorl::ParamIDs::space)->load());
-    editor.refreshUserRoom();
+        editor.refreshUserRoom(); // a move of "space" plays the built-in room it names
+    }
     editor.followRestoredScale();
 }

@@ -21,7 +21,8 @@
 // which offers today's room.
 class QuorlAudioProcessorEditor : public juce::AudioProcessorEditor,
                                   public juce::AudioProcessorValueTreeState::Listener,
-                                  public juce::FileDragAndDropTarget
+                                  public juce::FileDragAndDropTarget,
+                                  private quorl::RoomChoice::Listener
 {
 public:
     // Knob order: reverb, lofi, input, predelay, length, width, preamp, noise, flutter, output.
@@ -45,7 +46,7 @@ public:
     void stepRoomFile (int direction);
     // Opens the room browser on the folder last loaded from, else the home folder.
     void showRoomBrowser();
-    // Message thread: shows the user's room as the processor has it now (the poller calls it).
+    // Message thread: shows the room choice as it is now (it tells the window of every change itself).
     void refreshUserRoom();
 
     // Only a single audio file, and only on the picture.
@@ -77,7 +78,8 @@ public:
 
 private:
     // Follows what changed on other threads: shows the picture of a room chosen there (host
-    // automation, a restored state) and takes the size of a restored state.
+    // automation, a restored state) and takes the size of a restored state. The room choice tells the
+    // window of its own changes.
     class IRPoller : public juce::Timer
     {
     public:
@@ -94,7 +96,8 @@ private:
     // After the thirty rooms in the selector's menu: the earlier response playing, the user's room.
     void addItemsAfterRooms (juce::PopupMenu& menu);
     // The built-in room playing as an earlier release played it, or -1 (today's, or the user's room).
-    int shownEarlierResponse() const;
+    int shownEarlierResponse (const quorl::RoomChoice::Snapshot& choice) const;
+    void roomChoiceChanged (const quorl::RoomChoice::Snapshot& now) override;
     void followRestoredScale();
 
     // Declaration order is construction order: the look-and-feels outlive nothing that uses them

@@ -21,6 +21,18 @@ RoomChoice::RoomChoice (RoomPlayer& playerToAsk, const std::atomic<float>& space
 RoomChoice::~RoomChoice()
 {
     userRoomReads.close();
+    cancelPendingUpdate();
+}
+
+RoomChoice::Snapshot RoomChoice::getSnapshot() const
+{
+    return { getUserRoomStatus(), getUserRoom(), getResponsesRevision() };
+}
+
+void RoomChoice::handleAsyncUpdate()
+{
+    const auto now = getSnapshot();
+    listeners.call ([&now] (Listener& listener) { listener.roomChoiceChanged (now); });
 }
 
 RoomId RoomChoice::builtInRoom() const noexcept
@@ -105,6 +117,7 @@ void RoomChoice::finishRestore (const std::vector<SavedUserRoom>& savedRooms)
         player.startRoomLoad (builtInRoom());
     // A restored room or length has posted its request; serve it now rather than at the next poll.
     player.wake();
+    changed();
 }
 
 //==============================================================================
@@ -117,6 +130,7 @@ void RoomChoice::loadUserRoom (const juce::File& file)
         userRoomState = UserRoomStatus::State::loading;
         userRoomMessage = {};
     }
+    changed();
 
     // The reading thread holds its own copies, and touches this choice only inside a reach.
     const bool started = userRoomReads.start (
@@ -140,6 +154,7 @@ void RoomChoice::loadUserRoom (const juce::File& file)
             userRoomMessage = "cannot be read: not enough memory";
         }
     }
+    changed();
 }
 
 bool RoomChoice::finishUserRoomLoad (std::uint32_t serial, const UserRoomLoad& load)
@@ -147,20 +162,26 @@ bool RoomChoice::finishUserRoomLoad (std::uint32_t serial, const UserRoomLoad& l
     if (load.room != nullptr)
         return installUserRoom (load.room, {}, true, serial);
 
-    const std::lock_guard<std::mutex> lock (userRoomLock);
-    if (serial == userRoomLoadSerial) // else a newer load, a removal or a restore wins
     {
+        const std::lock_guard<std::mutex> lock (userRoomLock);
+        if (serial != userRoomLoadSerial) // a newer load, a removal or a restore wins
+            return false;
         userRoomState = UserRoomStatus::State::failed;
         userRoomMessage = load.error;
     }
+    changed();
     return false;
 }
 
 void RoomChoice::keepStateAudio (const std::shared_ptr<const UserRoom>& room, const juce::String& audio)
 {
-    const std::lock_guard<std::mutex> lock (userRoomLock);
-    if (userRoom == room && userRoomStateAudio.isEmpty())
+    {
+        const std::lock_guard<std::mutex> lock (userRoomLock);
+        if (userRoom != room || userRoomStateAudio.isNotEmpty())
+            return;
         userRoomStateAudio = audio;
+    }
+    changed(); // what the room adds to a saved project is known now
 }
 
 void RoomChoice::useUserRoom (std::shared_ptr<const UserRoom> room)
@@ -219,12 +240,14 @@ void RoomChoice::playUserRoom()
         return;
     userRoomPlaying = true;
     player.startRoomLoad (RoomId::userRoom());
+    changed();
 }
 
 void RoomChoice::playBuiltInRoom()
 {
     userRoomPlaying = false;
     player.startRoomLoad (builtInRoom());
+    changed();
 }
 
 void RoomChoice::removeUserRoom()
@@ -245,6 +268,7 @@ void RoomChoice::removeUserRoom()
     player.setUserRoom (nullptr);
     if (wasPlaying)
         player.startRoomLoad (builtInRoom());
+    changed();
 }
 
 void RoomChoice::useLatestResponses()
@@ -254,5 +278,6 @@ void RoomChoice::useLatestResponses()
     player.setResponsesRevision (latestResponsesRevision);
     if (! userRoomPlaying.load())
         player.startRoomLoad (builtInRoom());
+    changed();
 }
 } // namespace quorl

@@ -4,6 +4,7 @@
 #include "player/RoomPlayer.h"
 #include "rooms/UserRoom.h"
 #include "state/SavedState.h"
+#include <juce_events/juce_events.h>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -32,9 +33,31 @@ struct UserRoomStatus
 // Which room plays: the built-in room "space" names, or the user's room; the user's slot with its loads
 // and status; and that slot's part of the saved state. It asks the player for the room whenever what
 // plays changes. A move of "space" plays the built-in room it names, also while the user's room plays.
-class RoomChoice
+class RoomChoice : private juce::AsyncUpdater
 {
 public:
+    // What a window shows of the choice, taken at once.
+    struct Snapshot
+    {
+        UserRoomStatus status;
+        std::shared_ptr<const UserRoom> room; // the loaded user's room, or nullptr
+        int responsesRevision = latestResponsesRevision;
+    };
+
+    // Told on the message thread after the choice changed (a load started, finished or failed, a room
+    // chosen or removed, a state restored, the latest responses chosen), as an attachment is told of
+    // its parameter. A move of "space" is a parameter change, which its own listeners hear.
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void roomChoiceChanged (const Snapshot& now) = 0;
+    };
+    // Message thread.
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+    Snapshot getSnapshot() const; // any thread but the audio thread
+
     // `spaceParameter` is the parameter's value, read whenever the built-in room is asked for.
     RoomChoice (RoomPlayer& player, const std::atomic<float>& spaceParameter);
     // A load still reading reaches this choice no more; one installing its room finishes first.
@@ -77,6 +100,9 @@ public:
 
 private:
     RoomId builtInRoom() const noexcept;
+    void handleAsyncUpdate() override;
+    // Any thread but the audio thread: the listeners hear of a change.
+    void changed() { triggerAsyncUpdate(); }
     // Loaded (and the state's audio made for it) and played; any thread but the audio thread.
     // `forLoad`: only if that load is still the latest. Whether it was installed.
     bool installUserRoom (std::shared_ptr<const UserRoom> room, juce::String stateAudio, bool play,
@@ -104,5 +130,6 @@ private:
     // Each file is read on a thread of its own, which reaches this choice only while it is there: a slow
     // or stalled disk holds up no other load, no other instance's builds and not this one's end.
     DetachedWork userRoomReads;
+    juce::ListenerList<Listener> listeners;
 };
 } // namespace quorl
