@@ -1,7 +1,7 @@
 #include "presets/Presets.h"
 
-#include "files/RegularFiles.h"
 #include "files/CheckedXml.h"
+#include "files/RegularFiles.h"
 #include "parameters/Parameters.h"
 
 #include <cmath>

@@ -3,11 +3,11 @@
 #include "dsp/LoFiStage.h"
 #include "dsp/NoiseStage.h"
 #include "dsp/PreDelayFlutter.h"
-#include "state/EditorScale.h"
+#include "parameters/Parameters.h"
 #include "player/RoomPlayer.h"
 #include "presets/LoadedPreset.h"
-#include "parameters/Parameters.h"
 #include "roomchoice/RoomChoice.h"
+#include "state/EditorScale.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The plug-in's processor: parameters and saved state, lifecycle, and the per-block chain. A change of
@@ -81,7 +81,6 @@ private:
     quorl::ParameterReader parameters{ apvts };
     quorl::EditorScale editorScale;
     quorl::LoadedPreset loadedPreset;
-
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorlAudioProcessor)
 };

@@ -100,8 +100,8 @@ void RoomChoice::finishRestore (const std::vector<SavedUserRoom>& savedRooms)
     {
         juce::MemoryOutputStream flac;
         const bool decoded = juce::Base64::convertFromBase64 (flac, saved.audio);
-        auto load = decodeUserRoomAudio (flac.getData(), decoded ? flac.getDataSize() : 0, saved.fileName,
-                                         saved.originalPath);
+        auto load =
+            decodeUserRoomAudio (flac.getData(), decoded ? flac.getDataSize() : 0, saved.fileName, saved.originalPath);
         if (load.room != nullptr)
         {
             installUserRoom (std::move (load.room), saved.audio, saved.playing);

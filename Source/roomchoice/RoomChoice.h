@@ -4,8 +4,8 @@
 #include "player/RoomPlayer.h"
 #include "rooms/UserRoom.h"
 #include "state/SavedState.h"
-#include <juce_events/juce_events.h>
 #include <atomic>
+#include <juce_events/juce_events.h>
 #include <mutex>
 #include <optional>
 #include <vector>

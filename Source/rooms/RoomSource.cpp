@@ -11,10 +11,22 @@ BuiltInRoom::BuiltInRoom (int roomIndex, int responsesRevision) noexcept
 {
 }
 
-int BuiltInRoom::getFrames() const noexcept { return assets::irFormats[index].frames; }
-double BuiltInRoom::getSampleRate() const noexcept { return (double) assets::irFormats[index].sampleRate; }
-int BuiltInRoom::getNumChannels() const noexcept { return assets::irFormats[index].channels; }
-int BuiltInRoom::getFramesAt (double) const noexcept { return getFrames(); }
+int BuiltInRoom::getFrames() const noexcept
+{
+    return assets::irFormats[index].frames;
+}
+double BuiltInRoom::getSampleRate() const noexcept
+{
+    return (double) assets::irFormats[index].sampleRate;
+}
+int BuiltInRoom::getNumChannels() const noexcept
+{
+    return assets::irFormats[index].channels;
+}
+int BuiltInRoom::getFramesAt (double) const noexcept
+{
+    return getFrames();
+}
 
 juce::AudioBuffer<float> BuiltInRoom::getResponseAt (double, AlignedFloats& memory) const
 {
@@ -27,9 +39,18 @@ UserRoomSource::UserRoomSource (std::shared_ptr<const UserRoom> roomToPlay) : ro
     jassert (room != nullptr);
 }
 
-int UserRoomSource::getFrames() const noexcept { return room->response.getNumSamples(); }
-double UserRoomSource::getSampleRate() const noexcept { return room->sampleRate; }
-int UserRoomSource::getNumChannels() const noexcept { return room->response.getNumChannels(); }
+int UserRoomSource::getFrames() const noexcept
+{
+    return room->response.getNumSamples();
+}
+double UserRoomSource::getSampleRate() const noexcept
+{
+    return room->sampleRate;
+}
+int UserRoomSource::getNumChannels() const noexcept
+{
+    return room->response.getNumChannels();
+}
 
 int UserRoomSource::getFramesAt (double processingRate) const noexcept
 {

@@ -134,7 +134,8 @@ SavedUserRoom userRoomFrom (const juce::ValueTree& child)
 {
     return { readName (child, userRoomFileAttribute, userRoomFileBytesAttribute),
              readName (child, userRoomPathAttribute, userRoomPathBytesAttribute),
-             (bool) child.getProperty (userRoomPlayingAttribute), child.getProperty (userRoomAudioAttribute).toString() };
+             (bool) child.getProperty (userRoomPlayingAttribute),
+             child.getProperty (userRoomAudioAttribute).toString() };
 }
 } // namespace
 

@@ -113,6 +113,8 @@ TEST (RoomChoice, ARestoreTakesTheFirstRoomThatDecodesOrNoneAndItsRevision)
         EXPECT_TRUE (h.choice.roomToPlay() == c.plays);
         EXPECT_TRUE (h.player.getPendingRoom() == c.plays);
         if (room != nullptr)
+        {
             EXPECT_EQ (h.choice.savedUserRoom()->audio, saved.audio) << "saved again as it was restored";
+        }
     }
 }

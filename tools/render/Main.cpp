@@ -9,16 +9,16 @@
 
 #include "OfflinePlayer.h"
 #include "files/AtomicWrite.h"
-#include "parameters/Parameters.h"
 #include "files/FileNames.h"
 #include "files/RegularFiles.h"
-#include "state/SavedState.h"
-#include "state/StateBytes.h"
+#include "parameters/Parameters.h"
 #include "rooms/ResponseRevisions.h"
 #include "rooms/RoomTable.h"
 #include "rooms/UserRoom.h"
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "state/SavedState.h"
+#include "state/StateBytes.h"
 #include <cstring>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <unistd.h>
 
 namespace
