@@ -158,23 +158,22 @@ public:
         lastCycleEndMs = juce::Time::getMillisecondCounterHiRes();
     }
 
-    // The host's port event to the UI, on the UI's thread (JUCE's message thread while a UI is open):
-    // a host move sets its parameter here and now, as the wrapper would at the next cycle, so that the
-    // editor shows it and the room it names is built even while the host runs no cycles.
+    // A control port's value as the UI sees it, in the host's port event or in the port itself, on the
+    // UI's thread (JUCE's message thread while a UI is open): a host move sets its parameter here and
+    // now, as the wrapper would at the next cycle, so that the editor shows it and the room it names is
+    // built even while the host runs no cycles.
     void hostPortEvent (uint32_t port, float value)
     {
         const auto first = description().wrapper.firstControl;
-        if (port < first)
-            return;
-        const auto index = (size_t) (port - first);
-        const auto move = bridge.hostPortEvent (index, value);
-        const auto& parameters = processor.getParameters();
-        if (! move.has_value() || index >= (size_t) parameters.size())
-            return;
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[(int) index]);
-        const auto normalised = parameter != nullptr ? parameter->convertTo0to1 (*move) : *move;
-        if (normalised != parameters[(int) index]->getValue())
-            parameters[(int) index]->setValueNotifyingHost (normalised);
+        if (port >= first)
+            handOnFromUi ((size_t) (port - first), value);
+    }
+
+    void lookAtHostPorts()
+    {
+        for (size_t i = 0; i < bridge.size(); ++i)
+            if (const auto value = bridge.hostPortValue (i))
+                handOnFromUi (i, *value);
     }
 
     // The plug-in's UI, which has the editor, writes the wrapper's reports to the ports it shows.
@@ -226,6 +225,20 @@ public:
     const LV2_Handle wrapper;
 
 private:
+    // Sets the parameter as the wrapper does for a patch:Set, when the bridge takes the value for a move.
+    void handOnFromUi (size_t index, float value)
+    {
+        const auto move = bridge.hostPortEvent (index, value);
+        const auto& parameters = processor.getParameters();
+        if (! move.has_value() || index >= (size_t) parameters.size())
+            return;
+        auto* parameter = parameters[(int) index];
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter);
+        const auto normalised = ranged != nullptr ? ranged->convertTo0to1 (*move) : *move;
+        if (normalised != parameter->getValue())
+            parameter->setValueNotifyingHost (normalised);
+    }
+
     juce::AudioProcessor& processor;
     quorl::RoomPlayer& roomPlayer;
     PortBridge bridge;
@@ -317,8 +330,11 @@ public:
             juceUiDescriptor().cleanup (ui);
     }
 
-    void writeReports()
+    // The host's idle call: a port the host moved without a port event (Qtractor loading a preset) is
+    // seen here; then the wrapper's reports are written to the ports.
+    void idle()
     {
+        plugin.lookAtHostPorts();
         plugin.forEachReport ([this] (uint32_t port, float value)
                               { write (controller, port, (uint32_t) sizeof (float), 0, &value); });
     }
@@ -377,7 +393,7 @@ const void* uiExtensionData (const char* uri)
         [] (LV2UI_Handle handle)
         {
             auto& ui = uiOf (handle);
-            ui.writeReports();
+            ui.idle();
             return juceUiExtension<LV2UI_Idle_Interface> (LV2_UI__idleInterface)->idle (ui.ui);
         }
     };

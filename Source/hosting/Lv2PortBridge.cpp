@@ -96,7 +96,7 @@ PortBridge::PortBridge (const LV2_URID_Map& mapIn, const juce::StringArray& prop
       atomFloat (mapUri (map, LV2_ATOM__Float)), atomSequence (mapUri (map, LV2_ATOM__Sequence)),
       atomUrid (mapUri (map, LV2_ATOM__URID)), patchSet (mapUri (map, LV2_PATCH__Set)),
       patchProperty (mapUri (map, LV2_PATCH__property)), patchValue (mapUri (map, LV2_PATCH__value)),
-      ports ((size_t) propertyUris.size(), nullptr),
+      ports (std::make_unique<std::atomic<const float*>[]> ((size_t) propertyUris.size())),
       handedOn (std::make_unique<std::atomic<float>[]> ((size_t) propertyUris.size())),
       recordedMoves (std::make_unique<std::atomic<float>[]> ((size_t) propertyUris.size())),
       parameterValues (std::make_unique<std::atomic<float>[]> ((size_t) propertyUris.size())),
@@ -107,6 +107,7 @@ PortBridge::PortBridge (const LV2_URID_Map& mapIn, const juce::StringArray& prop
         properties.push_back (mapUri (map, uri.toRawUTF8()));
     for (size_t i = 0; i < properties.size(); ++i)
     {
+        ports[i].store (nullptr);
         handedOn[i].store (std::numeric_limits<float>::quiet_NaN());
         recordedMoves[i].store (std::numeric_limits<float>::quiet_NaN());
         parameterValues[i].store (std::numeric_limits<float>::quiet_NaN());
@@ -122,8 +123,14 @@ PortBridge::PortBridge (const LV2_URID_Map& mapIn, const juce::StringArray& prop
 
 void PortBridge::connectControl (size_t index, const float* port) noexcept
 {
-    if (index < ports.size())
-        ports[index] = port;
+    if (index < properties.size())
+        ports[index].store (port);
+}
+
+std::optional<float> PortBridge::hostPortValue (size_t index) const noexcept
+{
+    const auto* port = index < properties.size() ? ports[index].load() : nullptr;
+    return port != nullptr ? std::optional<float> (*port) : std::nullopt;
 }
 
 const LV2_Atom_Sequence* PortBridge::wrapperInput (const LV2_Atom_Sequence* hostEvents) noexcept
@@ -160,11 +167,12 @@ const LV2_Atom_Sequence* PortBridge::wrapperInput (const LV2_Atom_Sequence* host
     };
 
     const bool adopting = adoptPorts.exchange (false);
-    for (size_t i = 0; i < ports.size(); ++i)
+    for (size_t i = 0; i < properties.size(); ++i)
     {
-        if (ports[i] == nullptr)
+        const auto* port = ports[i].load();
+        if (port == nullptr)
             continue;
-        const auto value = *ports[i];
+        const auto value = *port;
         if (! std::isfinite (value) || value == handedOn[i].load())
             continue;
         handedOn[i].store (value);
@@ -219,12 +227,13 @@ std::vector<PortMove> PortBridge::movesNotHandedOn() const
             }
             else
             {
-                for (size_t i = 0; i < ports.size(); ++i)
+                for (size_t i = 0; i < properties.size(); ++i)
                 {
-                    if (ports[i] == nullptr)
+                    const auto* port = ports[i].load();
+                    if (port == nullptr)
                         continue;
                     // The host's own buffer: a value it writes meanwhile is a move of the next save.
-                    const auto value = *ports[i];
+                    const auto value = *port;
                     if (std::isfinite (value) && value != handedOn[i].load() && ! echoes[i].contains (value))
                         moves.push_back ({ i, value });
                 }
@@ -337,7 +346,7 @@ void PortBridge::deliverOutput (LV2_Atom_Sequence& hostOutput, uint32_t hostCapa
                               const auto i = (size_t) index;
                               const auto value = reportedValue (event);
                               parameterValues[i].store (value);
-                              if (ports[i] != nullptr && *ports[i] == value)
+                              if (const auto* port = ports[i].load(); port != nullptr && *port == value)
                                   reports[i].pending.store (false);
                               else
                                   report (i, value);

@@ -31,10 +31,11 @@ namespace quorl::lv2
 //   port; when the host gives that value back (at once or cycles later, after newer editor changes),
 //   it is the editor's own value returning, not a move: it is not handed on, and if the parameter has
 //   moved on since, its newer value is reported again so the port ends where the parameter is.
-// - Hosts also tell the plug-in's UI of their port moves (port events), and some only so while they
-//   run no cycles (Qtractor, while stopped). A move seen there is handed on at once, the UI setting the
-//   parameter itself, so the editor shows it and a new room starts building before the host plays;
-//   the next cycle finds that port value acted on. A report of a value the port already holds is the
+// - Hosts also tell the plug-in's UI of their port moves (port events), and some run no cycles while
+//   stopped (Qtractor, which tells the UI of a value set in its dialogs but not of a preset it loads).
+//   A move the UI sees, in a port event or in the host's port as its idle call looks at it, is handed
+//   on at once, the UI setting the parameter itself, so the editor shows it and a new room starts
+//   building before the host plays; the next cycle finds that port value acted on. A report of a value the port already holds is the
 //   host's own move coming back through the wrapper: the port and the parameter agree, and it is not
 //   reported to the UI.
 // - A saved state is what the next cycle would play. Port moves reach the parameters at a cycle (or in
@@ -68,6 +69,9 @@ public:
 
     size_t size() const noexcept { return properties.size(); }
     void connectControl (size_t index, const float* port) noexcept;
+    // What the host's port holds now (nothing while unconnected), for the UI to look at while the host
+    // may run no cycles. Any thread.
+    std::optional<float> hostPortValue (size_t index) const noexcept;
 
     // The wrapper's atom input for this cycle: a patch:Set at frame 0 for each port whose value has
     // moved since it was last handed on, followed by the host's events. When both do not fit, the
@@ -84,10 +88,10 @@ public:
     // port, handed out once.
     std::optional<float> takeReport (size_t index) noexcept;
 
-    // The host tells the UI that a control port holds `value` (an LV2 UI port event). The value for the
-    // caller to set the parameter to at once when it is a move; nothing for a value already acted on,
-    // the editor's own value coming back, or the host's copy of a restored state. The UI's thread,
-    // alongside cycles (it waits for one under way to end).
+    // The UI sees that a control port holds `value` (an LV2 UI port event, or hostPortValue). The value
+    // for the caller to set the parameter to at once when it is a move; nothing for a value already
+    // acted on, the editor's own value coming back, or the host's copy of a restored state. The UI's
+    // thread, alongside cycles (it waits for one under way to end).
     std::optional<float> hostPortEvent (size_t index, float value) noexcept;
 
     // The wrapper has run the cycle: what it was handed has reached its parameters.
@@ -136,7 +140,7 @@ private:
     const LV2_URID atomObject, atomBlank, atomFloat, atomSequence, atomUrid;
     const LV2_URID patchSet, patchProperty, patchValue;
     std::vector<LV2_URID> properties;
-    std::vector<const float*> ports;
+    std::unique_ptr<std::atomic<const float*>[]> ports; // the host's buffers, read by saves and the UI too
     std::unique_ptr<std::atomic<float>[]> handedOn;        // the port values last acted on
     std::unique_ptr<std::atomic<float>[]> recordedMoves;   // from a restored state, NaN where none
     std::unique_ptr<std::atomic<float>[]> parameterValues; // what the wrapper holds, as far as the bridge has seen

@@ -62,10 +62,10 @@ void LilvEditor::idleUi()
         idle->idle (handle);
 }
 
-void LilvEditor::hostSets (const std::string& symbol, float value)
+void LilvEditor::hostSets (const std::string& symbol, float value, bool tellUi)
 {
     plugin.control (symbol) = value;
-    if (handle != nullptr)
+    if (handle != nullptr && tellUi)
         descriptor->port_event (handle, plugin.indexOf (symbol), sizeof (float), 0, &value);
 }
 

@@ -33,9 +33,9 @@ public:
     void idleUi();
     void runCycle (int cycleLength);
 
-    // The host sets a control port and tells the UI (a port event), as hosts do for a preset or a value
-    // set in their own dialogs, running a cycle or not.
-    void hostSets (const std::string& symbol, float value);
+    // The host sets a control port, as for a preset or a value set in its own dialogs, running a cycle
+    // or not, and tells the UI in a port event or (as Qtractor loading a preset) not.
+    void hostSets (const std::string& symbol, float value, bool tellUi = true);
     // The host window's pixels (the editor in it), 0xRRGGBB row after row.
     std::vector<uint32_t> pixels (int width = 800, int height = 600) const;
 

@@ -75,9 +75,10 @@ TEST (LilvEditor, AKnobDraggedInTheEditorEndsWhereTheDragEndedWithNoStepBack)
     EXPECT_NEAR (plugin->control ("reverb"), top, 1e-3) << "and so does the host's port";
 }
 
-// Hosts that run nothing while stopped (Qtractor) still tell the UI when a preset from their menu or a
-// value set in their dialog moves the ports. The editor shows it at once, and the room it names is
-// built before the host plays again: the next cycle plays it, alone and from its first sample.
+// Hosts that run nothing while stopped (Qtractor) still move the ports when a value is set in their
+// dialogs or a preset is picked from their menu, and tell the UI in a port event or not at all (Qtractor
+// loading a preset). The editor shows it at once, and the room it names is built before the host plays
+// again: the next cycle plays it, alone and from its first sample.
 TEST (LilvEditor, PortsSetWhileTheHostRunsNothingShowInTheEditorAndTheirRoomPlaysFromTheNextCycle)
 {
     const std::unique_ptr<Display, DisplayCloser> display (XOpenDisplay (nullptr));
@@ -97,37 +98,60 @@ TEST (LilvEditor, PortsSetWhileTheHostRunsNothingShowInTheEditorAndTheirRoomPlay
             editor.idleUi();
     };
 
-    auto plugin = LilvHost::shared().instantiate();
-    ASSERT_NE (plugin, nullptr);
-    std::vector<uint32_t> shown;
+    // What an editor opened on those values shows, and what the renderer plays with them.
+    std::vector<uint32_t> expected;
     {
-        LilvEditor editor (*plugin, display.get());
-        ASSERT_TRUE (editor.isOpen());
-        for (int i = 0; i < 100; ++i, pause())
-            editor.step();
-
-        // Stopped: no cycle runs from here until the host plays again.
+        auto reference = LilvHost::shared().instantiate();
+        ASSERT_NE (reference, nullptr);
         for (const auto& [symbol, value] : preset)
-            editor.hostSets (symbol, value);
-        idleFor (editor, 100);
-        shown = editor.pixels();
-    }
-
-    const auto values = plugin->savedParameterValues();
-    for (const auto& [symbol, value] : preset)
-        EXPECT_NEAR (values.at (symbol), value, 1e-4) << symbol << " reached the plug-in without a cycle";
-
-    // What an editor opened on those values shows.
-    auto reference = LilvHost::shared().instantiate();
-    ASSERT_NE (reference, nullptr);
-    for (const auto& [symbol, value] : preset)
-        reference->control (symbol) = value;
-    reference->run (256);
-    {
+            reference->control (symbol) = value;
+        reference->run (256);
         LilvEditor editor (*reference, display.get());
         ASSERT_TRUE (editor.isOpen());
         idleFor (editor, 100);
-        const auto expected = editor.pixels();
+        expected = editor.pixels();
+    }
+    constexpr int cycle = 256;
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> sample (-0.5f, 0.5f);
+    quorl::test::StereoAudio input (2, std::vector<float> (cycle * 8));
+    for (auto& channel : input)
+        for (auto& value : channel)
+            value = sample (random);
+    const auto rendered = quorl::test::renderWithQuorlRender (
+        input, LilvHost::sampleRate,
+        { "--room", "22", "--set", "reverb=100", "--set", "predelay=1", "--set", "length=60", "--set", "width=30",
+          "--block", std::to_string (cycle) });
+    ASSERT_EQ (rendered.size(), 2u) << "the renderer ran";
+
+    struct Case
+    {
+        const char* name;
+        bool toldInPortEvents;
+    };
+    for (const auto& c : { Case{ "told in port events", true }, Case{ "only in its ports", false } })
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = LilvHost::shared().instantiate();
+        ASSERT_NE (plugin, nullptr);
+        std::vector<uint32_t> shown;
+        {
+            LilvEditor editor (*plugin, display.get());
+            ASSERT_TRUE (editor.isOpen());
+            for (int i = 0; i < 100; ++i, pause())
+                editor.step();
+
+            // Stopped: no cycle runs from here until the host plays again.
+            for (const auto& [symbol, value] : preset)
+                editor.hostSets (symbol, value, c.toldInPortEvents);
+            idleFor (editor, 100);
+            shown = editor.pixels();
+        }
+
+        const auto values = plugin->savedParameterValues();
+        for (const auto& [symbol, value] : preset)
+            EXPECT_NEAR (values.at (symbol), value, 1e-4) << symbol << " reached the plug-in without a cycle";
+
         ASSERT_EQ (shown.size(), expected.size());
         // Two windows drawn alike may differ by a level or two at a few antialiased edges; what a value
         // shows differs by far more.
@@ -142,29 +166,17 @@ TEST (LilvEditor, PortsSetWhileTheHostRunsNothingShowInTheEditorAndTheirRoomPlay
         for (size_t i = 0; i < shown.size(); ++i)
             differing += unlike (shown[i], expected[i]) ? 1 : 0;
         EXPECT_EQ (differing, 0u) << "pixels unlike those of an editor opened on the preset";
-    }
 
-    // The host plays again, in real time: the first cycle already plays the new room alone, as the
-    // renderer plays it (up to the rounding of the engine's schedule, which differs live).
-    constexpr int cycle = 256;
-    std::mt19937 random (5);
-    std::uniform_real_distribution<float> sample (-0.5f, 0.5f);
-    quorl::test::StereoAudio input (2, std::vector<float> (cycle * 8));
-    for (auto& channel : input)
-        for (auto& value : channel)
-            value = sample (random);
-    const auto rendered = quorl::test::renderWithQuorlRender (
-        input, LilvHost::sampleRate,
-        { "--room", "22", "--set", "reverb=100", "--set", "predelay=1", "--set", "length=60", "--set", "width=30",
-          "--block", std::to_string (cycle) });
-    ASSERT_EQ (rendered.size(), 2u) << "the renderer ran";
-    for (size_t at = 0; at < input[0].size(); at += cycle)
-    {
-        plugin->run (cycle, input[0].data() + at, input[1].data() + at);
-        float largest = 0.0f;
-        for (size_t c = 0; c < 2; ++c)
-            for (size_t i = 0; i < (size_t) cycle; ++i)
-                largest = std::max (largest, std::abs (plugin->audioOut[c][i] - rendered[c][at + i]));
-        EXPECT_LT (largest, 1e-5f) << "cycle " << at / cycle;
+        // The host plays again, in real time: the first cycle already plays the new room alone, as the
+        // renderer plays it (up to the rounding of the engine's schedule, which differs live).
+        for (size_t at = 0; at < input[0].size(); at += cycle)
+        {
+            plugin->run (cycle, input[0].data() + at, input[1].data() + at);
+            float largest = 0.0f;
+            for (size_t ch = 0; ch < 2; ++ch)
+                for (size_t i = 0; i < (size_t) cycle; ++i)
+                    largest = std::max (largest, std::abs (plugin->audioOut[ch][i] - rendered[ch][at + i]));
+            EXPECT_LT (largest, 1e-5f) << "cycle " << at / cycle;
+        }
     }
 }

@@ -714,6 +714,7 @@ TEST_F (BridgeFixture, APortEventHandsOnAHostMoveAtOnceAndTheNextCycleFindsItAct
     cycle();
 
     reverb = 70.0f;
+    EXPECT_EQ (bridge.hostPortValue (0), 70.0f) << "what the UI finds in the host's port";
     EXPECT_EQ (bridge.hostPortEvent (0, 70.0f), 70.0f);
     EXPECT_EQ (pending(), std::vector<PortMove>{}) << "a state saved now holds it in the parameters";
     // The wrapper reports the parameter the UI set: the port already holds it.
@@ -726,6 +727,8 @@ TEST_F (BridgeFixture, APortEventHandsOnAHostMoveAtOnceAndTheNextCycleFindsItAct
         size_t index;
         float value;
     };
+    EXPECT_EQ (BridgeHarness().bridge.hostPortValue (0), std::nullopt) << "an unconnected port holds nothing";
+    EXPECT_EQ (bridge.hostPortValue (7), std::nullopt) << "no such port";
     const Case ignored[] = { { "the value already acted on", 0, 70.0f },
                              { "the value handed on at the first cycle", 1, 0.0f },
                              { "not a number", 2, std::nanf ("") },
