@@ -180,3 +180,71 @@ TEST (LilvEditor, PortsSetWhileTheHostRunsNothingShowInTheEditorAndTheirRoomPlay
         }
     }
 }
+
+// Stopped while the room still rings, a host that runs nothing meanwhile has another room picked: when it
+// plays again, that room plays from the first cycle alone, ringing on with what played before the stop
+// as if it had been there all along, with no crossfade from the room that was ringing.
+TEST (LilvEditor, ARoomPickedWhileStoppedTakesOverAloneWhenTheHostPlaysAgain)
+{
+    const std::unique_ptr<Display, DisplayCloser> display (XOpenDisplay (nullptr));
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+    quorl::test::ignoreXErrors();
+
+    constexpr int cycle = 256;
+    std::mt19937 random (9);
+    std::uniform_real_distribution<float> sample (-0.5f, 0.5f);
+    quorl::test::StereoAudio input (2, std::vector<float> (cycle * 200));
+    for (auto& channel : input)
+        for (auto& value : channel)
+            value = sample (random);
+    constexpr size_t stopAt = cycle * 100;
+
+    // The room asked for from the start, played through without a stop.
+    auto reference = LilvHost::shared().instantiate();
+    ASSERT_NE (reference, nullptr);
+    reference->control ("space") = 16.0f;
+    reference->control ("reverb") = 100.0f;
+    reference->control ("freeWheeling") = 1.0f; // its first block builds the room at once
+    reference->run (cycle, input[0].data(), input[1].data());
+    reference->control ("freeWheeling") = 0.0f;
+    std::vector<std::vector<float>> expected (2);
+    for (size_t at = cycle; at < input[0].size(); at += cycle)
+    {
+        reference->run (cycle, input[0].data() + at, input[1].data() + at);
+        if (at >= stopAt)
+            for (size_t c = 0; c < 2; ++c)
+                expected[c].insert (expected[c].end(), reference->audioOut[c].begin(),
+                                    reference->audioOut[c].begin() + cycle);
+    }
+
+    auto plugin = LilvHost::shared().instantiate();
+    ASSERT_NE (plugin, nullptr);
+    plugin->control ("space") = 14.0f;
+    plugin->control ("reverb") = 100.0f;
+    LilvEditor editor (*plugin, display.get());
+    ASSERT_TRUE (editor.isOpen());
+    for (size_t at = 0; at < stopAt; at += cycle)
+    {
+        editor.idleUi();
+        plugin->run (cycle, input[0].data() + at, input[1].data() + at);
+    }
+
+    // Stopped, ringing: the room is changed, and the host lets the UI idle while the room is built.
+    editor.hostSets ("space", 16.0f);
+    for (int i = 0; i < 80; ++i)
+    {
+        editor.idleUi();
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    for (size_t at = stopAt; at < stopAt + 8 * cycle; at += cycle)
+    {
+        plugin->run (cycle, input[0].data() + at, input[1].data() + at);
+        float largest = 0.0f;
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 0; i < (size_t) cycle; ++i)
+                largest = std::max (largest, std::abs (plugin->audioOut[c][i] - expected[c][at - stopAt + i]));
+        // Up to the rounding of the engines' schedules, which differ live.
+        EXPECT_LT (largest, 1e-5f) << "cycle " << (at - stopAt) / cycle << " after the stop";
+    }
+}
