@@ -9,7 +9,7 @@
 #    inputs are copied in afresh), so the resize is made without keeping content, which reuses that
 #    memory for any length up to the maximum.
 # 3. Its UI ignores the host's port events, and it reads its input only in run(), which some hosts do not
-#    call while stopped (Qtractor). Ours hand the UI's port events to the processor's parameters
+#    call while stopped (Qtractor). Ours hand what the UI sees of the ports to the processor's parameters
 #    themselves, and tell the processor when the host plays on after such a pause: the wrapper gains
 #    quorl_juce_lv2_processor(), the processor of one of its instances.
 function(quorl_compile_juce_lv2_wrapper)

@@ -24,8 +24,8 @@ namespace quorl::lv2
 // - At the first cycle, the ports: a host that sets them before running (from its own project or a
 //   preset of port values) is heard.
 // - After a state restore, the state: each port's value as the bridge next sees it, at the next cycle
-//   or in a port event before it, is taken as the host's copy of it, current or stale, and is not
-//   handed on. Only later moves are.
+//   or through the UI before it (below), is taken as the host's copy of it, current or stale, and is
+//   not handed on. Only later moves are.
 // - Later, whichever changed last. A port move the host makes is handed on, and overtakes an editor
 //   change not yet written to the port. An editor change is reported to the UI, which writes it to the
 //   port; when the host gives that value back (at once or cycles later, after newer editor changes),
@@ -35,14 +35,15 @@ namespace quorl::lv2
 //   stopped (Qtractor, which tells the UI of a value set in its dialogs but not of a preset it loads).
 //   A move the UI sees, in a port event or in the host's port as its idle call looks at it, is handed
 //   on at once, the UI setting the parameter itself, so the editor shows it and a new room starts
-//   building before the host plays; the next cycle finds that port value acted on. A report of a value the port already holds is the
-//   host's own move coming back through the wrapper: the port and the parameter agree, and it is not
-//   reported to the UI.
+//   building before the host plays; the next cycle finds that port value acted on. A report of a value
+//   the port already holds is the host's own move coming back through the wrapper: the port and the
+//   parameter agree, and it is not reported to the UI.
 // - A saved state is what the next cycle would play. Port moves reach the parameters at a cycle (or in
-//   a port event), and hosts save between cycles (right after a move, or while deactivated), so the moves not yet
-//   handed on are saved beside the parameters and, after a restore, handed on at the next cycle once
-//   the ports are adopted: the restored plug-in ends where the saved one would have. Only moves already
-//   in the port buffers can be saved: Ardour 7 copies its values there just before each cycle.
+//   a port event), and hosts save between cycles (right after a move, or while deactivated), so the
+//   moves not yet handed on are saved beside the parameters and, after a restore, handed on at the next
+//   cycle once the ports are adopted: the restored plug-in ends where the saved one would have. Only
+//   moves already in the port buffers can be saved: Ardour 7 copies its values there just before each
+//   cycle.
 // Nothing here allocates or blocks once constructed, except where noted.
 // A control port's value, by the port's index among the bridge's.
 struct PortMove
@@ -140,7 +141,7 @@ private:
     const LV2_URID atomObject, atomBlank, atomFloat, atomSequence, atomUrid;
     const LV2_URID patchSet, patchProperty, patchValue;
     std::vector<LV2_URID> properties;
-    std::unique_ptr<std::atomic<const float*>[]> ports; // the host's buffers, read by saves and the UI too
+    std::unique_ptr<std::atomic<const float*>[]> ports;    // the host's buffers, read by saves and the UI too
     std::unique_ptr<std::atomic<float>[]> handedOn;        // the port values last acted on
     std::unique_ptr<std::atomic<float>[]> recordedMoves;   // from a restored state, NaN where none
     std::unique_ptr<std::atomic<float>[]> parameterValues; // what the wrapper holds, as far as the bridge has seen
@@ -148,7 +149,7 @@ private:
     std::unique_ptr<Report[]> reports;
     std::atomic<bool> adoptPorts{ false };
     std::unique_ptr<std::atomic<bool>[]> adoptedByEvent; // since the restore, by port
-    std::atomic<uint32_t> cycles{ 0 }; // odd while a cycle runs
+    std::atomic<uint32_t> cycles{ 0 };                   // odd while a cycle runs
     LV2_Atom_Forge blankForge;
     std::vector<uint64_t> input, output; // 64-bit words: atoms are 8-byte aligned
 };

@@ -73,8 +73,8 @@ bool InputHistory::holdsOnlySilence (std::int64_t from, std::int64_t to) const n
         for (auto frame = from; frame < to; ++frame)
         {
             // As isSilent: zero of either sign, and nothing else.
-            const float sample = frames[(size_t) c * (size_t) capacity + (size_t) (frame % capacity)].load (
-                std::memory_order_relaxed);
+            const float sample =
+                frames[(size_t) c * (size_t) capacity + (size_t) (frame % capacity)].load (std::memory_order_relaxed);
             if (! (sample == 0.0f))
                 return false;
         }

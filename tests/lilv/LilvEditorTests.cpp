@@ -118,10 +118,10 @@ TEST (LilvEditor, PortsSetWhileTheHostRunsNothingShowInTheEditorAndTheirRoomPlay
     for (auto& channel : input)
         for (auto& value : channel)
             value = sample (random);
-    const auto rendered = quorl::test::renderWithQuorlRender (
-        input, LilvHost::sampleRate,
-        { "--room", "22", "--set", "reverb=100", "--set", "predelay=1", "--set", "length=60", "--set", "width=30",
-          "--block", std::to_string (cycle) });
+    const auto rendered =
+        quorl::test::renderWithQuorlRender (input, LilvHost::sampleRate,
+                                            { "--room", "22", "--set", "reverb=100", "--set", "predelay=1", "--set",
+                                              "length=60", "--set", "width=30", "--block", std::to_string (cycle) });
     ASSERT_EQ (rendered.size(), 2u) << "the renderer ran";
 
     struct Case

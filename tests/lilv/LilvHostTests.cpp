@@ -317,8 +317,8 @@ TEST (LilvHost, EveryListedPresetSetsEveryParameterPortAndIsPlayed)
 TEST (LilvHost, PortsSetWhileStoppedArePlayedFromTheFirstFreewheelingBlockAsTheRendererPlaysIt)
 {
     constexpr int cycle = 256;
-    const std::map<std::string, float> moved = { { "space", 9.0f },    { "reverb", 100.0f }, { "predelay", 1.0f },
-                                                 { "length", 80.0f },  { "width", 70.0f },   { "preamp", 6.0f } };
+    const std::map<std::string, float> moved = { { "space", 9.0f },   { "reverb", 100.0f }, { "predelay", 1.0f },
+                                                 { "length", 80.0f }, { "width", 70.0f },   { "preamp", 6.0f } };
     const auto input = noise (24000, 3);
     const auto rendered = quorl::test::renderWithQuorlRender (
         input, LilvHost::sampleRate,
