@@ -43,7 +43,10 @@ public:
     // is over), having first played into it the input of the last blocks it has not heard (at most two
     // blocks' worth: the loader keeps that small). Whether a delivery is still wanted is the deliverer's decision; one
     // that answers an older request than the current engine's is retired unheard.
-    void pickUpDelivery() noexcept;
+    // It crossfades in from the current engine, unless nothing is sounding from either: then it plays at
+    // once. `alone` (where the host starts playing afresh) installs it at once whatever sounded before,
+    // a fade running included.
+    void pickUpDelivery (bool alone = false) noexcept;
 
     // Audio thread. Runs the engines on the block's first numSamples and writes the wet signal back.
     void process (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& wet, juce::AudioBuffer<float>& wetOld,
@@ -74,7 +77,7 @@ public:
     int getNumRetiredWaiting() const noexcept { return retired.getNumWaiting(); }
 
 private:
-    void install (std::unique_ptr<PartitionedConvolver> engine, RoomRequest request) noexcept;
+    void install (std::unique_ptr<PartitionedConvolver> engine, RoomRequest request, bool alone) noexcept;
     void noteSoundingResponse() noexcept;
 
     juce::dsp::ProcessSpec processSpec{ 44100.0, 512, 2 };

@@ -43,6 +43,9 @@ void RoomPlayer::prepare (const juce::dsp::ProcessSpec& spec, RoomId room)
 
     offlinePacing.prepare (spec.sampleRate);
     samplesPlayed = 0;
+    // A host that prepares and renders offline (a renderer) plays what it prepared: nothing to start afresh.
+    lastBlockOffline = offline.load();
+    resuming = false;
     loader.start();
 }
 
@@ -66,10 +69,14 @@ void RoomPlayer::process (juce::AudioBuffer<float>& block, int numSamples) noexc
     for (auto* buffer : { &wet, &wetOld })
         buffer->setSize (block.getNumChannels(), numSamples, false, false, true);
 
-    if (offline.load())
-        serveLatestRequestInPlace();
+    const bool isOffline = offline.load();
+    const bool startingAfresh = resuming.exchange (false) || (isOffline && ! lastBlockOffline);
+    lastBlockOffline = isOffline;
+
+    if (isOffline)
+        serveLatestRequestInPlace (startingAfresh);
     samplesPlayed += numSamples;
-    handover.pickUpDelivery();
+    handover.pickUpDelivery (startingAfresh);
     handover.process (block, wet, wetOld, numSamples);
 }
 
@@ -183,12 +190,13 @@ bool RoomPlayer::serveLatestRequest()
     return lastBuildOvertaken;
 }
 
-void RoomPlayer::serveLatestRequestInPlace()
+void RoomPlayer::serveLatestRequestInPlace (bool now)
 {
     // An offline render has no deadline: a room changes at the block where it was asked for, and a
     // knob moving through many blocks is heard at the pace it is heard live.
     const auto request = requests.latest();
-    if (isAnswered (request, lastBuiltInPlaceSerial) || ! offlinePacing.shouldBuild (request.serial, samplesPlayed))
+    if (isAnswered (request, lastBuiltInPlaceSerial) ||
+        ! (offlinePacing.shouldBuild (request.serial, samplesPlayed) || now))
         return;
 
     lastBuiltInPlaceSerial = request.serial;

@@ -13,7 +13,8 @@ namespace quorl
 {
 // Plays the room the plug-in is asked for: takes requests from any thread, has engines built for them
 // (by the process's loader while playing live, in the block itself offline), hands each new engine over
-// with a crossfade and retires the old one. The processor asks for a room and hands it blocks.
+// with a crossfade (at once where nothing sounds, or where the host starts afresh) and retires the old
+// one. The processor asks for a room and hands it blocks.
 //
 // The latest request wins. Live, a knob that keeps moving is heard at least every 100 ms or so (see
 // LiveBuildPacing); offline, a room changes at the block where it was asked for, and requests a few
@@ -32,6 +33,15 @@ public:
     void release();
     // Any thread. Offline renders build on the audio thread, at the block where a request arrives.
     void setOffline (bool isOffline) noexcept { offline = isOffline; }
+
+    // Audio thread, before a block: the host played nothing for a while (some hosts stop running the
+    // plug-in while their transport is stopped) and plays on from the next block, as after a start.
+    //
+    // Where the host starts afresh, from this or from the first block it renders offline after playing
+    // live (an export), the room asked for last plays from that block alone, with no crossfade from what
+    // played before: offline it is built in that block; live a build already delivered is installed,
+    // and one still under way crossfades in when it is ready, as ever.
+    void hostResumes() noexcept { resuming = true; }
 
     // Any thread, the audio thread included: asks for `room` to be played, crossfaded in. None is
     // ignored; so is the user's room while none is set, and the current room plays on.
@@ -72,8 +82,9 @@ private:
     // Loader thread: builds the latest request unless it already plays or waits to be picked up.
     // True when a newer request arrived during the build, to be served at once.
     bool serveLatestRequest();
-    // Offline audio thread: builds the latest request here, in the block it is paced into.
-    void serveLatestRequestInPlace();
+    // Offline audio thread: builds the latest request here, in the block it is paced into (`now`: in
+    // this one).
+    void serveLatestRequestInPlace (bool now);
     bool isAnswered (RoomRequest request, std::uint32_t lastBuilt) const noexcept;
     std::shared_ptr<const RoomSource> getUserRoom() const;
 
@@ -97,9 +108,11 @@ private:
     std::uint32_t lastBuiltSerial = 0; // the loader's own, as are the two below
     bool lastBuildOvertaken = false;
     LiveBuildPacing livePacing;
-    std::uint32_t lastBuiltInPlaceSerial = 0; // the audio thread's own, as are the two below
+    std::uint32_t lastBuiltInPlaceSerial = 0; // the audio thread's own, as are the three below
     OfflineBuildPacing offlinePacing;
     std::int64_t samplesPlayed = 0;
+    bool lastBlockOffline = false;
+    std::atomic<bool> resuming{ false };
 
     RoomLoader loader{ [this] { return serveLatestRequest(); } };
 };

@@ -250,11 +250,30 @@ void LilvHost::Instance::setControlByIndex (uint32_t index, float value)
         controls[found->second] = value;
 }
 
+uint32_t LilvHost::Instance::indexOf (const std::string& symbol) const
+{
+    for (const auto& [index, name] : controlSymbols)
+        if (name == symbol)
+            return index;
+    throw std::invalid_argument ("no control port " + symbol);
+}
+
+void LilvHost::Instance::run (int numSamples, const float* left, const float* right)
+{
+    std::copy (left, left + numSamples, audioIn[0].begin());
+    std::copy (right, right + numSamples, audioIn[1].begin());
+    runOnInput (numSamples);
+}
+
 void LilvHost::Instance::run (int numSamples, float input)
 {
     for (auto& channel : audioIn)
         std::fill (channel.begin(), channel.begin() + numSamples, input);
+    runOnInput (numSamples);
+}
 
+void LilvHost::Instance::runOnInput (int numSamples)
+{
     auto* in = reinterpret_cast<LV2_Atom_Sequence*> (atomIn.data());
     in->atom = { (uint32_t) sizeof (LV2_Atom_Sequence_Body), sequenceType };
     in->body = { 0, 0 };

@@ -562,6 +562,8 @@ TEST (Engines, TailIsKnownTheMomentTheRoomOrLengthIsAskedFor)
     EXPECT_NEAR (processor.getTailLengthSeconds(), shaped (shipyard, 0.1f) / 44100.0 + longestPreDelay, 1e-6);
 
     // A short room asked for: the cut shipyard rings on until the crossfade away from it is over.
+    for (int i = 0; i < 8; ++i) // past the pre-delay: the room rings
+        process (processor, block);
     setParameter (processor, "space", (float) boilerRoom);
     ASSERT_TRUE (waitForDelivery (processor));
     process (processor, block);
@@ -732,4 +734,168 @@ TEST (Engines, AudioMessageAndLoaderThreadsMeetSafely)
     audio.join();
     processor.releaseResources();
     EXPECT_FALSE (processor.getRoomPlayer().isLoading());
+}
+
+namespace
+{
+// The largest difference between two blocks' samples.
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return largest;
+}
+
+// What a processor prepared with `room` from the start plays of `blocks` of seeded noise.
+std::vector<juce::AudioBuffer<float>> playedFromTheStart (int room, int blocks, int blockSize, bool offline)
+{
+    QuorlAudioProcessor processor;
+    makeWetOnly (processor);
+    setParameter (processor, "space", (float) room);
+    processor.setNonRealtime (offline);
+    prepareLikeHost (processor, 48000.0, blockSize);
+    std::vector<juce::AudioBuffer<float>> played;
+    for (int i = 0; i < blocks; ++i)
+    {
+        played.push_back (makeNoise (2, blockSize, 100 + i));
+        process (processor, played.back());
+    }
+    return played;
+}
+} // namespace
+
+// A room changed while nothing sounds from the room playing, because its input has been silent for
+// longer than it rings or because it never heard any: nothing to fade from, so the new room plays at
+// once, sample for sample as if it had played from the start.
+TEST (Engines, ASwitchWhileNothingSoundsIsInstantAndPlaysAsTheNewRoomFromTheStart)
+{
+    constexpr int blockSize = 256;
+    struct Case
+    {
+        const char* name;
+        bool offline;
+        int soundingBlocks; // of noise, before the silence
+    };
+    const Case cases[] = { { "offline, nothing heard", true, 0 },
+                           { "offline, its tail died", true, 40 },
+                           { "live, nothing heard", false, 0 },
+                           { "live, its tail died", false, 40 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto reference = playedFromTheStart (vinylBooth, 20, blockSize, c.offline);
+
+        QuorlAudioProcessor processor;
+        makeWetOnly (processor);
+        setParameter (processor, "space", (float) tinCanTelephone);
+        processor.setNonRealtime (c.offline);
+        prepareLikeHost (processor, 48000.0, blockSize);
+        for (int i = 0; i < c.soundingBlocks; ++i)
+        {
+            auto block = makeNoise (2, blockSize, i);
+            process (processor, block);
+        }
+        // Silence for longer than either room rings (the new one would be played in from the sound
+        // it still rings with): 23620 frames and the engines' own pipelines.
+        for (int i = 0; i < 140; ++i)
+        {
+            juce::AudioBuffer<float> block (2, blockSize);
+            block.clear();
+            process (processor, block);
+        }
+
+        setParameter (processor, "space", (float) vinylBooth);
+        if (! c.offline)
+            ASSERT_TRUE (waitForDelivery (processor));
+        for (int i = 0; i < 20; ++i)
+        {
+            auto block = makeNoise (2, blockSize, 100 + i);
+            process (processor, block);
+            if (i == 0)
+            {
+                EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), vinylBooth);
+                EXPECT_FALSE (processor.getRoomPlayer().getEngineHandover().isCrossfading());
+                EXPECT_FALSE (processor.getRoomPlayer().getEngineHandover().hasOutgoingEngine());
+            }
+            // Offline every engine starts its schedule alike; live each has a phase of its own, which
+            // moves the rounding alone.
+            if (c.offline)
+                ASSERT_EQ (largestDifference (block, reference[(size_t) i]), 0.0f) << "block " << i;
+            else
+                ASSERT_LT (largestDifference (block, reference[(size_t) i]), 1e-5f) << "block " << i;
+        }
+    }
+}
+
+// Where the host starts afresh, its first offline block after playing live (an export), or its first
+// block after it stopped running the plug-in, plays the room asked for alone: no crossfade from the
+// room that was ringing.
+TEST (Engines, AHostStartingAfreshPlaysTheRoomAskedForAloneFromItsFirstBlock)
+{
+    constexpr int blockSize = 256;
+    enum class Start
+    {
+        exportOffline,
+        resumingLive,
+        resumingLiveDuringAFade
+    };
+    struct Case
+    {
+        const char* name;
+        Start start;
+    };
+    const Case cases[] = { { "an offline export after playing live", Start::exportOffline },
+                           { "playing on after a stop", Start::resumingLive },
+                           { "playing on after a stop in the middle of a crossfade", Start::resumingLiveDuringAFade } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        QuorlAudioProcessor processor;
+        makeWetOnly (processor);
+        setParameter (processor, "space", (float) boilerRoom);
+        prepareLikeHost (processor, 48000.0, blockSize);
+        for (int i = 0; i < 40; ++i)
+        {
+            auto block = makeNoise (2, blockSize, i);
+            process (processor, block);
+        }
+        if (c.start == Start::resumingLiveDuringAFade)
+        {
+            setParameter (processor, "space", (float) tinCanTelephone);
+            ASSERT_TRUE (waitForDelivery (processor));
+            auto block = makeNoise (2, blockSize, 50);
+            process (processor, block);
+            ASSERT_TRUE (processor.getRoomPlayer().getEngineHandover().isCrossfading());
+        }
+
+        // Stopped, with the room ringing: the room is changed, then the host plays again.
+        setParameter (processor, "space", (float) vinylBooth);
+        if (c.start == Start::exportOffline)
+            processor.setNonRealtime (true);
+        else
+        {
+            ASSERT_TRUE (waitForDelivery (processor));
+            processor.getRoomPlayer().hostResumes();
+        }
+        auto block = makeNoise (2, blockSize, 60);
+        process (processor, block);
+        const auto& handover = processor.getRoomPlayer().getEngineHandover();
+        EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), vinylBooth);
+        EXPECT_FALSE (handover.isCrossfading());
+        EXPECT_FALSE (handover.hasOutgoingEngine()) << "the old room is gone after the first block";
+
+        // From then on a change crossfades as ever.
+        setParameter (processor, "space", (float) tinCanTelephone);
+        if (c.start != Start::exportOffline)
+            ASSERT_TRUE (waitForDelivery (processor));
+        for (int i = 0; i < 4 && processor.getRoomPlayer().getCurrentRoom().builtInIndex() != tinCanTelephone; ++i)
+        {
+            block = makeNoise (2, blockSize, 70 + i);
+            process (processor, block);
+        }
+        EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), tinCanTelephone);
+        EXPECT_TRUE (handover.isCrossfading());
+    }
 }
