@@ -1,5 +1,6 @@
 #include "editor/UserRoomPicture.h"
 
+#include "pictures/FrontWallView.h"
 #include "pictures/PixelCanvas.h"
 
 #include <cmath>
@@ -34,11 +35,6 @@ namespace
 // Drawing
 
 using juce::Colour;
-
-struct Point3
-{
-    double x, y, z;
-};
 
 /** Colours and patterns between soft and warm (0) and hard and cold (1). */
 struct Materials
@@ -89,31 +85,26 @@ Materials materialsFor (float t, std::uint32_t seed)
     return m;
 }
 
-/** Standing just inside the front wall with a 90-degree view, so the room's five faces fill the picture. */
+/** The room seen from its front wall, as every room picture is (pictures/FrontWallView.h). */
 struct RoomView
 {
     UserRoomScene room;
     Materials look;
     juce::Graphics& g;
     juce::Random random;
+    FrontWallView view;
     double eyeX, eyeY, eyeZ, fogDistance;
 
     RoomView (const UserRoomScene& scene, juce::Graphics& graphics)
         : room (scene), look (materialsFor (scene.brightness, scene.seed)), g (graphics),
-          random ((juce::int64) scene.seed), eyeX (scene.width * 0.5),
-          eyeY (-0.02 * juce::jmin (scene.width, scene.height)), eyeZ (scene.height * 0.42),
+          random ((juce::int64) scene.seed), view (FrontWallView::into (scene.width, scene.height, 0.42, 0.5)),
+          eyeX (view.eyeX), eyeY (view.eyeY), eyeZ (view.eyeZ),
           fogDistance (juce::jmax (6.0, scene.depth * (0.5 + 0.3 * scene.brightness)))
     {
     }
 
-    juce::Point<float> at (const Point3& p) const
-    {
-        const auto depth = juce::jmax (p.y - eyeY, 1.0e-3);
-        const auto focal = PixelCanvas::units * 0.5;
-        return { (float) (focal + focal * (p.x - eyeX) / depth), (float) (focal - focal * (p.z - eyeZ) / depth) };
-    }
-
-    float scaleAt (double y) const { return (float) (PixelCanvas::units * 0.5 / juce::jmax (y - eyeY, 1.0e-3)); }
+    juce::Point<float> at (const Point3& p) const { return view.at (p); }
+    float scaleAt (double y) const { return view.scaleAt (y); }
 
     Colour shaded (Colour c, double y, float light) const
     {
@@ -124,20 +115,14 @@ struct RoomView
 
     juce::Path quad (const Point3& a, const Point3& b, const Point3& c, const Point3& d) const
     {
-        juce::Path path;
-        path.startNewSubPath (at (a));
-        path.lineTo (at (b));
-        path.lineTo (at (c));
-        path.lineTo (at (d));
-        path.closeSubPath();
-        return path;
+        return view.quad (a, b, c, d);
     }
 
     void line (const Point3& a, const Point3& b, Colour c, float light, float width)
     {
         const auto depth = 0.5 * (a.y + b.y);
         g.setColour (shaded (c, depth, light).withAlpha (juce::jlimit (0.15f, 0.9f, scaleAt (depth) / 10.0f)));
-        g.drawLine (juce::Line<float> (at (a), at (b)), width);
+        g.drawLine (view.line (a, b), width);
     }
 
     /** A face running along the depth, lit from near (where it comes into view) to far. */
