@@ -6,6 +6,7 @@
 #include "editor/PresetPrompt.h"
 #include "editor/RoomBrowser.h"
 #include "editor/RoomNotice.h"
+#include "editor/RoomRow.h"
 #include "lookandfeel/QuorlLookAndFeel.h"
 #include "processor/PluginProcessor.h"
 #include <array>
@@ -21,8 +22,7 @@
 // which offers today's room.
 class QuorlAudioProcessorEditor : public juce::AudioProcessorEditor,
                                   public juce::AudioProcessorValueTreeState::Listener,
-                                  public juce::FileDragAndDropTarget,
-                                  private quorl::RoomChoice::Listener
+                                  public juce::FileDragAndDropTarget
 {
 public:
     // Knob order: reverb, lofi, input, predelay, length, width, preamp, noise, flutter, output.
@@ -41,13 +41,11 @@ public:
     void updateRoomImage (int roomIndex);
 
     // Message thread: loads `file` as the user's room and remembers its folder for the room browser.
-    void loadRoomFile (const juce::File& file);
-    // Loads the audio file after (+1) or before (-1) the user's room in its folder.
-    void stepRoomFile (int direction);
+    void loadRoomFile (const juce::File& file) { roomRow.loadRoomFile (file); }
     // Opens the room browser on the folder last loaded from, else the home folder.
-    void showRoomBrowser();
+    void showRoomBrowser() { roomRow.showRoomBrowser(); }
     // Message thread: shows the room choice as it is now (it tells the window of every change itself).
-    void refreshUserRoom();
+    void refreshUserRoom() { roomRow.refresh(); }
 
     // Only a single audio file, and only on the picture.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -66,12 +64,12 @@ public:
 
     juce::Slider& getKnob (int index) { return knobs[(size_t) index]; }
     juce::Label& getReadout (int index) { return readouts[(size_t) index]; }
-    RoomSelector& getRoomSelector() { return roomSelector; }
-    LoadRoomButton& getLoadRoomButton() { return loadRoomButton; }
-    StepButton& getPreviousRoomButton() { return previousRoomButton; }
-    StepButton& getNextRoomButton() { return nextRoomButton; }
-    RoomBrowser& getRoomBrowser() { return roomBrowser; }
-    RoomNotice& getRoomNotice() { return roomNotice; }
+    RoomSelector& getRoomSelector() { return roomRow.getRoomSelector(); }
+    LoadRoomButton& getLoadRoomButton() { return roomRow.getLoadRoomButton(); }
+    StepButton& getPreviousRoomButton() { return roomRow.getPreviousRoomButton(); }
+    StepButton& getNextRoomButton() { return roomRow.getNextRoomButton(); }
+    RoomBrowser& getRoomBrowser() { return roomRow.getRoomBrowser(); }
+    RoomNotice& getRoomNotice() { return roomRow.getRoomNotice(); }
     PresetBar& getPresetBar() { return presetBar; }
     PresetPrompt& getPresetPrompt() { return presetPrompt; }
     FocusRing& getFocusRing() { return focusRing; }
@@ -92,12 +90,6 @@ private:
     };
 
     void initializeControls();
-    void initializeUserRoomControls();
-    // After the thirty rooms in the selector's menu: the earlier response playing, the user's room.
-    void addItemsAfterRooms (juce::PopupMenu& menu);
-    // The built-in room playing as an earlier release played it, or -1 (today's, or the user's room).
-    int shownEarlierResponse (const quorl::RoomChoice::Snapshot& choice) const;
-    void roomChoiceChanged (const quorl::RoomChoice::Snapshot& now) override;
     void followRestoredScale();
 
     // Declaration order is construction order: the look-and-feels outlive nothing that uses them
@@ -110,28 +102,11 @@ private:
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numKnobs> knobAttachments;
     std::unique_ptr<LargeKnobLookAndFeel> largeKnobLookAndFeel;
     std::unique_ptr<OutlineKnobLookAndFeel> outlineKnobLookAndFeel;
-    RoomSelector roomSelector;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> roomSelectorAttachment;
     juce::Image roomImage;
-    std::unique_ptr<RoundedComboBoxLAF> roomSelectorLookAndFeel;
-    std::unique_ptr<PresetBarLookAndFeel> roomButtonsLookAndFeel;
-    LoadRoomButton loadRoomButton;
-    StepButton previousRoomButton{ true, "Previous room file" };
-    StepButton nextRoomButton{ false, "Next room file" };
-    RoomNotice roomNotice;
-    RoomBrowser roomBrowser{ [this] (const juce::File& file) { loadRoomFile (file); } };
-    // The file this window last asked to load: stepping goes on from it while it loads or after it failed.
-    juce::File requestedRoomFile;
-    bool toldFolderNotRemembered = false;
-    quorl::UserRoomStatus shownStatus;
-    // The user's room's picture, drawn once per room.
-    std::shared_ptr<const quorl::UserRoom> pictureRoom;
-    std::shared_ptr<const quorl::UserRoom> roomWarnedAsLarge; // each room's size is said once
-    int earlierNoticeRoom = -1; // the earlier response the notice last spoke of, while it plays
-    juce::Image userRoomPicture;
     bool dropHovering = false;
     PresetPrompt presetPrompt;
     PresetBar presetBar;
+    RoomRow roomRow;
     FocusRing focusRing{ *this };
     bool controlsInitialized = false;
     std::atomic<bool> roomChangedElsewhere{ false };
