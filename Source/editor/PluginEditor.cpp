@@ -112,7 +112,7 @@ void linkLabelToSlider (juce::Label& label, juce::Slider& slider)
 QuorlAudioProcessorEditor::QuorlAudioProcessorEditor (QuorlAudioProcessor& processorToEdit,
                                                       juce::AudioProcessorValueTreeState& state)
     : juce::AudioProcessorEditor (processorToEdit), audioProcessor (processorToEdit), valueTreeState (state),
-      presetBar (state, processorToEdit.getLoadedPreset(), presetPrompt)
+      presetBar (processorToEdit, presetPrompt)
 {
     // Read before the controls' first layout records 100 %.
     const float remembered = audioProcessor.getEditorScale().get();

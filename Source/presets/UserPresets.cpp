@@ -50,18 +50,24 @@ juce::File UserPresets::fileFor (const juce::String& name) const
     return folder.getChildFile (name.trim() + presetFileExtension);
 }
 
+juce::Array<juce::File> UserPresets::files() const
+{
+    auto found = folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetFileExtension);
+    std::sort (found.begin(), found.end(),
+               [] (const juce::File& a, const juce::File& b)
+               {
+                   const auto nameA = a.getFileNameWithoutExtension(), nameB = b.getFileNameWithoutExtension();
+                   const auto order = nameA.compareIgnoreCase (nameB);
+                   return order != 0 ? order < 0 : nameA < nameB;
+               });
+    return found;
+}
+
 std::vector<UserPresets::Entry> UserPresets::list() const
 {
     std::vector<Entry> entries;
-    for (const auto& file :
-         folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetFileExtension))
+    for (const auto& file : files())
         entries.push_back ({ file, file.getFileNameWithoutExtension(), readPresetFile (file) });
-    std::sort (entries.begin(), entries.end(),
-               [] (const Entry& a, const Entry& b)
-               {
-                   const auto order = a.name.compareIgnoreCase (b.name);
-                   return order != 0 ? order < 0 : a.name < b.name;
-               });
     return entries;
 }
 
@@ -79,9 +85,9 @@ juce::Result UserPresets::save (const Preset& preset)
         return written;
 
     // Names are one preset whatever their case, as the list sorts them: "warm" replaces "Warm".
-    for (const auto& entry : list())
-        if (entry.file != file && entry.name.equalsIgnoreCase (named.name))
-            entry.file.deleteFile();
+    for (const auto& other : files())
+        if (other != file && other.getFileNameWithoutExtension().equalsIgnoreCase (named.name))
+            other.deleteFile();
     return juce::Result::ok();
 }
 
@@ -94,9 +100,10 @@ juce::Result UserPresets::rename (const juce::File& file, const juce::String& ne
 
     // Names are one preset whatever their case: only the preset itself may have the new name already.
     const auto target = fileFor (newName);
-    for (const auto& entry : list())
-        if (entry.file != file && entry.name.equalsIgnoreCase (newName.trim()))
-            return juce::Result::fail ("A preset named \"" + entry.name + "\" already exists");
+    for (const auto& other : files())
+        if (other != file && other.getFileNameWithoutExtension().equalsIgnoreCase (newName.trim()))
+            return juce::Result::fail ("A preset named \"" + other.getFileNameWithoutExtension() +
+                                       "\" already exists");
     if (target != file && target.exists())
         return juce::Result::fail (target.getFullPathName() + " is in the way");
 

@@ -208,6 +208,8 @@ TEST_F (PresetBarTest, NextAndPreviousGoThroughTheFactoryThenTheUserPresetsAndRo
         ASSERT_TRUE (quorl::UserPresets().save (user[name]).wasOk());
     }
     presetFolder.getPresetFolder().getChildFile ("Aardvark.quorlpreset").replaceWithText ("no preset");
+    // Values that are no preset's: the bar names a preset whose values the instance holds.
+    setParameter (processor, "reverb", 33.0f);
 
     const auto& factory = quorl::factoryPresets();
     struct Step
@@ -233,6 +235,7 @@ TEST_F (PresetBarTest, NextAndPreviousGoThroughTheFactoryThenTheUserPresetsAndRo
     }
 
     // With nothing loaded, next goes to the first.
+    setParameter (processor, "width", 33.0f);
     processor.getLoadedPreset().forget();
     click (bar().getNextButton());
     EXPECT_EQ (shown(), factory.front().name);

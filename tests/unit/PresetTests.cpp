@@ -71,7 +71,7 @@ TEST (PresetText, DamagedForeignOrNewerTextGivesNothing)
         { "a saved state's text", "<PARAMS><PARAM id=\"reverb\" value=\"35\"/></PARAMS>" },
         { "another root", "<OtherPreset version=\"1\"><PARAM id=\"reverb\" value=\"35\"/></OtherPreset>" },
         { "no version", "<QuorlPreset name=\"x\"><PARAM id=\"reverb\" value=\"35\"/></QuorlPreset>" },
-        { "a newer version", presetText (good, "2") },
+        { "a newer version", presetText (good, juce::String (quorl::presetFormatVersion + 1)) },
         { "version zero", presetText (good, "0") },
         { "a version that is no number", presetText (good, "one") },
         { "a fractional version", presetText (good, "1.5") },
