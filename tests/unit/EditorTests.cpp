@@ -313,11 +313,12 @@ TEST_F (EditorTest, ControlsSitAtTheirBoundsInTheirZOrder)
 
     // Z-order: the knobs, then the read-outs, the room selector, its buttons and its notice over the
     // picture, the preset bar, then the room browser and the preset prompt over everything (hidden
-    // until opened or asking).
+    // until opened or asking), and the tooltips over those.
     const std::vector<juce::Component*> afterKnobs{ &editor->getRoomSelector(),       &editor->getLoadRoomButton(),
                                                     &editor->getPreviousRoomButton(), &editor->getNextRoomButton(),
                                                     &editor->getRoomNotice(),         &editor->getPresetBar(),
-                                                    &editor->getRoomBrowser(),        &editor->getPresetPrompt() };
+                                                    &editor->getRoomBrowser(),        &editor->getPresetPrompt(),
+                                                    &editor->getTooltipWindow() };
     ASSERT_EQ (editor->getNumChildComponents(), 2 * numKnobs + (int) afterKnobs.size());
     for (int i = 0; i < numKnobs; ++i)
     {
