@@ -267,12 +267,13 @@ void PresetBar::askToSave()
     };
 
     // The room the user hears can go with the preset, as it goes with the project.
-    const auto room = processor.getUserRoomStatus();
-    if (! room.playing)
+    const auto room = processor.getUserRoomStatus().playing ? processor.savedUserRoom() : std::nullopt;
+    if (! room.has_value())
         return prompt.askForName ("Save preset", initialName, whereUserPresetsGo(), "Save",
                                   [saveNamed] (const juce::String& name) { saveNamed (name, false); });
+    const auto kilobytes = (int) ((room->audio.getNumBytesAsUTF8() + 1023) / 1024);
     prompt.askForName ("Save preset", initialName, whereUserPresetsGo(), "Save",
-                       PresetPrompt::Choice{ includeRoomText (room.savedKilobytes), true }, saveNamed);
+                       PresetPrompt::Choice{ includeRoomText (kilobytes), true }, saveNamed);
 }
 
 void PresetBar::save (const juce::String& name, bool withUserRoom)

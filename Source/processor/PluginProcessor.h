@@ -112,6 +112,9 @@ public:
     // preset's room: the user's room it carries, else the built-in room "space" names. Nothing is applied
     // when the room it carries cannot be read; the reason is given.
     juce::Result loadPreset (quorl::LoadedPreset::Kind kind, const quorl::Preset& preset);
+    // The user's room as the state and presets save it, its audio encoded once (here, when the reading
+    // thread has not yet); none while none is loaded.
+    std::optional<quorl::SavedUserRoom> savedUserRoom();
     // The values as a preset named `name`, carrying the user's room while it plays when `withUserRoom`.
     quorl::Preset capturePreset (const juce::String& name, bool withUserRoom);
     // Names the preset the instance holds however the values came, and marks it changed once they move
@@ -135,8 +138,6 @@ private:
     bool finishUserRoomLoad (std::uint32_t serial, const quorl::UserRoomLoad& load);
     // Reading thread: the state's audio for `room`, kept if it is still the user's room.
     void keepStateAudio (const std::shared_ptr<const quorl::UserRoom>& room, const juce::String& audio);
-    // The user's room as the state and presets save it, its audio encoded once; none while none is loaded.
-    std::optional<quorl::SavedUserRoom> savedUserRoom();
     void restoreUserRoom (const std::vector<juce::ValueTree>& savedRooms);
     // What the preset bookkeeping compares: the user's room while it plays, by its audio.
     quorl::LoadedPreset::Room roomPlaying() const;
