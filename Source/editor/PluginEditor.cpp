@@ -381,8 +381,8 @@ void QuorlAudioProcessorEditor::refreshRoomSteps()
 void QuorlAudioProcessorEditor::stepRoomFile (int direction)
 {
     const auto steps = roomSteps();
-    if (const auto next = steps.whyNot.isEmpty() ? quorl::UserRoomFiles::neighbour (steps.from, direction)
-                                                 : std::nullopt)
+    if (const auto next =
+            steps.whyNot.isEmpty() ? quorl::UserRoomFiles::neighbour (steps.from, direction) : std::nullopt)
         loadRoomFile (*next);
     else
         // The folder changed since the arrows were last looked at: they say so now.

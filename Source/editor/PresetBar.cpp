@@ -23,7 +23,8 @@ juce::String includeRoomText (int kilobytes)
 {
     if (kilobytes <= 0)
         return "Include your room";
-    const auto size = kilobytes < 1024 ? juce::String (kilobytes) + " KB" : juce::String (kilobytes / 1024.0, 1) + " MB";
+    const auto size =
+        kilobytes < 1024 ? juce::String (kilobytes) + " KB" : juce::String (kilobytes / 1024.0, 1) + " MB";
     return "Include your room (" + size + ")";
 }
 } // namespace
@@ -253,15 +254,14 @@ void PresetBar::askToSave()
         if (bar == nullptr)
             return;
         if (const auto existing = bar->findUserPreset (name))
-            bar->prompt.confirm ("Replace preset",
-                                 "A user preset named \"" + existing->name +
-                                     "\" exists. Replace it with the current values?",
-                                 "Replace",
-                                 [bar, name, withUserRoom]
-                                 {
-                                     if (bar != nullptr)
-                                         bar->save (name, withUserRoom);
-                                 });
+            bar->prompt.confirm (
+                "Replace preset",
+                "A user preset named \"" + existing->name + "\" exists. Replace it with the current values?", "Replace",
+                [bar, name, withUserRoom]
+                {
+                    if (bar != nullptr)
+                        bar->save (name, withUserRoom);
+                });
         else
             bar->save (name, withUserRoom);
     };

@@ -40,8 +40,8 @@ std::optional<juce::File> neighbour (const juce::File& from, int direction)
 
 bool hasNeighbour (const juce::File& from)
 {
-    for (const auto& entry : juce::RangedDirectoryIterator (from.getParentDirectory(), false, audioFilePatterns,
-                                                            juce::File::findFiles))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (from.getParentDirectory(), false, audioFilePatterns, juce::File::findFiles))
         if (entry.getFile() != from)
             return true;
     return false;

@@ -102,8 +102,7 @@ juce::Result UserPresets::rename (const juce::File& file, const juce::String& ne
     const auto target = fileFor (newName);
     for (const auto& other : files())
         if (other != file && other.getFileNameWithoutExtension().equalsIgnoreCase (newName.trim()))
-            return juce::Result::fail ("A preset named \"" + other.getFileNameWithoutExtension() +
-                                       "\" already exists");
+            return juce::Result::fail ("A preset named \"" + other.getFileNameWithoutExtension() + "\" already exists");
     if (target != file && target.exists())
         return juce::Result::fail (target.getFullPathName() + " is in the way");
 

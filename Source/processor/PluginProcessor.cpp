@@ -2,7 +2,6 @@
 
 #include "dsp/WetShaping.h"
 #include "editor/PluginEditor.h"
-#include "files/FileNames.h"
 #include "hosting/StateBytes.h"
 #include "presets/PresetCatalogue.h"
 #include "processor/SavedUserRoom.h"
@@ -60,10 +59,6 @@ juce::AudioProcessorEditor* QuorlAudioProcessor::createEditor()
 //==============================================================================
 namespace
 {
-// The user's room in a saved state (SavedUserRoom.h) is a child of the tree, there only while a user's
-// room is loaded, so states without one hold nothing of it. Earlier versions ignore it (the tree's
-// parameters are found by their ids, other children are passed over).
-
 // The revision of the built-in rooms' responses the project plays, on the root of every state saved.
 // Earlier versions ignore it.
 const juce::Identifier responsesRevisionAttribute{ "responsesRevision" };
@@ -103,6 +98,8 @@ void QuorlAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.removeProperty (responsesRevisionAttribute, nullptr);
     loadedPreset.writeTo (state, apvts);
     state.setProperty (responsesRevisionAttribute, getResponsesRevision(), nullptr);
+    // Only while a user's room is loaded, so states without one hold nothing of it. Earlier versions pass
+    // it over (the tree's parameters are found by their ids).
     if (room.has_value())
         state.appendChild (quorl::toTree (*room), nullptr);
     if (const auto xml = state.createXml())
@@ -381,8 +378,7 @@ quorl::Preset QuorlAudioProcessor::capturePreset (const juce::String& name, bool
 
 void QuorlAudioProcessor::followHeldPreset()
 {
-    loadedPreset.follow (apvts,
-                         [] (const std::map<juce::String, float>& values, const quorl::LoadedPreset::Room& room)
+    loadedPreset.follow (apvts, [] (const std::map<juce::String, float>& values, const quorl::LoadedPreset::Room& room)
                          { return quorl::findPresetHolding (quorl::presetCatalogue(), values, room); });
 }
 

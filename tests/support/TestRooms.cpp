@@ -23,8 +23,8 @@ std::shared_ptr<const UserRoom> noiseRoom (const juce::String& path, int seed, d
         if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (response, 0, response.getNumSamples()))
             return nullptr;
     }
-    return readUserRoom (std::make_unique<juce::MemoryInputStream> (wavBytes, true),
-                         juce::File (path).getFileName(), path)
+    return readUserRoom (std::make_unique<juce::MemoryInputStream> (wavBytes, true), juce::File (path).getFileName(),
+                         path)
         .room;
 }
 } // namespace quorl::test

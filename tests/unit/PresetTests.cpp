@@ -175,15 +175,18 @@ TEST (PresetText, APresetCarryingARoomIsVersionTwoAndGivesBackTheRoomsSamples)
 TEST (PresetText, ARoomInTheWrongPlaceOrWithoutItsAudioGivesNothing)
 {
     const auto good = quorl::presetToText (withRoom (presetOf ("With Room", {}), "/rooms/Hall.wav", 4, 0.5));
-    const auto roomElement = good.fromFirstOccurrenceOf ("<USERROOM", true, false).upToFirstOccurrenceOf ("/>", true, false);
+    const auto roomElement =
+        good.fromFirstOccurrenceOf ("<USERROOM", true, false).upToFirstOccurrenceOf ("/>", true, false);
     ASSERT_TRUE (roomElement.isNotEmpty());
     const auto withoutRoom = good.replace (roomElement, {});
     const std::pair<const char*, juce::String> cases[] = {
         { "two rooms", good.replace (roomElement, roomElement + roomElement) },
         { "a room in a version 1 file", good.replace ("version=\"2\"", "version=\"1\"") },
-        { "audio that is no FLAC", good.replace (roomElement, "<USERROOM file=\"a.wav\" path=\"/a.wav\" flac=\"AAAA\"/>") },
+        { "audio that is no FLAC",
+          good.replace (roomElement, "<USERROOM file=\"a.wav\" path=\"/a.wav\" flac=\"AAAA\"/>") },
         { "no audio", good.replace (roomElement, "<USERROOM file=\"a.wav\" path=\"/a.wav\"/>") },
-        { "no room and far larger than a preset", withoutRoom.replace ("</QuorlPreset>", juce::String::repeatedString (" ", 70 * 1024) + "</QuorlPreset>") },
+        { "no room and far larger than a preset",
+          withoutRoom.replace ("</QuorlPreset>", juce::String::repeatedString (" ", 70 * 1024) + "</QuorlPreset>") },
     };
     ASSERT_TRUE (quorl::presetFromText (good).has_value());
     ASSERT_TRUE (quorl::presetFromText (withoutRoom).has_value()) << "version 2 without a room is values alone";

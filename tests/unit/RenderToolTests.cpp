@@ -1082,7 +1082,8 @@ TEST_F (RenderTool, APresetCarryingARoomRendersThroughThatRoomAndADamagedOneStop
                             "--tail", "0.5" })
                    .exitCode,
                0);
-    auto same = juce::StringArray{ input, file ("same.wav").getFullPathName(), "--ir", file ("Vault.wav").getFullPathName(),
+    auto same = juce::StringArray{ input,    file ("same.wav").getFullPathName(),
+                                   "--ir",   file ("Vault.wav").getFullPathName(),
                                    "--tail", "0.5" };
     same.addArray (setArguments (preset));
     ASSERT_EQ (runRender (same).exitCode, 0);
@@ -1092,8 +1093,8 @@ TEST_F (RenderTool, APresetCarryingARoomRendersThroughThatRoomAndADamagedOneStop
     audio = audio.substring (0, audio.length() / 2) + juce::String::repeatedString ("A", 400) +
             audio.substring (audio.length() / 2 + 400);
     ASSERT_TRUE (presetFile.replaceWithText (quorl::presetToText (preset)));
-    const auto run = runRender ({ input, file ("damaged.wav").getFullPathName(), "--preset",
-                                  presetFile.getFullPathName() });
+    const auto run =
+        runRender ({ input, file ("damaged.wav").getFullPathName(), "--preset", presetFile.getFullPathName() });
     EXPECT_EQ (run.exitCode, 1);
     EXPECT_EQ (countLines (run.output), 1) << run.output;
     EXPECT_TRUE (run.output.contains ("Vault.wav, cannot be used")) << run.output;

@@ -348,7 +348,8 @@ TEST_F (EditorUserRoom, TheArrowsStayWithTheRoomsFolderAndSayWhyWhenThereIsNothi
             EXPECT_EQ (button->getTooltip(), button->getTitle() + " in " + folderName);
         }
     };
-    const auto playing = [this] { return processor.getUserRoom() != nullptr ? processor.getUserRoom()->fileName : juce::String(); };
+    const auto playing = [this]
+    { return processor.getUserRoom() != nullptr ? processor.getUserRoom()->fileName : juce::String(); };
     const auto step = [&] (StepButton& button)
     {
         button.triggerClick();
