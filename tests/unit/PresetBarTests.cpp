@@ -677,6 +677,19 @@ TEST_F (PresetBarTest, APresetSavedWhileYourRoomPlaysCanCarryItAndLoadsItBack)
     EXPECT_FALSE (window->getPresetBar().getMenuButton().showsChanged());
     ASSERT_NE (reopened.getUserRoom(), nullptr);
     EXPECT_TRUE (sameSamples (*reopened.getUserRoom(), *room));
+
+    // Renamed, it keeps its room.
+    ASSERT_TRUE (choose ("Rename preset..."));
+    typeName ("Chapel Hall");
+    click (prompt().getConfirmButton());
+    const auto renamed =
+        quorl::readPresetFile (presetFolder.getPresetFolder().getChildFile ("Chapel Hall.quorlpreset"));
+    ASSERT_TRUE (renamed.has_value());
+    ASSERT_TRUE (renamed->room.has_value());
+    EXPECT_EQ (quorl::savedAudioIdentity (renamed->room->audio),
+               quorl::savedAudioIdentity (quorl::savedAudioOf (*room)));
+    EXPECT_EQ (shown(), juce::String ("Chapel Hall"));
+    EXPECT_FALSE (shownChanged());
 }
 
 // A preset whose room's audio turns out damaged when it is loaded says so, and nothing of it is applied.
