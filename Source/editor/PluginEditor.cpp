@@ -144,7 +144,7 @@ void linkLabelToSlider (juce::Label& label, juce::Slider& slider)
 QuorlAudioProcessorEditor::QuorlAudioProcessorEditor (QuorlAudioProcessor& processorToEdit,
                                                       juce::AudioProcessorValueTreeState& state)
     : juce::AudioProcessorEditor (processorToEdit), audioProcessor (processorToEdit), valueTreeState (state),
-      presetBar (state, processorToEdit.getLoadedPreset(), presetPrompt)
+      presetBar (processorToEdit, presetPrompt)
 {
     // Read before the controls' first layout records 100 %.
     const float remembered = audioProcessor.getEditorScale().get();
@@ -378,18 +378,54 @@ void QuorlAudioProcessorEditor::loadRoomFile (const juce::File& file)
     }
 }
 
-void QuorlAudioProcessorEditor::stepRoomFile (int direction)
+QuorlAudioProcessorEditor::RoomSteps QuorlAudioProcessorEditor::roomSteps() const
 {
     const auto room = audioProcessor.getUserRoom();
-    const auto state = audioProcessor.getUserRoomStatus().state;
+    if (room == nullptr)
+        return { {}, "Nothing to step to: load a room of your own first" };
+    const juce::File roomFile (juce::File::isAbsolutePath (room->originalPath) ? room->originalPath : juce::String());
+    const auto folder = roomFile.getParentDirectory();
+    if (roomFile == juce::File() || ! folder.isDirectory())
+        return { {}, "Nothing to step to: the folder of " + room->fileName + " is not on this computer" };
+
+    // A file asked for in that folder, still loading or refused: the steps go on from it, past it. One from
+    // another folder leaves the room's own folder to step through.
     using State = UserRoomStatus::State;
-    const bool fromRequest =
-        requestedRoomFile != juce::File() && (room == nullptr || state == State::loading || state == State::failed);
-    if (! fromRequest && (room == nullptr || ! juce::File::isAbsolutePath (room->originalPath)))
-        return;
-    if (const auto next = quorl::UserRoomFiles::neighbour (
-            fromRequest ? requestedRoomFile : juce::File (room->originalPath), direction))
+    const auto state = audioProcessor.getUserRoomStatus().state;
+    const bool fromRequest = requestedRoomFile != juce::File() && requestedRoomFile.getParentDirectory() == folder &&
+                             (state == State::loading || state == State::failed);
+    const auto from = fromRequest ? requestedRoomFile : roomFile;
+    if (! quorl::UserRoomFiles::hasNeighbour (from))
+        return { {}, "Nothing to step to: no other audio file in " + folder.getFileName() };
+    return { from, {} };
+}
+
+void QuorlAudioProcessorEditor::refreshRoomSteps()
+{
+    const auto steps = roomSteps();
+    const bool canStep = steps.whyNot.isEmpty();
+    const auto folderName = steps.from.getParentDirectory().getFileName();
+    for (auto* button : { &previousRoomButton, &nextRoomButton })
+    {
+        const auto said = canStep ? button->getTitle() + " in " + folderName : steps.whyNot;
+        button->setEnabled (canStep);
+        if (button->getTooltip() != said)
+        {
+            button->setTooltip (said);
+            button->setDescription (said);
+        }
+    }
+}
+
+void QuorlAudioProcessorEditor::stepRoomFile (int direction)
+{
+    const auto steps = roomSteps();
+    if (const auto next =
+            steps.whyNot.isEmpty() ? quorl::UserRoomFiles::neighbour (steps.from, direction) : std::nullopt)
         loadRoomFile (*next);
+    else
+        // The folder changed since the arrows were last looked at: they say so now.
+        refreshRoomSteps();
 }
 
 void QuorlAudioProcessorEditor::showRoomBrowser()
@@ -470,10 +506,7 @@ void QuorlAudioProcessorEditor::refreshUserRoom()
         roomSelector.setSelectedId (spaceId, juce::dontSendNotification);
     }
 
-    const bool folderThere = room != nullptr && juce::File::isAbsolutePath (room->originalPath) &&
-                             juce::File (room->originalPath).getParentDirectory().isDirectory();
-    previousRoomButton.setEnabled (folderThere);
-    nextRoomButton.setEnabled (folderThere);
+    refreshRoomSteps();
 
     // Drawn at the picture's full skin resolution, the size it shows at 200 %.
     if (room != pictureRoom)

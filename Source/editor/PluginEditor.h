@@ -41,7 +41,9 @@ public:
 
     // Message thread: loads `file` as the user's room and remembers its folder for the room browser.
     void loadRoomFile (const juce::File& file);
-    // Loads the audio file after (+1) or before (-1) the user's room in its folder.
+    // Loads the audio file after (+1) or before (-1) the user's room in its folder, the folder of the
+    // room the selector shows as the user's (from a file asked for since in that folder, going on past it
+    // while it loads or after it was refused).
     void stepRoomFile (int direction);
     // Opens the room browser on the folder last loaded from, else the home folder.
     void showRoomBrowser();
@@ -74,6 +76,7 @@ public:
     PresetBar& getPresetBar() { return presetBar; }
     PresetPrompt& getPresetPrompt() { return presetPrompt; }
     FocusRing& getFocusRing() { return focusRing; }
+    juce::TooltipWindow& getTooltipWindow() { return tooltipWindow; }
 
 private:
     // Follows what changed on other threads: shows the picture of a room chosen there (host
@@ -91,6 +94,16 @@ private:
 
     void initializeControls();
     void initializeUserRoomControls();
+    // Where the arrows step from, or why there is nothing to step to.
+    struct RoomSteps
+    {
+        juce::File from;
+        juce::String whyNot;
+    };
+    RoomSteps roomSteps() const;
+    // The arrows on while there is something to step to, else off, saying why (to assistive technology
+    // and as a tooltip).
+    void refreshRoomSteps();
     // After the thirty rooms in the selector's menu: the earlier response playing, the user's room.
     void addItemsAfterRooms (juce::PopupMenu& menu);
     // The built-in room playing as an earlier release played it, or -1 (today's, or the user's room).
@@ -130,6 +143,8 @@ private:
     PresetPrompt presetPrompt;
     PresetBar presetBar;
     FocusRing focusRing{ *this };
+    // Shows the controls' tooltips, such as why the room arrows are off.
+    juce::TooltipWindow tooltipWindow{ this };
     bool controlsInitialized = false;
     std::atomic<bool> roomChangedElsewhere{ false };
     float lastScaleSeen = quorl::EditorScale::standard; // the processor's scale when last followed or set

@@ -2,10 +2,10 @@
 
 #include "dsp/WetShaping.h"
 #include "editor/PluginEditor.h"
-#include "files/FileNames.h"
 #include "hosting/StateBytes.h"
+#include "presets/PresetCatalogue.h"
+#include "processor/SavedUserRoom.h"
 #include "rooms/RoomTable.h"
-#include <cstring>
 
 QuorlAudioProcessor::QuorlAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -15,10 +15,12 @@ QuorlAudioProcessor::QuorlAudioProcessor()
 {
     apvts.addParameterListener (quorl::ParamIDs::space, this);
     apvts.addParameterListener (quorl::ParamIDs::length, this);
+    presetFollower.startTimer (250);
 }
 
 QuorlAudioProcessor::~QuorlAudioProcessor()
 {
+    presetFollower.stopTimer();
     // A load still reading reaches this instance no more; one installing its room finishes first.
     userRoomReads.close();
     apvts.removeParameterListener (quorl::ParamIDs::length, this);
@@ -57,20 +59,6 @@ juce::AudioProcessorEditor* QuorlAudioProcessor::createEditor()
 //==============================================================================
 namespace
 {
-// The user's room in a saved state: a child of the tree, there only while a user's room is loaded, so
-// states without one hold nothing of it. Earlier versions ignore it (the tree's parameters are found by
-// their ids, other children are passed over).
-const juce::Identifier userRoomType{ "USERROOM" };
-const juce::Identifier userRoomFileAttribute{ "file" };
-const juce::Identifier userRoomPathAttribute{ "path" };
-const juce::Identifier userRoomPlayingAttribute{ "playing" };
-const juce::Identifier userRoomAudioAttribute{ "flac" }; // base64 of the 24-bit FLAC
-// A file name or path that is not UTF-8 (file systems take any bytes) is text in the attributes above,
-// each stray byte as U+FFFD, as earlier versions show it, and its bytes in base64 in these, which this
-// version reads back: the same name. Names in UTF-8 are saved as they always were, without them.
-const juce::Identifier userRoomFileBytesAttribute{ "fileBytes" };
-const juce::Identifier userRoomPathBytesAttribute{ "pathBytes" };
-
 // The revision of the built-in rooms' responses the project plays, on the root of every state saved.
 // Earlier versions ignore it.
 const juce::Identifier responsesRevisionAttribute{ "responsesRevision" };
@@ -96,37 +84,24 @@ int responsesRevisionOf (const juce::ValueTree& state, bool holdsUserRoom)
     return savedBy170 ? responsesOf170 : quorl::oldestResponsesRevision;
 }
 
-juce::String stateAudioFor (const quorl::UserRoom& room)
-{
-    const auto flac = quorl::encodeUserRoomAudio (room);
-    return flac.isEmpty() ? juce::String() : juce::Base64::toBase64 (flac.getData(), flac.getSize());
-}
-
-void writeName (juce::ValueTree& child, const juce::Identifier& text, const juce::Identifier& bytes,
-                const juce::String& name)
-{
-    child.setProperty (text, quorl::asUtf8Text (name), nullptr);
-    if (! quorl::isUtf8Text (name))
-        child.setProperty (bytes, juce::Base64::toBase64 (name.toRawUTF8(), std::strlen (name.toRawUTF8())), nullptr);
-}
-
-juce::String readName (const juce::ValueTree& child, const juce::Identifier& text, const juce::Identifier& bytes)
-{
-    juce::MemoryOutputStream decoded;
-    if (child.hasProperty (bytes) && juce::Base64::convertFromBase64 (decoded, child.getProperty (bytes).toString()) &&
-        decoded.getDataSize() > 0)
-        return quorl::stringFromBytes (static_cast<const char*> (decoded.getData()), decoded.getDataSize());
-    return child.getProperty (text).toString();
-}
 } // namespace
 
 void QuorlAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = apvts.copyState();
+    // The room's audio first: the preset the project holds is told by it too.
+    const auto room = savedUserRoom();
+    followHeldPreset();
     editorScale.writeTo (state);
+    // A restored tree holds the revision where it was restored: it goes last, as in every state saved,
+    // so a state saved again is the same bytes.
+    state.removeProperty (responsesRevisionAttribute, nullptr);
     loadedPreset.writeTo (state, apvts);
     state.setProperty (responsesRevisionAttribute, getResponsesRevision(), nullptr);
-    writeUserRoom (state);
+    // Only while a user's room is loaded, so states without one hold nothing of it. Earlier versions pass
+    // it over (the tree's parameters are found by their ids).
+    if (room.has_value())
+        state.appendChild (quorl::toTree (*room), nullptr);
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -138,8 +113,8 @@ void QuorlAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         // The user's room is the processor's, not a parameter: it stays out of the parameter tree, where
         // a second one (a state edited by hand or by another tool) would be saved again beside the first.
         std::vector<juce::ValueTree> savedRooms;
-        for (auto room = state.getChildWithName (userRoomType); room.isValid();
-             room = state.getChildWithName (userRoomType))
+        for (auto room = state.getChildWithName (quorl::savedUserRoomType); room.isValid();
+             room = state.getChildWithName (quorl::savedUserRoomType))
         {
             savedRooms.push_back (room);
             state.removeChild (room, nullptr);
@@ -152,8 +127,9 @@ void QuorlAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
         editorScale.readFrom (state);
         apvts.replaceState (state);
-        loadedPreset.readFrom (state, apvts);
         restoreUserRoom (savedRooms);
+        // Once the restored values and room are there: an unchanged preset gave them.
+        loadedPreset.readFrom (state, apvts);
         // "space" may not have moved: the room is asked for again in the other revision.
         if (revisionChanged && ! userRoomPlaying.load())
             roomPlayer.startRoomLoad (builtInRoom());
@@ -162,7 +138,7 @@ void QuorlAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     }
 }
 
-void QuorlAudioProcessor::writeUserRoom (juce::ValueTree& state)
+std::optional<quorl::SavedUserRoom> QuorlAudioProcessor::savedUserRoom()
 {
     std::shared_ptr<const quorl::UserRoom> room;
     juce::String audio;
@@ -172,27 +148,21 @@ void QuorlAudioProcessor::writeUserRoom (juce::ValueTree& state)
         audio = userRoomStateAudio;
     }
     if (room == nullptr)
-        return;
+        return std::nullopt;
     // The reading thread has not finished encoding it yet: done here, once.
     if (audio.isEmpty())
     {
-        audio = stateAudioFor (*room);
+        audio = quorl::savedAudioOf (*room);
         const std::lock_guard<std::mutex> lock (userRoomLock);
         if (userRoom == room)
             userRoomStateAudio = audio;
     }
-
-    juce::ValueTree child (userRoomType);
-    writeName (child, userRoomFileAttribute, userRoomFileBytesAttribute, room->fileName);
-    writeName (child, userRoomPathAttribute, userRoomPathBytesAttribute, room->originalPath);
-    child.setProperty (userRoomPlayingAttribute, userRoomPlaying.load(), nullptr);
-    child.setProperty (userRoomAudioAttribute, audio, nullptr);
-    state.appendChild (child, nullptr);
+    return quorl::SavedUserRoom{ room->fileName, room->originalPath, audio, userRoomPlaying.load() };
 }
 
 bool QuorlAudioProcessor::stateHoldsUserRoom (const juce::ValueTree& state)
 {
-    return state.getChildWithName (userRoomType).isValid();
+    return state.getChildWithName (quorl::savedUserRoomType).isValid();
 }
 
 void QuorlAudioProcessor::restoreUserRoom (const std::vector<juce::ValueTree>& savedRooms)
@@ -205,17 +175,12 @@ void QuorlAudioProcessor::restoreUserRoom (const std::vector<juce::ValueTree>& s
 
     // The instance has one user's room: the first whose audio decodes. Damaged audio drops a room; the
     // rest of the state is restored. A state is the whole instance: one without a user's room has none.
-    for (const auto& saved : savedRooms)
+    for (const auto& tree : savedRooms)
     {
-        juce::MemoryOutputStream flac;
-        const auto audio = saved.getProperty (userRoomAudioAttribute).toString();
-        const bool decoded = juce::Base64::convertFromBase64 (flac, audio);
-        auto load = quorl::decodeUserRoomAudio (flac.getData(), decoded ? flac.getDataSize() : 0,
-                                                readName (saved, userRoomFileAttribute, userRoomFileBytesAttribute),
-                                                readName (saved, userRoomPathAttribute, userRoomPathBytesAttribute));
-        if (load.room != nullptr)
+        const auto saved = quorl::savedUserRoomFrom (tree);
+        if (auto load = quorl::decodeSavedUserRoom (saved); load.room != nullptr)
         {
-            installUserRoom (std::move (load.room), audio, (bool) saved.getProperty (userRoomPlayingAttribute));
+            installUserRoom (std::move (load.room), saved.audio, saved.playing);
             return;
         }
     }
@@ -243,7 +208,7 @@ void QuorlAudioProcessor::loadUserRoom (const juce::File& file)
             if (! installed)
                 return;
             // Encoded after the room is playing: saving it later then costs nothing.
-            const auto audio = stateAudioFor (*load.room);
+            const auto audio = quorl::savedAudioOf (*load.room);
             instance.reach ([&] { keepStateAudio (load.room, audio); });
         });
     if (! started)
@@ -369,6 +334,60 @@ void QuorlAudioProcessor::useLatestResponses()
     roomPlayer.setResponsesRevision (quorl::latestResponsesRevision);
     if (! userRoomPlaying.load())
         roomPlayer.startRoomLoad (builtInRoom());
+}
+
+//==============================================================================
+juce::Result QuorlAudioProcessor::loadPreset (quorl::LoadedPreset::Kind kind, const quorl::Preset& preset)
+{
+    std::shared_ptr<const quorl::UserRoom> room;
+    if (preset.room.has_value())
+    {
+        auto load = quorl::decodeSavedUserRoom (*preset.room);
+        if (load.room == nullptr)
+            return juce::Result::fail ("Its room, " + preset.room->fileName + ", cannot be used: " + load.error);
+        room = std::move (load.room);
+    }
+
+    quorl::applyPreset (preset, apvts, loadedPreset.keepsMix());
+    if (room != nullptr)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (userRoomLock);
+            ++userRoomLoadSerial; // a file still reading is overtaken
+        }
+        installUserRoom (std::move (room), preset.room->audio, true);
+    }
+    else if (userRoomPlaying.load())
+    {
+        // The preset's "space" may be the one already set, which moves nothing: its room plays all the same.
+        playBuiltInRoom();
+    }
+    loadedPreset.remember (kind, preset.name, quorl::capturePreset (apvts, preset.name).values,
+                           quorl::LoadedPreset::roomOf (preset));
+    return juce::Result::ok();
+}
+
+quorl::Preset QuorlAudioProcessor::capturePreset (const juce::String& name, bool withUserRoom)
+{
+    auto preset = quorl::capturePreset (apvts, name);
+    if (withUserRoom && userRoomPlaying.load())
+        if (auto room = savedUserRoom(); room.has_value() && room->playing && room->audio.isNotEmpty())
+            preset.room = std::move (room);
+    return preset;
+}
+
+void QuorlAudioProcessor::followHeldPreset()
+{
+    loadedPreset.follow (apvts, [] (const std::map<juce::String, float>& values, const quorl::LoadedPreset::Room& room)
+                         { return quorl::findPresetHolding (quorl::presetCatalogue(), values, room); });
+}
+
+quorl::LoadedPreset::Room QuorlAudioProcessor::roomPlaying() const
+{
+    const std::lock_guard<std::mutex> lock (userRoomLock);
+    if (userRoom == nullptr || ! userRoomPlaying.load())
+        return {};
+    return { true, quorl::savedAudioIdentity (userRoomStateAudio) };
 }
 
 int QuorlAudioProcessor::builtInRoom() const noexcept

@@ -6,6 +6,7 @@
 #include "editor/EditorScale.h"
 #include "player/RoomPlayer.h"
 #include "presets/LoadedPreset.h"
+#include "presets/Presets.h"
 #include "processor/DetachedWork.h"
 #include "processor/Parameters.h"
 #include "rooms/UserRoom.h"
@@ -104,8 +105,22 @@ public:
 
     // The editor's size, saved with the state; the editor sets it and follows a restored one.
     quorl::EditorScale& getEditorScale() noexcept { return editorScale; }
-    // The preset the window last loaded and the choice to keep the mix, saved with the state.
+    // The preset the instance holds and the choice to keep the mix, saved with the state.
     quorl::LoadedPreset& getLoadedPreset() noexcept { return loadedPreset; }
+    // Presets as the window's preset bar loads and saves them; any thread but the audio thread.
+    // Loading sets the values as a host's change ("Keep Reverb and Output" keeps those two) and plays the
+    // preset's room: the user's room it carries, else the built-in room "space" names. Nothing is applied
+    // when the room it carries cannot be read; the reason is given.
+    juce::Result loadPreset (quorl::LoadedPreset::Kind kind, const quorl::Preset& preset);
+    // The user's room as the state and presets save it, its audio encoded once (here, when the reading
+    // thread has not yet); none while none is loaded.
+    std::optional<quorl::SavedUserRoom> savedUserRoom();
+    // The values as a preset named `name`, carrying the user's room while it plays when `withUserRoom`.
+    quorl::Preset capturePreset (const juce::String& name, bool withUserRoom);
+    // Names the preset the instance holds however the values came, and marks it changed once they move
+    // (LoadedPreset::follow). Done every few hundred milliseconds on the message thread, when the window
+    // shows it and before the state is saved.
+    void followHeldPreset();
 
     juce::AudioProcessorValueTreeState apvts;
 
@@ -123,8 +138,9 @@ private:
     bool finishUserRoomLoad (std::uint32_t serial, const quorl::UserRoomLoad& load);
     // Reading thread: the state's audio for `room`, kept if it is still the user's room.
     void keepStateAudio (const std::shared_ptr<const quorl::UserRoom>& room, const juce::String& audio);
-    void writeUserRoom (juce::ValueTree& state);
     void restoreUserRoom (const std::vector<juce::ValueTree>& savedRooms);
+    // What the preset bookkeeping compares: the user's room while it plays, by its audio.
+    quorl::LoadedPreset::Room roomPlaying() const;
 
     quorl::LoFiStage loFi;
     juce::SmoothedValue<float> inputGain{ 1.0f };
@@ -136,7 +152,14 @@ private:
     juce::AudioBuffer<float> dry, crushed;
     quorl::ParameterReader parameters{ apvts };
     quorl::EditorScale editorScale;
-    quorl::LoadedPreset loadedPreset;
+    quorl::LoadedPreset loadedPreset{ [this] { return roomPlaying(); } };
+    // Follows a host's presets and automation while no window is open too.
+    struct PresetFollower : juce::Timer
+    {
+        explicit PresetFollower (QuorlAudioProcessor& owner) : processor (owner) {}
+        void timerCallback() override { processor.followHeldPreset(); }
+        QuorlAudioProcessor& processor;
+    } presetFollower{ *this };
 
     // The user's room: what is loaded, its audio as the state saves it (base64 FLAC, made once per room
     // on the reading thread, or on first save when that has not finished yet), and the status.
