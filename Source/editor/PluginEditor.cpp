@@ -131,7 +131,7 @@ void linkLabelToSlider (juce::Label& label, juce::Slider& slider)
 QuorlAudioProcessorEditor::QuorlAudioProcessorEditor (QuorlAudioProcessor& processorToEdit,
                                                       juce::AudioProcessorValueTreeState& state)
     : juce::AudioProcessorEditor (processorToEdit), audioProcessor (processorToEdit), valueTreeState (state),
-      presetBar (state, processorToEdit.getLoadedPreset(), presetPrompt),
+      presetBar (processorToEdit, presetPrompt),
       roomRow (processorToEdit.getRoomChoice(), state, presetPrompt, (int) pictureSize)
 {
     // Read before the controls' first layout records 100 %.

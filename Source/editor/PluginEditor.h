@@ -42,6 +42,8 @@ public:
 
     // Message thread: loads `file` as the user's room and remembers its folder for the room browser.
     void loadRoomFile (const juce::File& file) { roomRow.loadRoomFile (file); }
+    // Loads the audio file after (+1) or before (-1) the user's room in its folder (RoomRow::stepRoomFile).
+    void stepRoomFile (int direction) { roomRow.stepRoomFile (direction); }
     // Opens the room browser on the folder last loaded from, else the home folder.
     void showRoomBrowser() { roomRow.showRoomBrowser(); }
     // Message thread: shows the room choice as it is now (it tells the window of every change itself).
@@ -73,6 +75,7 @@ public:
     PresetBar& getPresetBar() { return presetBar; }
     PresetPrompt& getPresetPrompt() { return presetPrompt; }
     FocusRing& getFocusRing() { return focusRing; }
+    juce::TooltipWindow& getTooltipWindow() { return tooltipWindow; }
 
 private:
     // Follows what changed on other threads: shows the picture of a room chosen there (host
@@ -108,6 +111,8 @@ private:
     PresetBar presetBar;
     RoomRow roomRow;
     FocusRing focusRing{ *this };
+    // Shows the controls' tooltips, such as why the room arrows are off.
+    juce::TooltipWindow tooltipWindow{ this };
     bool controlsInitialized = false;
     std::atomic<bool> roomChangedElsewhere{ false };
     float lastScaleSeen = quorl::EditorScale::standard; // the processor's scale when last followed or set

@@ -139,18 +139,55 @@ void RoomRow::loadRoomFile (const juce::File& file)
     }
 }
 
+RoomRow::RoomSteps RoomRow::roomSteps (const quorl::RoomChoice::Snapshot& now) const
+{
+    const auto& room = now.room;
+    if (room == nullptr)
+        return { {}, "Nothing to step to: load a room of your own first" };
+    const juce::File roomFile (juce::File::isAbsolutePath (room->originalPath) ? room->originalPath : juce::String());
+    const auto folder = roomFile.getParentDirectory();
+    if (roomFile == juce::File() || ! folder.isDirectory())
+        return { {}, "Nothing to step to: the folder of " + room->fileName + " is not on this computer" };
+
+    // A file asked for in that folder, still loading or refused: the steps go on from it, past it. One from
+    // another folder leaves the room's own folder to step through.
+    using State = quorl::UserRoomStatus::State;
+    const auto state = now.status.state;
+    const bool fromRequest = requestedRoomFile != juce::File() && requestedRoomFile.getParentDirectory() == folder &&
+                             (state == State::loading || state == State::failed);
+    const auto from = fromRequest ? requestedRoomFile : roomFile;
+    if (! quorl::UserRoomFiles::hasNeighbour (from))
+        return { {}, "Nothing to step to: no other audio file in " + folder.getFileName() };
+    return { from, {} };
+}
+
+void RoomRow::refreshRoomSteps (const quorl::RoomChoice::Snapshot& now)
+{
+    const auto steps = roomSteps (now);
+    const bool canStep = steps.whyNot.isEmpty();
+    const auto folderName = steps.from.getParentDirectory().getFileName();
+    for (auto* button : { &previousRoomButton, &nextRoomButton })
+    {
+        const auto said = canStep ? button->getTitle() + " in " + folderName : steps.whyNot;
+        button->setEnabled (canStep);
+        if (button->getTooltip() != said)
+        {
+            button->setTooltip (said);
+            button->setDescription (said);
+        }
+    }
+}
+
 void RoomRow::stepRoomFile (int direction)
 {
-    const auto room = choice.getUserRoom();
-    const auto state = choice.getUserRoomStatus().state;
-    using State = quorl::UserRoomStatus::State;
-    const bool fromRequest =
-        requestedRoomFile != juce::File() && (room == nullptr || state == State::loading || state == State::failed);
-    if (! fromRequest && (room == nullptr || ! juce::File::isAbsolutePath (room->originalPath)))
-        return;
-    if (const auto next = quorl::UserRoomFiles::neighbour (
-            fromRequest ? requestedRoomFile : juce::File (room->originalPath), direction))
+    const auto now = choice.getSnapshot();
+    const auto steps = roomSteps (now);
+    if (const auto next =
+            steps.whyNot.isEmpty() ? quorl::UserRoomFiles::neighbour (steps.from, direction) : std::nullopt)
         loadRoomFile (*next);
+    else
+        // The folder changed since the arrows were last looked at: they say so now.
+        refreshRoomSteps (now);
 }
 
 void RoomRow::showRoomBrowser()
@@ -250,10 +287,7 @@ void RoomRow::roomChoiceChanged (const quorl::RoomChoice::Snapshot& now)
         roomSelector.setSelectedId (spaceId, juce::dontSendNotification);
     }
 
-    const bool folderThere = room != nullptr && juce::File::isAbsolutePath (room->originalPath) &&
-                             juce::File (room->originalPath).getParentDirectory().isDirectory();
-    previousRoomButton.setEnabled (folderThere);
-    nextRoomButton.setEnabled (folderThere);
+    refreshRoomSteps (now);
 
     // Drawn at the picture's full skin resolution, the size it shows at 200 %.
     if (room != pictureRoom)

@@ -28,7 +28,9 @@ public:
     void refresh();
     // Loads `file` as the user's room and remembers its folder for the room browser.
     void loadRoomFile (const juce::File& file);
-    // Loads the audio file after (+1) or before (-1) the user's room in its folder.
+    // Loads the audio file after (+1) or before (-1) the user's room in its folder, the folder of the
+    // room the selector shows as the user's (from a file asked for since in that folder, going on past it
+    // while it loads or after it was refused).
     void stepRoomFile (int direction);
     // Opens the room browser on the folder last loaded from, else the home folder.
     void showRoomBrowser();
@@ -49,6 +51,16 @@ private:
     void addItemsAfterRooms (juce::PopupMenu& menu);
     // The built-in room playing as an earlier release played it, or -1 (today's, or the user's room).
     int shownEarlierResponse (const quorl::RoomChoice::Snapshot& choice) const;
+    // Where the arrows step from, or why there is nothing to step to.
+    struct RoomSteps
+    {
+        juce::File from;
+        juce::String whyNot;
+    };
+    RoomSteps roomSteps (const quorl::RoomChoice::Snapshot& now) const;
+    // The arrows on while there is something to step to, else off, saying why (to assistive technology
+    // and as a tooltip).
+    void refreshRoomSteps (const quorl::RoomChoice::Snapshot& now);
 
     quorl::RoomChoice& choice;
     juce::AudioProcessorValueTreeState& valueTreeState;

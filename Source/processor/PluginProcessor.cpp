@@ -2,6 +2,7 @@
 
 #include "dsp/WetShaping.h"
 #include "editor/PluginEditor.h"
+#include "presets/PresetCatalogue.h"
 
 QuorlAudioProcessor::QuorlAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -11,10 +12,12 @@ QuorlAudioProcessor::QuorlAudioProcessor()
 {
     apvts.addParameterListener (quorl::ParamIDs::space, this);
     apvts.addParameterListener (quorl::ParamIDs::length, this);
+    presetFollower.startTimer (250);
 }
 
 QuorlAudioProcessor::~QuorlAudioProcessor()
 {
+    presetFollower.stopTimer();
     apvts.removeParameterListener (quorl::ParamIDs::length, this);
     apvts.removeParameterListener (quorl::ParamIDs::space, this);
 }
@@ -52,12 +55,14 @@ juce::AudioProcessorEditor* QuorlAudioProcessor::createEditor()
 void QuorlAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     quorl::SavedState state;
+    // The room's audio first: the preset the project holds is told by it too.
+    if (auto room = roomChoice.savedUserRoom())
+        state.userRooms.push_back (std::move (*room));
+    followHeldPreset();
     state.parameters = apvts.copyState();
     state.editorScale = editorScale.get();
     state.preset = loadedPreset.record (apvts);
     state.responsesRevision = roomChoice.getResponsesRevision();
-    if (auto room = roomChoice.savedUserRoom())
-        state.userRooms.push_back (std::move (*room));
     destData = quorl::writeSavedState (state);
 }
 
@@ -70,8 +75,54 @@ void QuorlAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     roomChoice.beginRestore (state->responsesRevision);
     editorScale.set (state->editorScale);
     apvts.replaceState (state->parameters);
-    loadedPreset.restore (state->preset, apvts);
     roomChoice.finishRestore (state->userRooms);
+    // Once the restored values and room are there: an unchanged preset gave them.
+    loadedPreset.restore (state->preset, apvts);
+}
+
+//==============================================================================
+juce::Result QuorlAudioProcessor::loadPreset (quorl::LoadedPreset::Kind kind, const quorl::Preset& preset)
+{
+    std::shared_ptr<const quorl::UserRoom> room;
+    if (preset.room.has_value())
+    {
+        auto load = quorl::decodeSavedUserRoom (*preset.room);
+        if (load.room == nullptr)
+            return juce::Result::fail ("Its room, " + preset.room->fileName + ", cannot be used: " + load.error);
+        room = std::move (load.room);
+    }
+
+    quorl::applyPreset (preset, apvts, loadedPreset.keepsMix());
+    if (room != nullptr)
+        roomChoice.usePresetRoom (std::move (room), preset.room->audio);
+    else if (roomChoice.getUserRoomStatus().playing)
+        // The preset's "space" may be the one already set, which moves nothing: its room plays all the same.
+        roomChoice.playBuiltInRoom();
+    loadedPreset.remember (kind, preset.name, quorl::capturePreset (apvts, preset.name).values,
+                           quorl::LoadedPreset::roomOf (preset));
+    return juce::Result::ok();
+}
+
+quorl::Preset QuorlAudioProcessor::capturePreset (const juce::String& name, bool withUserRoom)
+{
+    auto preset = quorl::capturePreset (apvts, name);
+    if (withUserRoom && roomChoice.roomToPlay().isUserRoom())
+        if (auto room = roomChoice.savedUserRoom(); room.has_value() && room->playing && room->audio.isNotEmpty())
+            preset.room = std::move (room);
+    return preset;
+}
+
+void QuorlAudioProcessor::followHeldPreset()
+{
+    loadedPreset.follow (apvts, [] (const std::map<juce::String, float>& values, const quorl::LoadedPreset::Room& room)
+                         { return quorl::findPresetHolding (quorl::presetCatalogue(), values, room); });
+}
+
+quorl::LoadedPreset::Room QuorlAudioProcessor::roomPlaying() const
+{
+    if (const auto audio = roomChoice.playingUserRoomAudio())
+        return { true, quorl::savedAudioIdentity (*audio) };
+    return {};
 }
 
 //==============================================================================

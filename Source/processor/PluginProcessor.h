@@ -6,6 +6,7 @@
 #include "parameters/Parameters.h"
 #include "player/RoomPlayer.h"
 #include "presets/LoadedPreset.h"
+#include "presets/Presets.h"
 #include "roomchoice/RoomChoice.h"
 #include "state/EditorScale.h"
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -61,13 +62,26 @@ public:
 
     // The editor's size, saved with the state; the editor sets it and follows a restored one.
     quorl::EditorScale& getEditorScale() noexcept { return editorScale; }
-    // The preset the window last loaded and the choice to keep the mix, saved with the state.
+    // The preset the instance holds and the choice to keep the mix, saved with the state.
     quorl::LoadedPreset& getLoadedPreset() noexcept { return loadedPreset; }
+    // Presets as the window's preset bar loads and saves them; any thread but the audio thread.
+    // Loading sets the values as a host's change ("Keep Reverb and Output" keeps those two) and plays the
+    // preset's room: the user's room it carries, else the built-in room "space" names. Nothing is applied
+    // when the room it carries cannot be read; the reason is given.
+    juce::Result loadPreset (quorl::LoadedPreset::Kind kind, const quorl::Preset& preset);
+    // The values as a preset named `name`, carrying the user's room while it plays when `withUserRoom`.
+    quorl::Preset capturePreset (const juce::String& name, bool withUserRoom);
+    // Names the preset the instance holds however the values came, and marks it changed once they move
+    // (LoadedPreset::follow). Done every few hundred milliseconds on the message thread, when the window
+    // shows it and before the state is saved.
+    void followHeldPreset();
 
     juce::AudioProcessorValueTreeState apvts;
 
 private:
     void ensureScratchBuffers (int numChannels, int numSamples);
+    // What the preset bookkeeping compares: the user's room while it plays, by its audio.
+    quorl::LoadedPreset::Room roomPlaying() const;
 
     quorl::LoFiStage loFi;
     juce::SmoothedValue<float> inputGain{ 1.0f };
@@ -80,7 +94,14 @@ private:
     juce::AudioBuffer<float> dry, crushed;
     quorl::ParameterReader parameters{ apvts };
     quorl::EditorScale editorScale;
-    quorl::LoadedPreset loadedPreset;
+    quorl::LoadedPreset loadedPreset{ [this] { return roomPlaying(); } };
+    // Follows a host's presets and automation while no window is open too.
+    struct PresetFollower : juce::Timer
+    {
+        explicit PresetFollower (QuorlAudioProcessor& owner) : processor (owner) {}
+        void timerCallback() override { processor.followHeldPreset(); }
+        QuorlAudioProcessor& processor;
+    } presetFollower{ *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorlAudioProcessor)
 };

@@ -4,15 +4,6 @@
 
 namespace quorl
 {
-namespace
-{
-juce::String stateAudioFor (const UserRoom& room)
-{
-    const auto flac = encodeUserRoomAudio (room);
-    return flac.isEmpty() ? juce::String() : juce::Base64::toBase64 (flac.getData(), flac.getSize());
-}
-} // namespace
-
 RoomChoice::RoomChoice (RoomPlayer& playerToAsk, const std::atomic<float>& spaceParameter)
     : player (playerToAsk), space (spaceParameter)
 {
@@ -71,12 +62,12 @@ std::optional<SavedUserRoom> RoomChoice::savedUserRoom()
     // The reading thread has not finished encoding it yet: done here, once.
     if (audio.isEmpty())
     {
-        audio = stateAudioFor (*room);
+        audio = savedAudioOf (*room);
         const std::lock_guard<std::mutex> lock (userRoomLock);
         if (userRoom == room)
             userRoomStateAudio = audio;
     }
-    return SavedUserRoom{ room->fileName, room->originalPath, userRoomPlaying.load(), audio };
+    return SavedUserRoom{ room->fileName, room->originalPath, audio, userRoomPlaying.load() };
 }
 
 void RoomChoice::beginRestore (int responsesRevision)
@@ -98,11 +89,7 @@ void RoomChoice::finishRestore (const std::vector<SavedUserRoom>& savedRooms)
     bool installed = false;
     for (const auto& saved : savedRooms)
     {
-        juce::MemoryOutputStream flac;
-        const bool decoded = juce::Base64::convertFromBase64 (flac, saved.audio);
-        auto load =
-            decodeUserRoomAudio (flac.getData(), decoded ? flac.getDataSize() : 0, saved.fileName, saved.originalPath);
-        if (load.room != nullptr)
+        if (auto load = decodeSavedUserRoom (saved); load.room != nullptr)
         {
             installUserRoom (std::move (load.room), saved.audio, saved.playing);
             installed = true;
@@ -142,7 +129,7 @@ void RoomChoice::loadUserRoom (const juce::File& file)
             if (! installed)
                 return;
             // Encoded after the room is playing: saving it later then costs nothing.
-            const auto audio = stateAudioFor (*load.room);
+            const auto audio = savedAudioOf (*load.room);
             owner.reach ([&] { keepStateAudio (load.room, audio); });
         });
     if (! started)
@@ -193,6 +180,23 @@ void RoomChoice::useUserRoom (std::shared_ptr<const UserRoom> room)
         ++userRoomLoadSerial; // a file still reading is overtaken
     }
     installUserRoom (std::move (room), {}, true);
+}
+
+void RoomChoice::usePresetRoom (std::shared_ptr<const UserRoom> room, const juce::String& savedAudio)
+{
+    {
+        const std::lock_guard<std::mutex> lock (userRoomLock);
+        ++userRoomLoadSerial; // a file still reading is overtaken
+    }
+    installUserRoom (std::move (room), savedAudio, true);
+}
+
+std::optional<juce::String> RoomChoice::playingUserRoomAudio() const
+{
+    const std::lock_guard<std::mutex> lock (userRoomLock);
+    if (userRoom == nullptr || ! userRoomPlaying.load())
+        return {};
+    return userRoomStateAudio;
 }
 
 bool RoomChoice::installUserRoom (std::shared_ptr<const UserRoom> room, juce::String stateAudio, bool play,

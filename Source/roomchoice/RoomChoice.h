@@ -77,6 +77,10 @@ public:
     void loadUserRoom (const juce::File& file);
     // A room already read (the renderer, tests): loaded and played as if a file load had just finished.
     void useUserRoom (std::shared_ptr<const UserRoom> room);
+    // A preset's room, with its audio as the preset saved it: loaded and played, overtaking any load.
+    void usePresetRoom (std::shared_ptr<const UserRoom> room, const juce::String& savedAudio);
+    // The saved audio of the user's room while it plays (empty until encoded), else nothing.
+    std::optional<juce::String> playingUserRoomAudio() const;
     UserRoomStatus getUserRoomStatus() const;            // any thread but the audio thread
     std::shared_ptr<const UserRoom> getUserRoom() const; // the loaded room or nullptr
     void playUserRoom();    // plays the loaded user room again (after a built-in room was chosen)

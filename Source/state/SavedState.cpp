@@ -1,10 +1,8 @@
 #include "state/SavedState.h"
 
-#include "files/FileNames.h"
 #include "rooms/ResponseRevisions.h"
 #include "state/StateBytes.h"
 #include <cmath>
-#include <cstring>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace quorl
@@ -22,36 +20,6 @@ const juce::Identifier responsesRevisionAttribute{ "responsesRevision" };
 
 const juce::Identifier* const presetAttributes[] = { &presetNameAttribute, &presetIsUserAttribute,
                                                      &presetChangedAttribute, &presetKeepsMixAttribute };
-
-// The user's room: a child of the root, there only while a user's room is loaded, so states without one
-// hold nothing of it. Earlier versions pass it over (they find the parameters by their ids).
-const juce::Identifier userRoomType{ "USERROOM" };
-const juce::Identifier userRoomFileAttribute{ "file" };
-const juce::Identifier userRoomPathAttribute{ "path" };
-const juce::Identifier userRoomPlayingAttribute{ "playing" };
-const juce::Identifier userRoomAudioAttribute{ "flac" }; // base64 of the 24-bit FLAC
-// A file name or path that is not UTF-8 (file systems take any bytes) is text in the attributes above,
-// each stray byte as U+FFFD, as earlier versions show it, and its bytes in base64 in these, which this
-// version reads back: the same name. Names in UTF-8 are saved as they always were, without them.
-const juce::Identifier userRoomFileBytesAttribute{ "fileBytes" };
-const juce::Identifier userRoomPathBytesAttribute{ "pathBytes" };
-
-void writeName (juce::ValueTree& child, const juce::Identifier& text, const juce::Identifier& bytes,
-                const juce::String& name)
-{
-    child.setProperty (text, asUtf8Text (name), nullptr);
-    if (! isUtf8Text (name))
-        child.setProperty (bytes, juce::Base64::toBase64 (name.toRawUTF8(), std::strlen (name.toRawUTF8())), nullptr);
-}
-
-juce::String readName (const juce::ValueTree& child, const juce::Identifier& text, const juce::Identifier& bytes)
-{
-    juce::MemoryOutputStream decoded;
-    if (child.hasProperty (bytes) && juce::Base64::convertFromBase64 (decoded, child.getProperty (bytes).toString()) &&
-        decoded.getDataSize() > 0)
-        return stringFromBytes (static_cast<const char*> (decoded.getData()), decoded.getDataSize());
-    return child.getProperty (text).toString();
-}
 
 bool recordsPreset (const juce::ValueTree& root)
 {
@@ -120,23 +88,6 @@ void writeEditorScale (juce::ValueTree& root, double scale)
         root.removeProperty (editorScaleAttribute, nullptr);
 }
 
-juce::ValueTree userRoomChild (const SavedUserRoom& room)
-{
-    juce::ValueTree child (userRoomType);
-    writeName (child, userRoomFileAttribute, userRoomFileBytesAttribute, room.fileName);
-    writeName (child, userRoomPathAttribute, userRoomPathBytesAttribute, room.originalPath);
-    child.setProperty (userRoomPlayingAttribute, room.playing, nullptr);
-    child.setProperty (userRoomAudioAttribute, room.audio, nullptr);
-    return child;
-}
-
-SavedUserRoom userRoomFrom (const juce::ValueTree& child)
-{
-    return { readName (child, userRoomFileAttribute, userRoomFileBytesAttribute),
-             readName (child, userRoomPathAttribute, userRoomPathBytesAttribute),
-             (bool) child.getProperty (userRoomPlayingAttribute),
-             child.getProperty (userRoomAudioAttribute).toString() };
-}
 } // namespace
 
 std::optional<SavedState> readSavedState (const void* data, int sizeInBytes)
@@ -148,9 +99,10 @@ std::optional<SavedState> readSavedState (const void* data, int sizeInBytes)
     SavedState state;
     // The user's rooms stay out of the parameter tree, where one would be saved again beside the room
     // the instance saves.
-    for (auto room = root.getChildWithName (userRoomType); room.isValid(); room = root.getChildWithName (userRoomType))
+    for (auto room = root.getChildWithName (savedUserRoomType); room.isValid();
+         room = root.getChildWithName (savedUserRoomType))
     {
-        state.userRooms.push_back (userRoomFrom (room));
+        state.userRooms.push_back (savedUserRoomFrom (room));
         root.removeChild (room, nullptr);
     }
     state.editorScale = root.getProperty (editorScaleAttribute, 1.0);
@@ -164,10 +116,14 @@ juce::MemoryBlock writeSavedState (const SavedState& state)
 {
     auto root = state.parameters.createCopy();
     writeEditorScale (root, state.editorScale);
+    // A restored tree holds the revision where it was restored: it goes last, as in every state saved, so
+    // a state saved again is the same bytes.
+    root.removeProperty (responsesRevisionAttribute, nullptr);
     writePreset (root, state.preset);
     root.setProperty (responsesRevisionAttribute, state.responsesRevision, nullptr);
+    // Only while a user's room is loaded, so states without one hold nothing of it.
     if (! state.userRooms.empty())
-        root.appendChild (userRoomChild (state.userRooms.front()), nullptr);
+        root.appendChild (toTree (state.userRooms.front()), nullptr);
 
     juce::MemoryBlock bytes;
     if (const auto xml = root.createXml())

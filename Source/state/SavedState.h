@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/SavedUserRoom.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <optional>
 #include <vector>
@@ -21,15 +22,6 @@ struct SavedPreset
     {
         return name == other.name && isUser == other.isUser && changed == other.changed && keepsMix == other.keepsMix;
     }
-};
-
-// A user's room as the state holds it: its names and its audio (base64 of 24-bit FLAC, decoded in rooms/).
-struct SavedUserRoom
-{
-    juce::String fileName;
-    juce::String originalPath;
-    bool playing = false;
-    juce::String audio;
 };
 
 struct SavedState

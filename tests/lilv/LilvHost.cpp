@@ -382,15 +382,19 @@ void LilvHost::Instance::restoreStateBytes (const std::vector<uint8_t>& bytes)
     restoreProperties ({ { juceStateUri, LV2_ATOM__String, toJuceBase64 (bytes) + '\0' } });
 }
 
-std::map<std::string, float> LilvHost::Instance::savedParameterValues()
+std::string LilvHost::Instance::savedStateText()
 {
     std::string text;
     for (const auto& property : savedProperties())
         if (property.key == juceStateUri && property.type == LV2_ATOM__String)
             text = property.value;
-
     // The plug-in's state bytes: a header of eight bytes, then its parameters as XML.
-    const auto bytes = fromJuceBase64 (text);
+    return fromJuceBase64 (text);
+}
+
+std::map<std::string, float> LilvHost::Instance::savedParameterValues()
+{
+    const auto bytes = savedStateText();
     std::map<std::string, float> values;
     static const std::regex parameter (R"re(<PARAM id="(\w+)" value="([^"]+)")re");
     for (std::sregex_iterator it (bytes.begin(), bytes.end(), parameter), end; it != end; ++it)

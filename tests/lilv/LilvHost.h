@@ -105,6 +105,8 @@ struct LilvHost::Instance
 
     // The parameter values the plug-in itself saves, read from JUCE's property of its own state.
     std::map<std::string, float> savedParameterValues();
+    // That property's XML text: the parameters and what the plug-in keeps beside them.
+    std::string savedStateText();
 
     LilvHost& host;
     LilvInstance* instance;

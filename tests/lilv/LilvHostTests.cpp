@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <lv2/core/lv2.h>
 #include <random>
+#include <regex>
 #include <set>
 
 using quorl::test::LilvHost;
@@ -395,5 +396,53 @@ TEST (LilvHost, PortsSetWhileStoppedArePlayedFromTheFirstFreewheelingBlockAsTheR
 
         EXPECT_EQ (largestDifference (exported, rendered, 0, cycle), 0.0f) << "the first block";
         EXPECT_EQ (largestDifference (exported, rendered, 0, input[0].size()), 0.0f) << "the whole export";
+    }
+}
+
+// A host's preset names itself in the plug-in: the preset bar shows the name of the preset whose values
+// the plug-in holds, which is what its state saves as the loaded preset. Moved away, it is that preset
+// changed; moved back by the host (automation), it is the preset again.
+TEST (LilvHost, APresetTheHostAppliesIsTheOneThePluginNames)
+{
+    const auto presetOf = [] (const std::string& state)
+    {
+        static const std::regex name (R"re(presetName="([^"]*)")re");
+        std::smatch found;
+        return std::regex_search (state, found, name) ? found[1].str() : std::string ("(none)");
+    };
+    const auto changed = [] (const std::string& state) { return state.find ("presetChanged=") != std::string::npos; };
+
+    const auto presets = host().presets();
+    ASSERT_GE (presets.size(), 2u);
+    for (const auto* listing : { &presets.front(), &presets.back() })
+    {
+        SCOPED_TRACE (listing->label);
+        LilvState* const preset = host().loadPreset (listing->uri);
+        ASSERT_NE (preset, nullptr);
+
+        auto plugin = host().instantiate();
+        ASSERT_NE (plugin, nullptr);
+        runCycles (*plugin, 2);
+        EXPECT_EQ (presetOf (plugin->savedStateText()), "(none)") << "the defaults are no preset";
+
+        plugin->restoreState (preset);
+        runCycles (*plugin, 2);
+        auto state = plugin->savedStateText();
+        EXPECT_EQ (presetOf (state), listing->label);
+        EXPECT_FALSE (changed (state));
+
+        const float lofi = plugin->control ("lofi");
+        plugin->control ("lofi") = lofi + 7.0f;
+        runCycles (*plugin, 2);
+        state = plugin->savedStateText();
+        EXPECT_EQ (presetOf (state), listing->label);
+        EXPECT_TRUE (changed (state));
+
+        plugin->control ("lofi") = lofi;
+        runCycles (*plugin, 2);
+        state = plugin->savedStateText();
+        EXPECT_EQ (presetOf (state), listing->label);
+        EXPECT_FALSE (changed (state));
+        lilv_state_free (preset);
     }
 }

@@ -284,3 +284,15 @@ TEST_F (EditorAccessibility, TheFocusRingGoesWithTabToEveryStopAtEverySize)
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     ASSERT_TRUE (drainMessageQueue());
 }
+
+// Off, the buttons stepping through the user's room's folder tell assistive technology why.
+TEST_F (EditorAccessibility, TheRoomFileButtonsSayWhyTheyAreOff)
+{
+    for (auto* button : { &editor->getPreviousRoomButton(), &editor->getNextRoomButton() })
+    {
+        ASSERT_FALSE (button->isEnabled());
+        const auto& handler = handlerOf (*button);
+        EXPECT_EQ (handler.getTitle(), button->getTitle());
+        EXPECT_EQ (handler.getDescription(), juce::String ("Nothing to step to: load a room of your own first"));
+    }
+}

@@ -333,12 +333,13 @@ TEST_F (EditorTest, EveryControlIsInTheWindowNoneOverlapsAndEachReadoutIsOverIts
 
     // Z-order: the knobs, then the read-outs, the room selector, its buttons and its notice over the
     // picture, the preset bar, then the room browser and the preset prompt over everything (hidden
-    // until opened or asking), and the focus ring over them all (hidden while nothing has the keyboard).
+    // until opened or asking), the tooltips over those, and the focus ring over them all (hidden while
+    // nothing has the keyboard).
     const std::vector<juce::Component*> afterKnobs{ &editor->getRoomSelector(),       &editor->getLoadRoomButton(),
                                                     &editor->getPreviousRoomButton(), &editor->getNextRoomButton(),
                                                     &editor->getRoomNotice(),         &editor->getPresetBar(),
                                                     &editor->getRoomBrowser(),        &editor->getPresetPrompt(),
-                                                    &editor->getFocusRing() };
+                                                    &editor->getTooltipWindow(),      &editor->getFocusRing() };
     ASSERT_EQ (editor->getNumChildComponents(), 2 * numKnobs + (int) afterKnobs.size());
     for (int i = 0; i < numKnobs; ++i)
     {

@@ -1113,3 +1113,47 @@ TEST_F (RenderTool, EveryFactoryPresetPlaysTheDemoPhraseBelowMinusOneDecibelFull
             EXPECT_LT (rendered.getMagnitude (0, rendered.getNumSamples()), limit);
         }
 }
+
+// A user preset carrying a room renders through that room, as the window plays it: the same as its
+// values with the room's own file given to --ir. With its room's audio damaged, nothing is rendered.
+TEST_F (RenderTool, APresetCarryingARoomRendersThroughThatRoomAndADamagedOneStops)
+{
+    juce::AudioBuffer<float> response (2, 9600);
+    juce::Random random (9);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < response.getNumSamples(); ++i)
+            response.setSample (c, i, (random.nextFloat() - 0.5f) * std::exp (-i / 1500.0f));
+    writeWav (file ("Vault.wav"), response, 48000.0);
+    const auto room = quorl::readUserRoom (file ("Vault.wav")).room;
+    ASSERT_NE (room, nullptr);
+
+    auto preset = quorl::factoryPresets()[2];
+    preset.name = "Vault Verb";
+    preset.values["noise"] = 0.0f; // hiss is random by design
+    preset.room = quorl::SavedUserRoom{ room->fileName, room->originalPath, quorl::savedAudioOf (*room), true };
+    const auto presetFile = file ("Vault Verb.quorlpreset");
+    ASSERT_TRUE (presetFile.replaceWithText (quorl::presetToText (preset)));
+
+    const auto input = writeInput ("in.wav").getFullPathName();
+    ASSERT_EQ (runRender ({ input, file ("preset.wav").getFullPathName(), "--preset", presetFile.getFullPathName(),
+                            "--tail", "0.5" })
+                   .exitCode,
+               0);
+    auto same = juce::StringArray{ input,    file ("same.wav").getFullPathName(),
+                                   "--ir",   file ("Vault.wav").getFullPathName(),
+                                   "--tail", "0.5" };
+    same.addArray (setArguments (preset));
+    ASSERT_EQ (runRender (same).exitCode, 0);
+    EXPECT_TRUE (bytesOf (file ("preset.wav")) == bytesOf (file ("same.wav")));
+
+    auto& audio = preset.room->audio;
+    audio = audio.substring (0, audio.length() / 2) + juce::String::repeatedString ("A", 400) +
+            audio.substring (audio.length() / 2 + 400);
+    ASSERT_TRUE (presetFile.replaceWithText (quorl::presetToText (preset)));
+    const auto run =
+        runRender ({ input, file ("damaged.wav").getFullPathName(), "--preset", presetFile.getFullPathName() });
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_EQ (countLines (run.output), 1) << run.output;
+    EXPECT_TRUE (run.output.contains ("Vault.wav, cannot be used")) << run.output;
+    EXPECT_FALSE (file ("damaged.wav").exists());
+}

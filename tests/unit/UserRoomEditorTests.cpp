@@ -354,6 +354,82 @@ TEST_F (EditorUserRoom, PreviousAndNextStepThroughTheRoomsFolderInNameOrder)
     EXPECT_TRUE (processor.getRoomChoice().getUserRoomStatus().playing);
 }
 
+// The arrows step through the folder of the user's room, whatever was asked for elsewhere since: a
+// file refused from another folder (where the browser now opens) leaves them stepping through the room's
+// own, and one refused in the room's folder is stepped past. With nothing to step to they are off and say
+// why, as a tooltip and as their description for assistive technology (EditorAccessibility reads it
+// there), rather than lighting up and doing nothing.
+TEST_F (EditorUserRoom, TheArrowsStayWithTheRoomsFolderAndSayWhyWhenThereIsNothingToStepTo)
+{
+    auto& previous = editor->getPreviousRoomButton();
+    auto& next = editor->getNextRoomButton();
+    const auto expectOff = [&] (const juce::String& why)
+    {
+        for (auto* button : { &previous, &next })
+        {
+            EXPECT_FALSE (button->isEnabled());
+            EXPECT_TRUE (button->getDescription().contains (why)) << button->getDescription();
+            EXPECT_EQ (button->getTooltip(), button->getDescription());
+        }
+    };
+    const auto expectOn = [&] (const juce::String& folderName)
+    {
+        for (auto* button : { &previous, &next })
+        {
+            EXPECT_TRUE (button->isEnabled());
+            EXPECT_EQ (button->getTooltip(), button->getTitle() + " in " + folderName);
+        }
+    };
+    const auto playing = [this]
+    { return processor.getRoomChoice().getUserRoom() != nullptr ? processor.getRoomChoice().getUserRoom()->fileName : juce::String(); };
+    const auto step = [&] (StepButton& button)
+    {
+        button.triggerClick();
+        EXPECT_TRUE (drainMessageQueue());
+        return waitForLoad (*editor);
+    };
+
+    expectOff ("load a room of your own first");
+
+    const auto halls = folder.getChildFile ("Halls");
+    const auto elsewhere = folder.getChildFile ("Elsewhere");
+    ASSERT_TRUE (halls.createDirectory() && elsewhere.createDirectory());
+    writeResponse (halls.getChildFile ("Only.wav"));
+    halls.getChildFile ("notes.txt").replaceWithText ("not a room");
+    ASSERT_TRUE (load (halls.getChildFile ("Only.wav")));
+    expectOff ("no other audio file in Halls");
+
+    writeResponse (halls.getChildFile ("Other.wav"));
+    halls.getChildFile ("Broken.wav").replaceWithText ("not audio");
+    editor->refreshUserRoom();
+    expectOn ("Halls");
+
+    // Refused from another folder, where the browser now opens: the arrows go on through the room's own.
+    elsewhere.getChildFile ("Refused.wav").replaceWithText ("not audio either");
+    ASSERT_TRUE (load (elsewhere.getChildFile ("Refused.wav")));
+    ASSERT_EQ (processor.getRoomChoice().getUserRoomStatus().state, State::failed);
+    EXPECT_EQ (quorl::UserRoomFiles::lastFolder(), std::optional (elsewhere));
+    EXPECT_EQ (playing(), juce::String ("Only.wav"));
+    expectOn ("Halls");
+    ASSERT_TRUE (step (next));
+    EXPECT_EQ (playing(), juce::String ("Other.wav"));
+
+    // Refused in the room's folder: the next step goes past it.
+    ASSERT_TRUE (step (next)); // round to Broken.wav, which is refused
+    EXPECT_EQ (processor.getRoomChoice().getUserRoomStatus().state, State::failed);
+    EXPECT_EQ (playing(), juce::String ("Other.wav"));
+    ASSERT_TRUE (step (next));
+    EXPECT_EQ (playing(), juce::String ("Only.wav"));
+
+    // The folder gone, as for a project opened on another computer: off, and a click does nothing but say so.
+    halls.deleteRecursively();
+    next.setEnabled (true); // as if clicked before the window looked again
+    next.triggerClick();
+    ASSERT_TRUE (drainMessageQueue());
+    expectOff ("the folder of Only.wav is not on this computer");
+    EXPECT_EQ (processor.getRoomChoice().getUserRoomStatus().state, State::ready);
+}
+
 TEST_F (EditorUserRoom, TheSelectorListsTheUsersRoomAfterTheThirtyAndSwitchesWithoutMovingSpace)
 {
     // The thirty rooms by size, a column each, and the user's own under the smallest.

@@ -187,7 +187,14 @@ StartingPoint readStartingPoint (const RenderOptions& options)
     if (options.stateToLoad != juce::File())
         start.state = readState (options.stateToLoad);
     if (options.preset.isNotEmpty())
+    {
         start.preset = findPreset (options.preset);
+        // The room a user preset carries is read once here: damaged, nothing is rendered.
+        if (const auto& room = start.preset->room; room.has_value())
+            if (const auto load = quorl::decodeSavedUserRoom (*room); load.room == nullptr)
+                throw RenderError{ "the preset '" + start.preset->name + "': its room, " + room->fileName +
+                                   ", cannot be used: " + load.error };
+    }
     if (options.userRoom != juce::File())
     {
         auto load = quorl::readUserRoom (options.userRoom);
@@ -203,7 +210,13 @@ void configure (quorl::OfflinePlayer& player, const RenderOptions& options, cons
     if (start.state)
         player.restoreState (*start.state);
     if (start.preset)
-        quorl::applyPreset (*start.preset, player.getProcessor().apvts, false);
+    {
+        // As the window loads it: its values, and the room it carries.
+        const auto kind = quorl::findFactoryPreset (start.preset->name) != nullptr && ! start.preset->room.has_value()
+                              ? quorl::LoadedPreset::Kind::factory
+                              : quorl::LoadedPreset::Kind::user;
+        player.getProcessor().loadPreset (kind, *start.preset);
+    }
     if (options.room)
         player.set ("space", (float) *options.room);
     for (const auto& [id, value] : options.settings)
