@@ -1,7 +1,7 @@
 #include "presets/LoadedPreset.h"
 
-#include "presets/Presets.h"
 #include "parameters/Parameters.h"
+#include "presets/Presets.h"
 
 namespace quorl
 {

@@ -1,6 +1,6 @@
+#include "MessagePump.h"
 #include "editor/PluginEditor.h"
 #include "presets/Presets.h"
-#include "MessagePump.h"
 #include "support/XErrors.h"
 #include <gtest/gtest.h>
 

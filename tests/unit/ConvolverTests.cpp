@@ -391,8 +391,8 @@ TEST (ConvolverLifecycle, RoomAndLengthAutomationBuildsCrossfadesAndRetiresEngin
                 }
             }
             // Lets each load finish, so that every request is heard.
-            for (int i = 0; i < 10000 &&
-                            (! processor.getRoomPlayer().getPendingRoom().isNone() || processor.getRoomPlayer().isLoading());
+            for (int i = 0; i < 10000 && (! processor.getRoomPlayer().getPendingRoom().isNone() ||
+                                          processor.getRoomPlayer().isLoading());
                  ++i)
                 juce::Thread::sleep (1);
 

@@ -130,8 +130,10 @@ TEST (Engines, LengthCutsTheRoomWhenBuilt)
     setParameter (processor, "length", 50.0f); // as a restored project would
     prepareLikeHost (processor, 44100.0, 64);
     EXPECT_EQ (currentIrSize (processor), 16373 + 2048) << "prepare builds at the saved length";
-    EXPECT_EQ (processor.getRoomPlayer().getPendingRoom().builtInIndex(), -1) << "prepare answers every request made before it";
-    EXPECT_EQ (processor.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (tinCanTelephone))->getCurrentIRSize(), 2313);
+    EXPECT_EQ (processor.getRoomPlayer().getPendingRoom().builtInIndex(), -1)
+        << "prepare answers every request made before it";
+    EXPECT_EQ (processor.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (tinCanTelephone))->getCurrentIRSize(),
+               2313);
 
     // Moved from any thread, the length is rebuilt without a window open.
     setParameterFromAnotherThread (processor, "length", 10.0f);
@@ -225,9 +227,12 @@ TEST (Engines, ADeliveryOlderThanThePlayingEngineIsRetiredUnheard)
     handover.setProcessSpec ({ 48000.0, 64, 2 }, 48000);
     QuorlAudioProcessor builder;
     prepareLikeHost (builder, 48000.0, 64);
-    handover.setInitialEngine (builder.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (tinCanTelephone)), { 3, quorl::RoomId::builtIn (tinCanTelephone) });
+    handover.setInitialEngine (builder.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (tinCanTelephone)),
+                               { 3, quorl::RoomId::builtIn (tinCanTelephone) });
 
-    EXPECT_EQ (handover.deliver (builder.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (boilerRoom)), { 2, quorl::RoomId::builtIn (boilerRoom) }, 0), nullptr);
+    EXPECT_EQ (handover.deliver (builder.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (boilerRoom)),
+                                 { 2, quorl::RoomId::builtIn (boilerRoom) }, 0),
+               nullptr);
     handover.pickUpDelivery();
     EXPECT_EQ (handover.getInstalledRoom().builtInIndex(), tinCanTelephone);
     EXPECT_FALSE (handover.hasDelivery());
@@ -235,8 +240,11 @@ TEST (Engines, ADeliveryOlderThanThePlayingEngineIsRetiredUnheard)
 
     // A newer delivery replaces one not yet picked up, and the caller frees the older one; one that
     // answers a newer request than the playing engine's is installed, newest or not.
-    handover.deliver (builder.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (boilerRoom)), { 4, quorl::RoomId::builtIn (boilerRoom) }, 0);
-    EXPECT_NE (handover.deliver (builder.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (vinylBooth)), { 5, quorl::RoomId::builtIn (vinylBooth) }, 0), nullptr);
+    handover.deliver (builder.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (boilerRoom)),
+                      { 4, quorl::RoomId::builtIn (boilerRoom) }, 0);
+    EXPECT_NE (handover.deliver (builder.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (vinylBooth)),
+                                 { 5, quorl::RoomId::builtIn (vinylBooth) }, 0),
+               nullptr);
     handover.pickUpDelivery();
     EXPECT_EQ (handover.getInstalledRoom().builtInIndex(), vinylBooth);
     EXPECT_EQ (handover.getInstalledSerial(), 5u);

@@ -2,8 +2,8 @@
 // folder (a temporary one, through XDG_DATA_HOME) and what the instance remembers. The menu is built
 // and its items' actions run as a click on them runs them; a menu shown on screen is checked on a
 // virtual display at the end.
-#include "editor/PluginEditor.h"
 #include "MessagePump.h"
+#include "editor/PluginEditor.h"
 #include "support/ProcessorHarness.h"
 #include "support/TemporaryPresetFolder.h"
 #include "support/TestRooms.h"

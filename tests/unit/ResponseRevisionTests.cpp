@@ -2,12 +2,12 @@
 // kept as 1.6.0 shipped them, a state says which revision of the responses it plays, a host's moves of
 // "space" keep it, and the window shows it ("Matchbox Chamber (1.6)") and moves to today's rooms when
 // the user chooses a room or "Use today's room".
+#include "MessagePump.h"
 #include "editor/PluginEditor.h"
-#include "state/StateBytes.h"
 #include "rooms/RoomFormats.h"
 #include "rooms/RoomResponses.h"
 #include "rooms/RoomTable.h"
-#include "MessagePump.h"
+#include "state/StateBytes.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // room's folder, the selector's items after the thirty rooms, and what a failed load says. Loading runs
 // on the processor's background thread; the tests play silent blocks, as a host does, until it ends.
 // The browser driven by real clicks and keys is checked on a virtual display at the end.
+#include "MessagePump.h"
 #include "editor/PluginEditor.h"
 #include "editor/UserRoomFiles.h"
 #include "rooms/RoomTable.h"
 #include "support/ImageCompare.h"
-#include "MessagePump.h"
 #include "support/ProcessorHarness.h"
 #include "support/TemporaryPresetFolder.h"
 #include "support/XErrors.h"
@@ -218,8 +218,9 @@ TEST (RoomFolderFiles, TheFolderThatAnEarlierVersionRememberedIsStillOffered)
     ASSERT_TRUE (later.createDirectory());
     const auto oldFile = userFolders.getConfigHome().getChildFile ("Olvane/Quorl/Quorl.settings");
     ASSERT_TRUE (oldFile.getParentDirectory().createDirectory());
-    const auto oldText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"lastRoomFolder\" val=\"" +
-                         earlier.getFullPathName() + "\"/>\n</PROPERTIES>\n";
+    const auto oldText =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"lastRoomFolder\" val=\"" +
+        earlier.getFullPathName() + "\"/>\n</PROPERTIES>\n";
     ASSERT_TRUE (oldFile.replaceWithText (oldText, false, false, "\n"));
 
     ASSERT_TRUE (quorl::UserRoomFiles::lastFolder());
@@ -381,7 +382,10 @@ TEST_F (EditorUserRoom, TheArrowsStayWithTheRoomsFolderAndSayWhyWhenThereIsNothi
         }
     };
     const auto playing = [this]
-    { return processor.getRoomChoice().getUserRoom() != nullptr ? processor.getRoomChoice().getUserRoom()->fileName : juce::String(); };
+    {
+        return processor.getRoomChoice().getUserRoom() != nullptr ? processor.getRoomChoice().getUserRoom()->fileName
+                                                                  : juce::String();
+    };
     const auto step = [&] (StepButton& button)
     {
         button.triggerClick();
@@ -731,7 +735,8 @@ TEST_F (EditorUserRoom, ARoomThatMakesTheProjectLargerThanHostsSaveSaysSo)
             editor->refreshUserRoom();
             return notice.isVisible();
         }));
-    EXPECT_GT (processor.getRoomChoice().getUserRoomStatus().savedKilobytes, RoomNotice::largestStateMostHostsSaveKilobytes);
+    EXPECT_GT (processor.getRoomChoice().getUserRoomStatus().savedKilobytes,
+               RoomNotice::largestStateMostHostsSaveKilobytes);
     EXPECT_TRUE (notice.getText().contains ("Huge.wav"));
     EXPECT_TRUE (notice.getText().contains ("MB to the project"));
     editor->refreshUserRoom();
