@@ -202,13 +202,13 @@ bool matchesSignature (const void* data, size_t numBytes, const juce::AudioBuffe
     const juce::MD5 signature (interleaved);
     return std::memcmp (signature.getRawChecksumData().getData(), bytes + signatureAt, 16) == 0;
 }
+} // namespace
 
 juce::AudioFormatManager& userRoomFormats()
 {
     static UserRoomFormats formats;
     return formats;
 }
-} // namespace
 
 UserRoomLoad readUserRoom (const juce::File& file)
 {

@@ -4,6 +4,11 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <memory>
 
+namespace juce
+{
+class AudioFormatManager;
+}
+
 namespace quorl
 {
 // The room player's index for the user's own room, after the thirty built-in rooms (0 to 29). "space"
@@ -38,6 +43,10 @@ struct UserRoomLoad
     std::shared_ptr<const UserRoom> room;
     juce::String error;
 };
+
+// The formats a user's room may come in (WAV, AIFF, FLAC, Ogg Vorbis), each told by a file's bytes, not
+// its name. Shared: every caller makes readers of its own, on any thread.
+juce::AudioFormatManager& userRoomFormats();
 
 // Reads, decodes (WAV, AIFF, FLAC, Ogg Vorbis; 8 kHz to 384 kHz; up to 30 s) and trims a file. Not for
 // the audio or message thread: it reads the disk.

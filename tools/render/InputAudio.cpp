@@ -1,6 +1,7 @@
 #include "InputAudio.h"
 
 #include "rooms/AudioFileChecks.h"
+#include "rooms/UserRoom.h"
 
 InputAudio readInputAudio (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
 {
@@ -11,13 +12,10 @@ InputAudio readInputAudio (std::unique_ptr<juce::InputStream> stream, const juce
             throw RenderError{ "'" + name + "' is damaged: " + fault };
         stream->setPosition (0);
     }
-    // WAV and AIFF only: the frame count below is bounded by the bytes of uncompressed audio.
-    juce::AudioFormatManager formats;
-    formats.registerFormat (new juce::WavAudioFormat(), true);
-    formats.registerFormat (new juce::AiffAudioFormat(), false);
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+    std::unique_ptr<juce::AudioFormatReader> reader (quorl::userRoomFormats().createReaderFor (std::move (stream)));
     if (reader == nullptr)
-        throw RenderError{ "cannot read '" + name + "': not a WAV or AIFF file this program can decode" };
+        throw RenderError{ "cannot read '" + name +
+                           "': not a WAV, AIFF, FLAC or Ogg Vorbis file this program can decode" };
     if (reader->numChannels < 1 || reader->numChannels > 2)
         throw RenderError{ "'" + name + "' has " + juce::String (reader->numChannels) +
                            " channels; Quorl takes mono or stereo" };
@@ -26,21 +24,27 @@ InputAudio readInputAudio (std::unique_ptr<juce::InputStream> stream, const juce
                            juce::String::formatted ("%.0f", reader->sampleRate) +
                            " Hz; this program reads rates above 0 up to " +
                            juce::String::formatted ("%.0f", highestInputRate) + " Hz" };
+
+    const auto format = reader->getFormatName();
+    const bool uncompressed =
+        format == juce::WavAudioFormat().getFormatName() || format == juce::AiffAudioFormat().getFormatName();
     // The readers decode these sample sizes only; below a byte, JUCE's AIFF reader divides by zero.
     const auto bits = reader->bitsPerSample;
-    if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    if (uncompressed && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         throw RenderError{ "'" + name + "' declares " + juce::String (bits) +
                            " bits per sample; this program reads 8, 16, 24 or 32" };
 
     // A damaged or still-growing file may claim more frames than it holds, and the readers make up
     // silence for the rest: the bytes the stream has bound how many frames it can hold.
-    const auto bytesPerFrame = (juce::int64) (reader->numChannels * bits / 8);
-    const auto frames = juce::jlimit ((juce::int64) 0, std::max ((juce::int64) 0, streamBytes) / bytesPerFrame,
-                                      reader->lengthInSamples);
+    const auto bytes = std::max ((juce::int64) 0, streamBytes);
+    const auto mostFrames =
+        uncompressed ? bytes / (juce::int64) (reader->numChannels * bits / 8) : bytes * mostFramesPerCompressedByte;
+    const auto frames = juce::jlimit ((juce::int64) 0, mostFrames, reader->lengthInSamples);
     if (frames > std::numeric_limits<int>::max())
         throw RenderError{ "'" + name + "' is too long" };
 
-    InputAudio input{ juce::AudioBuffer<float> ((int) reader->numChannels, (int) frames), reader->sampleRate };
+    InputAudio input{ juce::AudioBuffer<float> ((int) reader->numChannels, (int) frames), reader->sampleRate,
+                      ! uncompressed };
     reader->read (&input.samples, 0, (int) frames, 0, true, true);
     return input;
 }

@@ -12,14 +12,21 @@ struct InputAudio
 {
     juce::AudioBuffer<float> samples;
     double sampleRate = 0.0;
+    bool compressed = false; // FLAC or Ogg Vorbis
 };
 
 // A header declaring a rate at or below 0, or above this, describes no audio this program can play.
 inline constexpr double highestInputRate = 768000.0;
 
-// Decodes mono or stereo WAV or AIFF audio; `name` is how errors refer to the source. Headers are not
-// trusted: an impossible rate or channel count throws RenderError, and no more frames are read than the
-// stream's bytes can hold, so a header claiming more never makes the program allocate for them.
+// The most frames a byte of compressed audio can hold. A FLAC frame of up to 65535 samples takes at least
+// 11 bytes, even when every sample is the same; an Ogg Vorbis packet gives at most 4096 samples and takes
+// a byte of its own and one of the page's lacing.
+inline constexpr juce::int64 mostFramesPerCompressedByte = 8192;
+
+// Decodes mono or stereo audio in any format a user's room may come in (WAV, AIFF, FLAC, Ogg Vorbis),
+// told by the bytes; `name` is how errors refer to the source. Headers are not trusted: an impossible
+// rate or channel count throws RenderError, and no more frames are read than the stream's bytes can
+// hold, so a header claiming more never makes the program allocate for them.
 InputAudio readInputAudio (std::unique_ptr<juce::InputStream> stream, const juce::String& name);
 
 // How many frames `numFrames` become at another rate, as resample() makes them. A double, so that

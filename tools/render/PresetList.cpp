@@ -1,6 +1,7 @@
 #include "PresetList.h"
 
 #include "InputAudio.h"
+#include "RenderOptions.h"
 
 juce::String presetListText()
 {
@@ -61,5 +62,5 @@ quorl::Preset findPreset (const juce::String& nameOrFile)
                                ")" };
         return *entry.preset;
     }
-    throw RenderError{ "unknown preset '" + nameOrFile + "' (--list-presets prints them)" };
+    throw CommandLineError{ "unknown preset '" + nameOrFile + "' (--list-presets prints them)" };
 }

@@ -19,3 +19,123 @@ juce::String roomListText()
     }
     return text;
 }
+
+namespace
+{
+// Lower case, with each run of spaces one space: how names are compared.
+juce::String normalised (const juce::String& text)
+{
+    auto words = juce::StringArray::fromTokens (text.toLowerCase(), " \t", "");
+    words.removeEmptyStrings();
+    return words.joinIntoString (" ");
+}
+
+// The edits (insert, delete, replace, swap two neighbours) that turn one text into the other.
+int editDistance (const juce::String& from, const juce::String& to)
+{
+    const int n = from.length(), m = to.length();
+    std::vector<std::vector<int>> d ((size_t) n + 1, std::vector<int> ((size_t) m + 1));
+    for (int i = 0; i <= n; ++i)
+        d[(size_t) i][0] = i;
+    for (int j = 0; j <= m; ++j)
+        d[0][(size_t) j] = j;
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= m; ++j)
+        {
+            const int cost = from[i - 1] == to[j - 1] ? 0 : 1;
+            auto& here = d[(size_t) i][(size_t) j];
+            here = std::min ({ d[(size_t) i - 1][(size_t) j] + 1, d[(size_t) i][(size_t) j - 1] + 1,
+                               d[(size_t) i - 1][(size_t) j - 1] + cost });
+            if (i > 1 && j > 1 && from[i - 1] == to[j - 2] && from[i - 2] == to[j - 1])
+                here = std::min (here, d[(size_t) i - 2][(size_t) j - 2] + 1);
+        }
+    return d[(size_t) n][(size_t) m];
+}
+
+// How far `text` is from what a user typing `name`, or one of its words, may have meant: the whole, or
+// as much of its start as was typed.
+int distanceToName (const juce::String& text, const juce::String& name)
+{
+    auto parts = juce::StringArray::fromTokens (name, " ", "");
+    parts.add (name);
+    int best = std::numeric_limits<int>::max();
+    for (const auto& part : parts)
+        best = std::min ({ best, editDistance (text, part), editDistance (text, part.substring (0, text.length())) });
+    return best;
+}
+
+juce::String quotedNames (const juce::Array<int>& rooms, const char* lastJoin)
+{
+    juce::String text;
+    for (int i = 0; i < rooms.size(); ++i)
+    {
+        if (i > 0)
+            text << (i == rooms.size() - 1 ? lastJoin : ", ");
+        text << "\"" << roomNames[rooms[i]] << "\"";
+    }
+    return text;
+}
+
+// The rooms `text` likely meant: those with a word starting so, else those a typing slip or two away.
+juce::Array<int> likelyMeant (const juce::String& text)
+{
+    juce::Array<int> rooms;
+    for (int i = 0; i < roomNames.size(); ++i)
+        if ((" " + normalised (roomNames[i])).contains (" " + text))
+            rooms.add (i);
+    if (! rooms.isEmpty())
+        return rooms;
+
+    // Short texts fit too many names by chance.
+    const int allowed = text.length() < 4 ? 0 : text.length() < 8 ? 1 : text.length() < 12 ? 2 : 3;
+    int closest = allowed + 1;
+    for (int i = 0; i < roomNames.size(); ++i)
+    {
+        const int distance = distanceToName (text, normalised (roomNames[i]));
+        if (distance < closest)
+        {
+            closest = distance;
+            rooms.clearQuick();
+        }
+        if (distance == closest)
+            rooms.add (i);
+    }
+    return rooms;
+}
+} // namespace
+
+RoomChoice findRoom (const juce::String& nameOrIndex)
+{
+    const auto text = normalised (nameOrIndex);
+    const juce::String range = "give a room's name or an index from 0 to " + juce::String (quorl::numRooms - 1);
+    if (text.isEmpty())
+        return { {}, "no room given (" + range + ")" };
+    if (text.containsOnly ("0123456789"))
+    {
+        const int index = text.length() <= 9 ? text.getIntValue() : -1;
+        if (quorl::isValidRoomIndex (index))
+            return { index, {} };
+        return { {}, "unknown room '" + nameOrIndex + "' (" + range + ")" };
+    }
+
+    juce::Array<int> starting;
+    for (int i = 0; i < roomNames.size(); ++i)
+    {
+        const auto name = normalised (roomNames[i]);
+        if (name == text)
+            return { i, {} };
+        if (name.startsWith (text))
+            starting.add (i);
+    }
+    if (starting.size() == 1)
+        return { starting[0], {} };
+    if (starting.size() > 1)
+        return {
+            {}, "the room '" + nameOrIndex + "' could be " + quotedNames (starting, " or ") + ": give more of its name"
+        };
+
+    const auto meant = likelyMeant (text);
+    if (meant.isEmpty())
+        return { {}, "unknown room '" + nameOrIndex + "' (" + range + "; --list-rooms prints them)" };
+    return { {}, "unknown room '" + nameOrIndex + "': did you mean " + quotedNames (meant, " or ") + "?" };
+}

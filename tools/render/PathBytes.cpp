@@ -1,0 +1,64 @@
+#include "PathBytes.h"
+
+#include "files/FileNames.h"
+
+namespace pathBytes
+{
+std::string of (const juce::File& file)
+{
+    return file.getFullPathName().toRawUTF8();
+}
+
+juce::File file (const std::string& path)
+{
+    return juce::File::createFileWithoutCheckingPath (quorl::stringFromBytes (path.data(), path.size()));
+}
+
+std::string nameOf (const std::string& path)
+{
+    const auto slash = path.find_last_of ('/');
+    return slash == std::string::npos ? path : path.substr (slash + 1);
+}
+
+std::string folderOf (const std::string& path)
+{
+    const auto slash = path.find_last_of ('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string ("/") : path.substr (0, slash);
+}
+
+namespace
+{
+size_t endingStart (const std::string& name)
+{
+    const auto dot = name.find_last_of ('.');
+    return dot == std::string::npos || dot == 0 ? name.size() : dot;
+}
+} // namespace
+
+std::string endingOf (const std::string& name)
+{
+    auto ending = name.substr (endingStart (name));
+    for (auto& c : ending)
+        if (c >= 'A' && c <= 'Z')
+            c = (char) (c - 'A' + 'a');
+    return ending;
+}
+
+std::string endingOf (const juce::File& file)
+{
+    return endingOf (nameOf (of (file)));
+}
+
+std::string stemOf (const std::string& name)
+{
+    return name.substr (0, endingStart (name));
+}
+
+juce::String displayName (const juce::File& file)
+{
+    const auto name = nameOf (of (file));
+    return quorl::stringFromBytes (name.data(), name.size());
+}
+} // namespace pathBytes
