@@ -455,6 +455,8 @@ TEST_F (RenderTool, EachCommandLineEndsWithItsExitStatusAndOneLine)
     writeInput ("b.wav").moveFileTo (file ("batch/b.aif"));
     ASSERT_TRUE (userPresets().save ({ "Fine", quorl::factoryPresets()[0].values }).wasOk());
     const juce::String version = "quorl-render " JucePlugin_VersionString;
+    // Text as a shell passes it, bytes that need not be UTF-8: a lone Latin-1 "é" ends it.
+    const auto bytes = [] (const char* text) { return quorl::stringFromBytes (text, std::strlen (text)); };
 
     struct Case
     {
@@ -522,8 +524,11 @@ TEST_F (RenderTool, EachCommandLineEndsWithItsExitStatusAndOneLine)
           "unknown room 'Moon Base' (give a room's name or an index from 0 to 29" },
         { { "in.wav", "out.wav", "--room", "30" }, 2, "unknown room '30'" },
         { { "in.wav", "out.wav", "--set", "space=zz" }, 2, "unknown room 'zz'" },
+        { { "in.wav", "out.wav", "--room", bytes ("caf\xe9") }, 2, "' (give a room's name or an index from 0 to 29" },
+        { { "in.wav", "out.wav", "--room", bytes ("\xe9") }, 2, "' (give a room's name or an index from 0 to 29" },
         // Presets.
         { { "in.wav", "out.wav", "--preset", "No Such Preset" }, 2, "unknown preset 'No Such Preset'" },
+        { { "in.wav", "out.wav", "--preset", bytes ("Fin\xe9") }, 2, "unknown preset 'Fin" },
         { { "in.wav", "--out-dir", "rendered", "--preset", "No Such Preset" }, 2, "unknown preset 'No Such Preset'" },
         { { "in.wav", "out.wav", "--preset", "fine", "--state", "state.quorl" }, 2, "choose one" },
         // Many files.
@@ -1347,10 +1352,13 @@ TEST_F (RenderTool, NamesThatAreNotUtf8AreRenderedOrNamedInABatchAndInTheSummary
     EXPECT_NE (run.output.find ("3 of 4 files rendered into " + out + " (1 failed)"), std::string::npos) << run.output;
     EXPECT_EQ (fileAt (out).getNumberOfChildFiles (juce::File::findFiles, "*"), 3);
 
-    // One file, to such a name: its format is told by its ending, its summary names it.
-    const std::string single = root + "/out\xe9.aif";
-    const auto one = runRenderForBytes ({ fromBytes (in + "/caf\xe9.wav"), fromBytes (single), "--tail", "0" });
+    // One file, to such a name: its format is told by its ending, its summary names it. Bytes that
+    // decode to fewer than they are ("\xc1\x81" would be "A") stay as they are, also after "=".
+    const std::string single = root + "/out\xe9.aif", state = root + "/st\xc1\x81te \x80.quorl";
+    const auto one = runRenderForBytes ({ fromBytes (in + "/caf\xe9.wav"), fromBytes (single), "--tail", "0",
+                                          fromBytes ("--save-state=" + state) });
     EXPECT_EQ (one.exitCode, 0) << one.output;
+    EXPECT_TRUE (existsByBytes (state));
     EXPECT_NE (one.output.find ("-> out\xe9.aif (tail"), std::string::npos) << one.output;
     std::unique_ptr<juce::AudioFormatReader> reader (
         juce::AiffAudioFormat().createReaderFor (fileAt (single).createInputStream().release(), true));

@@ -1,6 +1,7 @@
 #include "PathBytes.h"
 
 #include "files/FileNames.h"
+#include <vector>
 
 namespace pathBytes
 {
@@ -12,6 +13,37 @@ std::string of (const juce::File& file)
 juce::File file (const std::string& path)
 {
     return juce::File::createFileWithoutCheckingPath (quorl::stringFromBytes (path.data(), path.size()));
+}
+
+juce::File fromArgument (const juce::String& argument)
+{
+    const std::string text = argument.toRawUTF8();
+    std::string path;
+    if (text == "~" || text.rfind ("~/", 0) == 0)
+        path = of (juce::File::getSpecialLocation (juce::File::userHomeDirectory)) + text.substr (1);
+    else if (text.rfind ("/", 0) == 0)
+        path = text;
+    else
+        path = of (juce::File::getCurrentWorkingDirectory()) + "/" + text;
+
+    std::vector<std::string> steps;
+    for (size_t start = 0; start <= path.size();)
+    {
+        const auto end = std::min (path.find ('/', start), path.size());
+        const auto step = path.substr (start, end - start);
+        if (step == "..")
+        {
+            if (! steps.empty())
+                steps.pop_back();
+        }
+        else if (! step.empty() && step != ".")
+            steps.push_back (step);
+        start = end + 1;
+    }
+    std::string joined;
+    for (const auto& step : steps)
+        joined += "/" + step;
+    return file (joined.empty() ? std::string ("/") : joined);
 }
 
 std::string nameOf (const std::string& path)

@@ -12,6 +12,10 @@ namespace pathBytes
 std::string of (const juce::File& file);
 // The file at exactly this path, which JUCE does not parse again.
 juce::File file (const std::string& path);
+// The file a command-line argument names: from the working folder unless it starts with '/', with "~"
+// for the home folder; "." and ".." steps are taken out, as JUCE's getChildFile does. JUCE's own
+// function copies the text into a string sized by decoding it as UTF-8, which malformed bytes overrun.
+juce::File fromArgument (const juce::String& argument);
 
 // What follows the last '/'.
 std::string nameOf (const std::string& path);

@@ -3,6 +3,7 @@
 #include "OutputFormat.h"
 #include "PathBytes.h"
 #include "RoomList.h"
+#include "files/FileNames.h"
 #include "processor/PluginProcessor.h"
 
 namespace
@@ -190,7 +191,6 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
     RenderOptions options;
     juce::StringArray positional;
     const auto fail = [] (const juce::String& message) { return ParseResult{ Request::render, {}, message }; };
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
 
     // Parameter ranges come from the processor's own layout, so they cannot drift from the plug-in.
     QuorlAudioProcessor reference;
@@ -212,9 +212,11 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
             continue;
         }
 
-        // "--name=value" carries its value.
-        const bool attached = arg.startsWith ("--") && arg.containsChar ('=');
-        const auto name = attached ? arg.upToFirstOccurrenceOf ("=", false, false) : arg;
+        // "--name=value" carries its value, split as bytes: a file's name need not be UTF-8.
+        const std::string bytes = arg.toRawUTF8();
+        const auto equals = bytes.find ('=');
+        const bool attached = arg.startsWith ("--") && equals != std::string::npos;
+        const auto name = attached ? quorl::stringFromBytes (bytes.data(), equals) : arg;
         const auto* option = findOption (name);
         if (option == nullptr)
             return fail (unknownOption (name));
@@ -238,7 +240,7 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
 
         juce::String value;
         if (attached)
-            value = arg.fromFirstOccurrenceOf ("=", false, false);
+            value = quorl::stringFromBytes (bytes.data() + equals + 1, bytes.size() - equals - 1);
         else
         {
             if (i + 1 >= args.size())
@@ -250,6 +252,10 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
                              (option->takes == Takes::file ? " (for a file of that name, write ./" + value + ")"
                                                            : juce::String()));
         }
+        // Text other than a file's name is read as UTF-8, each stray byte one U+FFFD: JUCE's text
+        // functions step over the bytes that follow one that starts no character, past the text's end.
+        if (option->takes != Takes::file && name != "--preset")
+            value = quorl::asUtf8Text (value);
 
         if (name == "--room")
         {
@@ -286,12 +292,12 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
         }
         else if (name == "--preset")
         {
-            if (value.trim().isEmpty())
+            if (quorl::asUtf8Text (value).trim().isEmpty())
                 return fail ("--preset needs a preset's name or file");
             options.preset = value;
         }
         else if (name == "--out-dir")
-            options.outputFolder = cwd.getChildFile (value);
+            options.outputFolder = pathBytes::fromArgument (value);
         else if (name == "--format")
         {
             options.outputEnding = outputFormat::endingForName (value);
@@ -306,11 +312,11 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
             options.jobs = *jobs;
         }
         else if (name == "--ir")
-            options.userRoom = cwd.getChildFile (value);
+            options.userRoom = pathBytes::fromArgument (value);
         else if (name == "--state")
-            options.stateToLoad = cwd.getChildFile (value);
+            options.stateToLoad = pathBytes::fromArgument (value);
         else if (name == "--save-state")
-            options.stateToSave = cwd.getChildFile (value);
+            options.stateToSave = pathBytes::fromArgument (value);
         else if (name == "--rate")
         {
             const auto rate = parseNumber (value);
@@ -354,7 +360,7 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
         if (positional.isEmpty())
             return fail ("no input files given for --out-dir");
         for (const auto& file : positional)
-            options.batchInputs.add (cwd.getChildFile (file));
+            options.batchInputs.add (pathBytes::fromArgument (file));
         return { Request::render, options, {} };
     }
 
@@ -365,9 +371,9 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
     if (positional.size() > 2)
         return fail ("too many files: " + positional.joinIntoString (" ") + " (to render several, give --out-dir DIR)");
 
-    options.output = cwd.getChildFile (positional[positional.size() - 1]);
+    options.output = pathBytes::fromArgument (positional[positional.size() - 1]);
     if (positional.size() == 2)
-        options.input = cwd.getChildFile (positional[0]);
+        options.input = pathBytes::fromArgument (positional[0]);
     if (options.input.isDirectory())
         return fail ("'" + options.input.getFullPathName() + "' is a folder (to render its files, give --out-dir DIR)");
     if (options.output.isDirectory())

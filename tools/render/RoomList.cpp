@@ -30,37 +30,53 @@ juce::String normalised (const juce::String& text)
     return words.joinIntoString (" ");
 }
 
-// The edits (insert, delete, replace, swap two neighbours) that turn one text into the other.
-int editDistance (const juce::String& from, const juce::String& to)
+using Characters = std::vector<juce::juce_wchar>;
+
+Characters charactersOf (const juce::String& text)
 {
-    const int n = from.length(), m = to.length();
-    std::vector<std::vector<int>> d ((size_t) n + 1, std::vector<int> ((size_t) m + 1));
-    for (int i = 0; i <= n; ++i)
-        d[(size_t) i][0] = i;
-    for (int j = 0; j <= m; ++j)
-        d[0][(size_t) j] = j;
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= m; ++j)
+    Characters characters;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        characters.push_back (p.getAndAdvance());
+    return characters;
+}
+
+// The edits (insert, delete, replace, swap two neighbours) that turn one text into the other.
+int editDistance (const Characters& from, const Characters& to)
+{
+    const size_t n = from.size(), m = to.size();
+    std::vector<std::vector<int>> d (n + 1, std::vector<int> (m + 1));
+    for (size_t i = 0; i <= n; ++i)
+        d[i][0] = (int) i;
+    for (size_t j = 0; j <= m; ++j)
+        d[0][j] = (int) j;
+    for (size_t i = 1; i <= n; ++i)
+        for (size_t j = 1; j <= m; ++j)
         {
-            const int cost = from[i - 1] == to[j - 1] ? 0 : 1;
-            auto& here = d[(size_t) i][(size_t) j];
-            here = std::min ({ d[(size_t) i - 1][(size_t) j] + 1, d[(size_t) i][(size_t) j - 1] + 1,
-                               d[(size_t) i - 1][(size_t) j - 1] + cost });
+            auto& here = d[i][j];
+            here =
+                std::min ({ d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (from[i - 1] == to[j - 1] ? 0 : 1) });
             if (i > 1 && j > 1 && from[i - 1] == to[j - 2] && from[i - 2] == to[j - 1])
-                here = std::min (here, d[(size_t) i - 2][(size_t) j - 2] + 1);
+                here = std::min (here, d[i - 2][j - 2] + 1);
         }
-    return d[(size_t) n][(size_t) m];
+    return d[n][m];
 }
 
 // How far `text` is from what a user typing `name`, or one of its words, may have meant: the whole, or
-// as much of its start as was typed.
+// as much of its start as was typed; spaces left out or not ("shoebox").
 int distanceToName (const juce::String& text, const juce::String& name)
 {
     auto parts = juce::StringArray::fromTokens (name, " ", "");
     parts.add (name);
+    parts.add (name.removeCharacters (" "));
     int best = std::numeric_limits<int>::max();
-    for (const auto& part : parts)
-        best = std::min ({ best, editDistance (text, part), editDistance (text, part.substring (0, text.length())) });
+    for (const auto& typed : { charactersOf (text), charactersOf (text.removeCharacters (" ")) })
+        for (const auto& part : parts)
+        {
+            const auto characters = charactersOf (part);
+            const Characters start (characters.begin(),
+                                    characters.begin() + (std::ptrdiff_t) std::min (characters.size(), typed.size()));
+            best = std::min ({ best, editDistance (typed, characters), editDistance (typed, start) });
+        }
     return best;
 }
 
@@ -86,12 +102,17 @@ juce::Array<int> likelyMeant (const juce::String& text)
     if (! rooms.isEmpty())
         return rooms;
 
-    // Short texts fit too many names by chance.
-    const int allowed = text.length() < 4 ? 0 : text.length() < 8 ? 1 : text.length() < 12 ? 2 : 3;
+    // Short texts fit too many names by chance; one far longer than any name is none of them.
+    const int length = text.length();
+    const int allowed = length < 4 ? 0 : length < 8 ? 1 : length < 12 ? 2 : 3;
+    if (length > 64)
+        return rooms;
     int closest = allowed + 1;
     for (int i = 0; i < roomNames.size(); ++i)
     {
         const int distance = distanceToName (text, normalised (roomNames[i]));
+        if (distance > allowed)
+            continue;
         if (distance < closest)
         {
             closest = distance;
