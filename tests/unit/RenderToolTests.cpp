@@ -6,7 +6,9 @@
 #include "support/ScopedEnvironment.h"
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <poll.h>
@@ -66,7 +68,15 @@ protected:
         setenv ("XDG_DATA_HOME", folder.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
     }
 
-    void TearDown() override { folder.deleteRecursively(); }
+    // By the names' bytes: JUCE's own listing of a folder copies a name that is not UTF-8 past the end
+    // of the string it makes.
+    void TearDown() override
+    {
+        nftw (
+            folder.getFullPathName().toRawUTF8(),
+            [] (const char* path, const struct stat*, int, FTW*) { return std::remove (path); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
 
     quorl::UserPresets userPresets() const
     {
@@ -1318,6 +1328,18 @@ bool existsByBytes (const std::string& path)
 {
     return access (path.c_str(), F_OK) == 0;
 }
+
+int countFilesIn (const std::string& folder)
+{
+    int count = 0;
+    if (DIR* listing = opendir (folder.c_str()))
+    {
+        while (const auto* entry = readdir (listing))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        closedir (listing);
+    }
+    return count;
+}
 } // namespace
 
 TEST_F (RenderTool, NamesThatAreNotUtf8AreRenderedOrNamedInABatchAndInTheSummary)
@@ -1350,15 +1372,19 @@ TEST_F (RenderTool, NamesThatAreNotUtf8AreRenderedOrNamedInABatchAndInTheSummary
     EXPECT_NE (run.output.find ("error: cannot read '" + in + "/bad\xff.wav': not a WAV"), std::string::npos)
         << run.output;
     EXPECT_NE (run.output.find ("3 of 4 files rendered into " + out + " (1 failed)"), std::string::npos) << run.output;
-    EXPECT_EQ (fileAt (out).getNumberOfChildFiles (juce::File::findFiles, "*"), 3);
+    EXPECT_EQ (countFilesIn (out), 3);
 
     // One file, to such a name: its format is told by its ending, its summary names it. Bytes that
     // decode to fewer than they are ("\xc1\x81" would be "A") stay as they are, also after "=".
     const std::string single = root + "/out\xe9.aif", state = root + "/st\xc1\x81te \x80.quorl";
+    const std::string room = in + "/\x80 a response recorded in a stairwell.wav";
+    ASSERT_TRUE (writeClick ("click.wav").moveFileTo (fileAt (room)));
     const auto one = runRenderForBytes ({ fromBytes (in + "/caf\xe9.wav"), fromBytes (single), "--tail", "0",
-                                          fromBytes ("--save-state=" + state) });
+                                          fromBytes ("--save-state=" + state), "--ir", fromBytes (room) });
     EXPECT_EQ (one.exitCode, 0) << one.output;
     EXPECT_TRUE (existsByBytes (state));
+    EXPECT_NE (one.output.find ("through \"\x80 a response recorded in a stairwell.wav\""), std::string::npos)
+        << one.output;
     EXPECT_NE (one.output.find ("-> out\xe9.aif (tail"), std::string::npos) << one.output;
     std::unique_ptr<juce::AudioFormatReader> reader (
         juce::AiffAudioFormat().createReaderFor (fileAt (single).createInputStream().release(), true));

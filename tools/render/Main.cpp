@@ -177,11 +177,16 @@ StartingPoint readStartingPoint (const RenderOptions& options)
         start.state = readState (options.stateToLoad);
     if (options.preset.isNotEmpty())
         start.preset = findPreset (options.preset);
-    if (options.userRoom != juce::File())
+    if (const auto& file = options.userRoom; file != juce::File())
     {
-        auto load = quorl::readUserRoom (options.userRoom);
+        const auto path = file.getFullPathName();
+        if (! file.existsAsFile())
+            throw RenderError{ "'" + path + "': cannot be read: there is no such file" };
+        // Named by the name's bytes: JUCE's getFileName copies a name that is not UTF-8 past the end of
+        // the string it makes.
+        auto load = quorl::readUserRoom (file.createInputStream(), pathBytes::displayName (file), path);
         if (load.room == nullptr)
-            throw RenderError{ "'" + options.userRoom.getFullPathName() + "': " + load.error };
+            throw RenderError{ "'" + path + "': " + load.error };
         start.userRoom = std::move (load.room);
     }
     return start;
