@@ -365,7 +365,7 @@ int renderManyFiles (const RenderOptions& options)
         check.writes (options.stateToSave, stateToSaveRole);
 
     const auto start = readStartingPoint (options);
-    if (! options.outputFolder.isDirectory() && ! options.outputFolder.createDirectory())
+    if (! pathBytes::makeFolder (options.outputFolder))
         throw RenderError{ "cannot make the folder '" + options.outputFolder.getFullPathName() + "'" };
 
     // Every file is rendered with the same settings: they are saved once.

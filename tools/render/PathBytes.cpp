@@ -1,6 +1,8 @@
 #include "PathBytes.h"
 
 #include "files/FileNames.h"
+#include <cerrno>
+#include <sys/stat.h>
 #include <vector>
 
 namespace pathBytes
@@ -86,6 +88,20 @@ std::string endingOf (const juce::File& file)
 std::string stemOf (const std::string& name)
 {
     return name.substr (0, endingStart (name));
+}
+
+bool makeFolder (const juce::File& folder)
+{
+    const auto path = of (folder);
+    for (auto slash = path.find ('/', 1);; slash = path.find ('/', slash + 1))
+    {
+        const auto step = path.substr (0, slash);
+        if (::mkdir (step.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    return folder.isDirectory();
 }
 
 juce::String displayName (const juce::File& file)

@@ -29,6 +29,9 @@ std::string endingOf (const juce::File& file);
 // The name without its ending.
 std::string stemOf (const std::string& name);
 
+// Makes the folder and the folders it is in that are missing; whether it is there now.
+bool makeFolder (const juce::File& folder);
+
 // The file's name as a string, for messages.
 juce::String displayName (const juce::File& file);
 } // namespace pathBytes
