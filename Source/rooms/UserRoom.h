@@ -3,6 +3,11 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <memory>
 
+namespace juce
+{
+class AudioFormatManager;
+}
+
 namespace quorl
 {
 // What a user's room may be: the rates and length the loader takes.
@@ -33,6 +38,7 @@ struct UserRoomLoad
     std::shared_ptr<const UserRoom> room;
     juce::String error;
 };
+
 
 // Reads, decodes (WAV, AIFF, FLAC, Ogg Vorbis; 8 kHz to 384 kHz; up to 30 s) and trims a file. Not for
 // the audio or message thread: it reads the disk. Only a regular file is opened: a FIFO, a device, a

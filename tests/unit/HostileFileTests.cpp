@@ -290,7 +290,8 @@ TEST_F (HostileFiles, SpecialFilesInThePresetFolderAreListedAsDamagedAndNeverRea
 
         const auto chosen = render (
             { writeInput ("in.wav").getFullPathName(), file ("out.wav").getFullPathName(), "--preset", "Special" });
-        EXPECT_TRUE (chosen.exitedWith (1)) << chosen.output;
+        // A folder is no preset at all: an unknown name is a bad command line.
+        EXPECT_TRUE (chosen.exitedWith (listed ? 1 : 2)) << chosen.output;
         EXPECT_TRUE (chosen.output.contains (listed ? "the user preset 'Special' is damaged" : "unknown preset"))
             << chosen.output;
         EXPECT_FALSE (file ("out.wav").exists());
