@@ -1,4 +1,4 @@
-# JUCE adapter. JUCE's LV2 wrapper, as the LV2 plug-in compiles it. Two changes, both checked against JUCE 7.0.5
+# JUCE adapter. JUCE's LV2 wrapper, as the LV2 plug-in compiles it. Three changes, all checked against JUCE 7.0.5
 # (Debian) and 8.0.8; configuring fails loudly if a JUCE version no longer reads as expected.
 #
 # 1. Its entry points are renamed, so that ours (Source/hosting/Lv2Entry.cpp) can wrap them.
@@ -8,6 +8,10 @@
 #    announced maximum when the wrapper prepares, and nothing of the last cycle needs keeping (the
 #    inputs are copied in afresh), so the resize is made without keeping content, which reuses that
 #    memory for any length up to the maximum.
+# 3. Its UI ignores the host's port events, and it reads its input only in run(), which some hosts do not
+#    call while stopped (Qtractor). Ours hand what the UI sees of the ports to the processor's parameters
+#    themselves, and tell the processor when the host plays on after such a pause: the wrapper gains
+#    quorl_juce_lv2_processor(), the processor of one of its instances.
 #
 # It also compiles JUCE's message thread as Builds/JuceMessageThread.cmake adapts it.
 include(JuceMessageThread)
@@ -32,6 +36,22 @@ function(quorl_compile_juce_lv2_wrapper)
             "check whether it still allocates on the audio thread and update Builds/JuceLv2Wrapper.cmake")
     endif()
     string(REPLACE "${keeping_resize}" "${reusing_resize}" text "${text}")
+
+    set(instance_activate "    void activate() {}\n")
+    set(plugin_entry "LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)")
+    foreach(expected instance_activate plugin_entry)
+        string(FIND "${text}" "${${expected}}" first)
+        string(FIND "${text}" "${${expected}}" last REVERSE)
+        if(first EQUAL -1 OR NOT first EQUAL last)
+            message(FATAL_ERROR "JUCE's LV2 wrapper (${wrapper_body}) no longer holds its plug-in instance as "
+                "expected; check how its processor can be reached and update Builds/JuceLv2Wrapper.cmake")
+        endif()
+    endforeach()
+    string(REPLACE "${instance_activate}"
+        "${instance_activate}    AudioProcessor& getProcessorOfInstance() noexcept { return *processor; }\n" text "${text}")
+    string(REPLACE "${plugin_entry}"
+        "extern \"C\" AudioProcessor* quorl_juce_lv2_processor (LV2_Handle instance)\n{\n    return &static_cast<LV2PluginInstance*> (instance)->getProcessorOfInstance();\n}\n\n${plugin_entry}"
+        text "${text}")
     quorl_use_adapted_juce_message_thread(text)
     # Written only when it changes, so configuring again does not recompile it.
     set(adapted "${CMAKE_BINARY_DIR}/juce-adapted/juce_audio_plugin_client_LV2.cpp")

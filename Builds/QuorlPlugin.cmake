@@ -89,7 +89,11 @@ file(GLOB_RECURSE quorl_sources CONFIGURE_DEPENDS
 # The LV2 entry points belong in the LV2 plug-in only, and the standalone app's application in the app.
 set(quorl_lv2_entry "${PROJECT_SOURCE_DIR}/Source/hosting/Lv2Entry.cpp")
 set(quorl_standalone_app "${PROJECT_SOURCE_DIR}/Source/standalone/StandaloneApp.cpp")
-list(REMOVE_ITEM quorl_sources "${quorl_lv2_entry}" "${quorl_standalone_app}")
+# The AAX registration as JUCE's AAX wrapper derives it is for checking that registration without the AAX
+# SDK: the plug-ins never call it, so only the tests compile it.
+set(quorl_aax_description "${PROJECT_SOURCE_DIR}/Source/hosting/AaxDescription.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/hosting/AaxDescription.h")
+list(REMOVE_ITEM quorl_sources "${quorl_lv2_entry}" "${quorl_standalone_app}" ${quorl_aax_description})
 # The product's own code, compiled once per build folder: `Quorl` holds it beside JUCE's modules, and the
 # host tests link the same objects beside a JUCE of their own that can host plug-ins.
 add_library(QuorlProduct OBJECT ${quorl_sources})

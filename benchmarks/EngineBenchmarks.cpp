@@ -129,7 +129,7 @@ void buildLongestRoom (benchmark::State& state)
     for (auto _ : state)
     {
         const double start = wallSeconds();
-        auto engine = processor.getRoomPlayer().buildEngine (longestRoom);
+        auto engine = processor.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (longestRoom));
         const double elapsed = wallSeconds() - start;
         benchmark::DoNotOptimize (engine);
         milliseconds.push_back (1000.0 * elapsed);

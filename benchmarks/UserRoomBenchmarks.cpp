@@ -69,12 +69,12 @@ void userRoomLoad (benchmark::State& state, const std::function<juce::File()>& m
         double startedAt = 0.0, soundingAfter = -1.0;
         const int numBlocks = (int) (juce::jmax (2.0, roomSeconds * 0.05) * sampleRate) / blockSize;
         startedAt = wallSeconds();
-        processor.loadUserRoom (file);
+        processor.getRoomChoice().loadUserRoom (file);
         const auto figures = runBlocks (blockSize, numBlocks, Pacing::sleeping,
                                         [&] (juce::AudioBuffer<float>& block)
                                         {
                                             plugin->play (block);
-                                            if (soundingAfter < 0.0 && handover.getInstalledRoom() == userRoomIndex)
+                                            if (soundingAfter < 0.0 && handover.getInstalledRoom().isUserRoom())
                                                 soundingAfter = wallSeconds() - startedAt;
                                         });
         state.SetIterationTime (soundingAfter);

@@ -132,7 +132,7 @@ struct Scene3D
         const auto depth = 0.5 * (a.y + b.y);
         const auto alpha = juce::jlimit (0.15f, 0.9f, view.scaleAt (depth) / 10.0f);
         g.setColour (shaded (c, depth, light).withAlpha (alpha));
-        view.line (g, a, b, width);
+        g.drawLine (view.line (a, b), width);
     }
 
     void paint (const Surface& s, const SurfaceStyle& style, float light)

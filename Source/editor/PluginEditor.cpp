@@ -2,8 +2,6 @@
 
 #include "BinaryData.h"
 #include "editor/UserRoomFiles.h"
-#include "editor/UserRoomPicture.h"
-#include "rooms/ResponseRevisions.h"
 #include "rooms/RoomTable.h"
 #include <iomanip>
 #include <sstream>
@@ -61,17 +59,6 @@ const juce::Rectangle<int> nextRoomButtonBounds{ 605, 116, 34, 34 };
 const juce::Rectangle<int> roomNoticeBounds{ 249, 184, 302, 36 };
 // At the top right, under the maker's name and clear of the logo.
 const juce::Rectangle<int> presetBarBounds{ 548, 54, 232, 30 };
-
-// A file name as the room list shows it: a long one keeps its start and its end (the ending tells the
-// format) around an ellipsis, so that it does not widen the list past the window.
-juce::String shortenedForTheRoomList (const juce::String& fileName)
-{
-    constexpr int longest = 32, kept = 20;
-    if (fileName.length() <= longest)
-        return fileName;
-    return fileName.substring (0, kept) + juce::String::charToString (0x2026) +
-           fileName.substring (fileName.length() - (longest - kept - 1));
-}
 
 // printf's "%.2f", but always with a '.', whatever locale the host has set.
 juce::String formatTwoDecimals (double value)
@@ -144,7 +131,8 @@ void linkLabelToSlider (juce::Label& label, juce::Slider& slider)
 QuorlAudioProcessorEditor::QuorlAudioProcessorEditor (QuorlAudioProcessor& processorToEdit,
                                                       juce::AudioProcessorValueTreeState& state)
     : juce::AudioProcessorEditor (processorToEdit), audioProcessor (processorToEdit), valueTreeState (state),
-      presetBar (state, processorToEdit.getLoadedPreset(), presetPrompt)
+      presetBar (processorToEdit, presetPrompt),
+      roomRow (processorToEdit.getRoomChoice(), state, presetPrompt, (int) pictureSize)
 {
     // Read before the controls' first layout records 100 %.
     const float remembered = audioProcessor.getEditorScale().get();
@@ -169,11 +157,6 @@ QuorlAudioProcessorEditor::~QuorlAudioProcessorEditor()
 {
     for (auto& knob : knobs)
         knob.setLookAndFeel (nullptr);
-    roomSelector.setLookAndFeel (nullptr);
-    for (juce::Component* control :
-         std::initializer_list<juce::Component*>{ &loadRoomButton, &previousRoomButton, &nextRoomButton })
-        control->setLookAndFeel (nullptr);
-
     // Waits for a call in progress on another thread, so none can reach this editor afterwards.
     valueTreeState.removeParameterListener (quorl::ParamIDs::space, this);
 }
@@ -230,11 +213,10 @@ void QuorlAudioProcessorEditor::initializeControls()
     // knob followed by its read-out, left to right; the arrow keys move a focused knob.
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     presetBar.setExplicitFocusOrder (1);
-    loadRoomButton.setExplicitFocusOrder (2);
-    roomSelector.setTitle ("Room");
-    roomSelector.setExplicitFocusOrder (3);
-    previousRoomButton.setExplicitFocusOrder (4);
-    nextRoomButton.setExplicitFocusOrder (5);
+    getLoadRoomButton().setExplicitFocusOrder (2);
+    getRoomSelector().setExplicitFocusOrder (3);
+    getPreviousRoomButton().setExplicitFocusOrder (4);
+    getNextRoomButton().setExplicitFocusOrder (5);
     for (int i = 0; i < numKnobs; ++i)
     {
         auto& knob = knobs[(size_t) i];
@@ -245,28 +227,18 @@ void QuorlAudioProcessorEditor::initializeControls()
         readouts[(size_t) i].setExplicitFocusOrder (7 + 2 * i);
     }
 
-    for (int i = 0; i < roomNames.size(); ++i)
-        roomSelector.addItem (roomNames[i], i + 1);
-    roomSelector.setJustificationType (juce::Justification::centred);
-    addAndMakeVisible (roomSelector);
-    roomSelectorAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-        valueTreeState, quorl::ParamIDs::space, roomSelector);
-
-    const float spaceIndex = valueTreeState.getRawParameterValue (quorl::ParamIDs::space)->load();
-    roomSelector.setSelectedId ((int) (spaceIndex + 1.0), juce::dontSendNotification);
-    updateRoomImage (roomSelector.getSelectedId() - 1);
-
-    roomSelectorLookAndFeel = std::make_unique<RoundedComboBoxLAF>();
-    roomSelector.setLookAndFeel (roomSelectorLookAndFeel.get());
-    roomSelector.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xFFFFFFFF));
-    roomSelector.setColour (juce::ComboBox::outlineColourId, juce::Colour (0x00000000));
-    roomSelector.setColour (juce::ComboBox::textColourId, juce::Colour (0xFF000000));
-
-    initializeUserRoomControls();
+    addAndMakeVisible (getRoomSelector());
+    updateRoomImage (getRoomSelector().getSelectedId() - 1);
+    for (juce::Component* control : std::initializer_list<juce::Component*>{
+             &getLoadRoomButton(), &getPreviousRoomButton(), &getNextRoomButton() })
+        addAndMakeVisible (*control);
+    addChildComponent (getRoomNotice());
+    roomRow.onPictureChanged = [this] { repaint(); };
+    roomRow.refresh();
 
     addAndMakeVisible (presetBar);
     // Over everything, shown only while open or asking.
-    addChildComponent (roomBrowser);
+    addChildComponent (getRoomBrowser());
     addChildComponent (presetPrompt);
     // Over all, on whichever control has the keyboard.
     addChildComponent (focusRing);
@@ -276,220 +248,11 @@ void QuorlAudioProcessorEditor::initializeControls()
     resized();
 }
 
-void QuorlAudioProcessorEditor::initializeUserRoomControls()
-{
-    roomButtonsLookAndFeel = std::make_unique<PresetBarLookAndFeel>();
-    for (juce::Component* control :
-         std::initializer_list<juce::Component*>{ &loadRoomButton, &previousRoomButton, &nextRoomButton })
-    {
-        control->setLookAndFeel (roomButtonsLookAndFeel.get());
-        control->setWantsKeyboardFocus (true);
-        addAndMakeVisible (*control);
-    }
-    loadRoomButton.onClick = [this] { showRoomBrowser(); };
-    previousRoomButton.onClick = [this] { stepRoomFile (-1); };
-    nextRoomButton.onClick = [this] { stepRoomFile (1); };
-    addChildComponent (roomNotice);
-
-    roomSelector.addItemsAfterRooms = [this] (juce::PopupMenu& menu) { addItemsAfterRooms (menu); };
-    // A built-in room chosen while the user's plays: "space" does not change when the same room is
-    // chosen again (and the box may still hold that room's id under the user's room's name, so it
-    // reports no change either), so the processor is told whenever a room is chosen.
-    const auto builtInRoomChosen = [this]
-    {
-        if (roomSelector.getSelectedId() > 0 && audioProcessor.getUserRoomStatus().playing)
-            audioProcessor.playBuiltInRoom();
-        refreshUserRoom();
-    };
-    // The box changes with the host's moves of "space" too, which play the room in the project's own
-    // revision; a room the user chooses here is today's.
-    roomSelector.onChange = builtInRoomChosen;
-    roomSelector.onRoomChosen = [this, builtInRoomChosen]
-    {
-        audioProcessor.useLatestResponses();
-        builtInRoomChosen();
-    };
-    roomNotice.onUseLatest = [this]
-    {
-        audioProcessor.useLatestResponses();
-        refreshUserRoom();
-    };
-    refreshUserRoom();
-}
-
-int QuorlAudioProcessorEditor::shownEarlierResponse() const
-{
-    const int room = quorl::roomIndexFromValue (valueTreeState.getRawParameterValue (quorl::ParamIDs::space)->load());
-    const bool builtInPlays = ! audioProcessor.getUserRoomStatus().playing;
-    return builtInPlays && quorl::isEarlierResponse (room, audioProcessor.getResponsesRevision()) ? room : -1;
-}
-
-void QuorlAudioProcessorEditor::addItemsAfterRooms (juce::PopupMenu& menu)
-{
-    // What plays, ticked: choosing its name among the rooms plays today's.
-    if (const int earlier = shownEarlierResponse(); earlier >= 0)
-    {
-        menu.addSectionHeader ("As the project was saved");
-        menu.addItem (quorl::roomLabel (earlier, audioProcessor.getResponsesRevision()), true, true, nullptr);
-    }
-    // A section of its own, under the smallest rooms.
-    menu.addSectionHeader ("Your room");
-    if (const auto room = audioProcessor.getUserRoom())
-    {
-        const bool playing = audioProcessor.getUserRoomStatus().playing;
-        menu.addItem (shortenedForTheRoomList (room->fileName), true, playing,
-                      [editor = SafePointer<QuorlAudioProcessorEditor> (this)]
-                      {
-                          if (editor == nullptr)
-                              return;
-                          editor->audioProcessor.playUserRoom();
-                          editor->refreshUserRoom();
-                      });
-        menu.addItem ("Remove your room",
-                      [editor = SafePointer<QuorlAudioProcessorEditor> (this)]
-                      {
-                          if (editor == nullptr)
-                              return;
-                          editor->audioProcessor.removeUserRoom();
-                          editor->refreshUserRoom();
-                      });
-    }
-    menu.addItem ("Load your own room...",
-                  [editor = SafePointer<QuorlAudioProcessorEditor> (this)]
-                  {
-                      if (editor != nullptr)
-                          editor->showRoomBrowser();
-                  });
-}
-
-//==============================================================================
-void QuorlAudioProcessorEditor::loadRoomFile (const juce::File& file)
-{
-    requestedRoomFile = file;
-    audioProcessor.loadUserRoom (file);
-    refreshUserRoom();
-    // The room loads all the same; the user hears once per window that the browser will not open there.
-    if (const auto remembered = quorl::UserRoomFiles::rememberFolder (file.getParentDirectory());
-        remembered.failed() && ! toldFolderNotRemembered)
-    {
-        toldFolderNotRemembered = true;
-        presetPrompt.tell ("Could not remember the folder",
-                           "The room browser will not open on this folder next time. " + remembered.getErrorMessage());
-    }
-}
-
-void QuorlAudioProcessorEditor::stepRoomFile (int direction)
-{
-    const auto room = audioProcessor.getUserRoom();
-    const auto state = audioProcessor.getUserRoomStatus().state;
-    using State = UserRoomStatus::State;
-    const bool fromRequest =
-        requestedRoomFile != juce::File() && (room == nullptr || state == State::loading || state == State::failed);
-    if (! fromRequest && (room == nullptr || ! juce::File::isAbsolutePath (room->originalPath)))
-        return;
-    if (const auto next = quorl::UserRoomFiles::neighbour (
-            fromRequest ? requestedRoomFile : juce::File (room->originalPath), direction))
-        loadRoomFile (*next);
-}
-
-void QuorlAudioProcessorEditor::showRoomBrowser()
-{
-    presetPrompt.dismiss();
-    if (const auto folder = quorl::UserRoomFiles::lastFolder())
-        return roomBrowser.open (*folder);
-    // A room restored with a project, from a folder not loaded from on this machine before.
-    const auto room = audioProcessor.getUserRoom();
-    const auto roomFolder = room != nullptr && juce::File::isAbsolutePath (room->originalPath)
-                                ? juce::File (room->originalPath).getParentDirectory()
-                                : juce::File();
-    roomBrowser.open (roomFolder.isDirectory() ? roomFolder
-                                               : juce::File::getSpecialLocation (juce::File::userHomeDirectory));
-}
-
-void QuorlAudioProcessorEditor::refreshUserRoom()
-{
-    using State = UserRoomStatus::State;
-    const auto status = audioProcessor.getUserRoomStatus();
-    const auto room = audioProcessor.getUserRoom();
-    // A load this window did not ask for (a restored project) says no name that is not its own.
-    const auto requestedName =
-        requestedRoomFile != juce::File() ? requestedRoomFile.getFileName() : juce::String ("your room");
-    const bool pictureChanges = room != pictureRoom || status.playing != shownStatus.playing;
-    // A built-in room the project plays as an earlier release did, or -1.
-    const int earlier = shownEarlierResponse();
-    const int revision = audioProcessor.getResponsesRevision();
-
-    // The notice says a load is under way, and once why one failed.
-    if (status.state == State::loading)
-    {
-        if (! roomNotice.isVisible() || roomNotice.getText() != RoomNotice::loadingText (requestedName))
-            roomNotice.showLoading (requestedName);
-    }
-    else if (status.state == State::failed)
-    {
-        if (shownStatus.state != State::failed || shownStatus.message != status.message)
-            roomNotice.showFailure (requestedName, status.message);
-    }
-    else if (status.state == State::ready && room != nullptr && room != roomWarnedAsLarge &&
-             status.savedKilobytes > RoomNotice::largestStateMostHostsSaveKilobytes)
-    {
-        // Known once the room's audio is encoded for the project, just after it starts playing.
-        roomWarnedAsLarge = room;
-        roomNotice.showLargeRoom (room->fileName, status.savedKilobytes);
-    }
-    else if (earlier >= 0 && earlier != earlierNoticeRoom)
-    {
-        // Once per room: clicked away, it stays away while that room plays.
-        earlierNoticeRoom = earlier;
-        roomNotice.showEarlierResponse (quorl::responsesRelease (revision));
-    }
-    else if (roomNotice.isVisible() && ! roomNotice.showsFailure() &&
-             (earlier < 0 || ! roomNotice.showsEarlierResponse()))
-        roomNotice.dismiss();
-    if (earlier < 0)
-        earlierNoticeRoom = -1;
-    shownStatus = status;
-
-    // The selector shows the user's room by its name while it plays, else the room "space" names, with
-    // the release of its response when that is an earlier one.
-    if (status.playing && room != nullptr)
-    {
-        if (roomSelector.getText() != room->fileName)
-            roomSelector.setText (room->fileName, juce::dontSendNotification);
-    }
-    else if (earlier >= 0)
-    {
-        const auto label = quorl::roomLabel (earlier, revision);
-        if (roomSelector.getText() != label)
-            roomSelector.setText (label, juce::dontSendNotification);
-    }
-    else if (roomSelector.getSelectedId() == 0)
-    {
-        // Back from the user's room: the attachment keeps the built-in rooms in step with "space".
-        const int spaceId = (int) valueTreeState.getRawParameterValue (quorl::ParamIDs::space)->load() + 1;
-        roomSelector.setSelectedId (spaceId, juce::dontSendNotification);
-    }
-
-    const bool folderThere = room != nullptr && juce::File::isAbsolutePath (room->originalPath) &&
-                             juce::File (room->originalPath).getParentDirectory().isDirectory();
-    previousRoomButton.setEnabled (folderThere);
-    nextRoomButton.setEnabled (folderThere);
-
-    // Drawn at the picture's full skin resolution, the size it shows at 200 %.
-    if (room != pictureRoom)
-    {
-        pictureRoom = room;
-        userRoomPicture = room != nullptr ? quorl::drawUserRoomPicture (*room, (int) pictureSize) : juce::Image();
-    }
-    if (pictureChanges)
-        repaint();
-}
-
 //==============================================================================
 bool QuorlAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
     // Not while the browser or a prompt covers the picture.
-    return ! roomBrowser.isOpen() && ! presetPrompt.isOpen() && files.size() == 1 &&
+    return ! getRoomBrowser().isOpen() && ! presetPrompt.isOpen() && files.size() == 1 &&
            juce::File::isAbsolutePath (files[0]) && quorl::UserRoomFiles::hasAudioFileEnding (juce::File (files[0]));
 }
 
@@ -532,7 +295,8 @@ juce::Rectangle<float> QuorlAudioProcessorEditor::getPictureArea() const noexcep
 
 const juce::Image& QuorlAudioProcessorEditor::getShownPicture() const noexcept
 {
-    return pictureRoom != nullptr && shownStatus.playing ? userRoomPicture : roomImage;
+    const auto& userRoomPicture = roomRow.getUserRoomPicture();
+    return userRoomPicture.isValid() ? userRoomPicture : roomImage;
 }
 
 void QuorlAudioProcessorEditor::paint (juce::Graphics& g)
@@ -591,13 +355,13 @@ void QuorlAudioProcessorEditor::resized()
             place (readouts[(size_t) i], { layout.x + layout.size / 2 - 34, layout.y - 18, 68, 18 });
     }
 
-    place (roomSelector, roomSelectorBounds);
-    place (loadRoomButton, loadRoomButtonBounds);
-    place (previousRoomButton, previousRoomButtonBounds);
-    place (nextRoomButton, nextRoomButtonBounds);
-    place (roomNotice, roomNoticeBounds);
+    place (getRoomSelector(), roomSelectorBounds);
+    place (getLoadRoomButton(), loadRoomButtonBounds);
+    place (getPreviousRoomButton(), previousRoomButtonBounds);
+    place (getNextRoomButton(), nextRoomButtonBounds);
+    place (getRoomNotice(), roomNoticeBounds);
     place (presetBar, presetBarBounds);
-    place (roomBrowser, { 0, 0, EditorScale::designWidth, EditorScale::designHeight });
+    place (getRoomBrowser(), { 0, 0, EditorScale::designWidth, EditorScale::designHeight });
     place (presetPrompt, { 0, 0, EditorScale::designWidth, EditorScale::designHeight });
     focusRing.update();
 
@@ -643,7 +407,10 @@ void QuorlAudioProcessorEditor::parameterChanged (const juce::String& parameterI
         [editor = SafePointer<QuorlAudioProcessorEditor> (this), roomIndex]
         {
             if (editor != nullptr)
+            {
                 editor->updateRoomImage (roomIndex);
+                editor->refreshUserRoom(); // a move of "space" plays the built-in room it names
+            }
         });
 }
 
@@ -676,7 +443,9 @@ QuorlAudioProcessorEditor::IRPoller::~IRPoller()
 void QuorlAudioProcessorEditor::IRPoller::timerCallback()
 {
     if (editor.roomChangedElsewhere.exchange (false))
+    {
         editor.updateRoomImage ((int) editor.valueTreeState.getRawParameterValue (quorl::ParamIDs::space)->load());
-    editor.refreshUserRoom();
+        editor.refreshUserRoom(); // a move of "space" plays the built-in room it names
+    }
     editor.followRestoredScale();
 }

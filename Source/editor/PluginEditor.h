@@ -6,6 +6,7 @@
 #include "editor/PresetPrompt.h"
 #include "editor/RoomBrowser.h"
 #include "editor/RoomNotice.h"
+#include "editor/RoomRow.h"
 #include "lookandfeel/QuorlLookAndFeel.h"
 #include "processor/PluginProcessor.h"
 #include <array>
@@ -40,13 +41,13 @@ public:
     void updateRoomImage (int roomIndex);
 
     // Message thread: loads `file` as the user's room and remembers its folder for the room browser.
-    void loadRoomFile (const juce::File& file);
-    // Loads the audio file after (+1) or before (-1) the user's room in its folder.
-    void stepRoomFile (int direction);
+    void loadRoomFile (const juce::File& file) { roomRow.loadRoomFile (file); }
+    // Loads the audio file after (+1) or before (-1) the user's room in its folder (RoomRow::stepRoomFile).
+    void stepRoomFile (int direction) { roomRow.stepRoomFile (direction); }
     // Opens the room browser on the folder last loaded from, else the home folder.
-    void showRoomBrowser();
-    // Message thread: shows the user's room as the processor has it now (the poller calls it).
-    void refreshUserRoom();
+    void showRoomBrowser() { roomRow.showRoomBrowser(); }
+    // Message thread: shows the room choice as it is now (it tells the window of every change itself).
+    void refreshUserRoom() { roomRow.refresh(); }
 
     // Only a single audio file, and only on the picture.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -65,19 +66,21 @@ public:
 
     juce::Slider& getKnob (int index) { return knobs[(size_t) index]; }
     juce::Label& getReadout (int index) { return readouts[(size_t) index]; }
-    RoomSelector& getRoomSelector() { return roomSelector; }
-    LoadRoomButton& getLoadRoomButton() { return loadRoomButton; }
-    StepButton& getPreviousRoomButton() { return previousRoomButton; }
-    StepButton& getNextRoomButton() { return nextRoomButton; }
-    RoomBrowser& getRoomBrowser() { return roomBrowser; }
-    RoomNotice& getRoomNotice() { return roomNotice; }
+    RoomSelector& getRoomSelector() { return roomRow.getRoomSelector(); }
+    LoadRoomButton& getLoadRoomButton() { return roomRow.getLoadRoomButton(); }
+    StepButton& getPreviousRoomButton() { return roomRow.getPreviousRoomButton(); }
+    StepButton& getNextRoomButton() { return roomRow.getNextRoomButton(); }
+    RoomBrowser& getRoomBrowser() { return roomRow.getRoomBrowser(); }
+    RoomNotice& getRoomNotice() { return roomRow.getRoomNotice(); }
     PresetBar& getPresetBar() { return presetBar; }
     PresetPrompt& getPresetPrompt() { return presetPrompt; }
     FocusRing& getFocusRing() { return focusRing; }
+    juce::TooltipWindow& getTooltipWindow() { return tooltipWindow; }
 
 private:
     // Follows what changed on other threads: shows the picture of a room chosen there (host
-    // automation, a restored state) and takes the size of a restored state.
+    // automation, a restored state) and takes the size of a restored state. The room choice tells the
+    // window of its own changes.
     class IRPoller : public juce::Timer
     {
     public:
@@ -90,11 +93,6 @@ private:
     };
 
     void initializeControls();
-    void initializeUserRoomControls();
-    // After the thirty rooms in the selector's menu: the earlier response playing, the user's room.
-    void addItemsAfterRooms (juce::PopupMenu& menu);
-    // The built-in room playing as an earlier release played it, or -1 (today's, or the user's room).
-    int shownEarlierResponse() const;
     void followRestoredScale();
 
     // Declaration order is construction order: the look-and-feels outlive nothing that uses them
@@ -107,29 +105,14 @@ private:
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numKnobs> knobAttachments;
     std::unique_ptr<LargeKnobLookAndFeel> largeKnobLookAndFeel;
     std::unique_ptr<OutlineKnobLookAndFeel> outlineKnobLookAndFeel;
-    RoomSelector roomSelector;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> roomSelectorAttachment;
     juce::Image roomImage;
-    std::unique_ptr<RoundedComboBoxLAF> roomSelectorLookAndFeel;
-    std::unique_ptr<PresetBarLookAndFeel> roomButtonsLookAndFeel;
-    LoadRoomButton loadRoomButton;
-    StepButton previousRoomButton{ true, "Previous room file" };
-    StepButton nextRoomButton{ false, "Next room file" };
-    RoomNotice roomNotice;
-    RoomBrowser roomBrowser{ [this] (const juce::File& file) { loadRoomFile (file); } };
-    // The file this window last asked to load: stepping goes on from it while it loads or after it failed.
-    juce::File requestedRoomFile;
-    bool toldFolderNotRemembered = false;
-    UserRoomStatus shownStatus;
-    // The user's room's picture, drawn once per room.
-    std::shared_ptr<const quorl::UserRoom> pictureRoom;
-    std::shared_ptr<const quorl::UserRoom> roomWarnedAsLarge; // each room's size is said once
-    int earlierNoticeRoom = -1; // the earlier response the notice last spoke of, while it plays
-    juce::Image userRoomPicture;
     bool dropHovering = false;
     PresetPrompt presetPrompt;
     PresetBar presetBar;
+    RoomRow roomRow;
     FocusRing focusRing{ *this };
+    // Shows the controls' tooltips, such as why the room arrows are off.
+    juce::TooltipWindow tooltipWindow{ this };
     bool controlsInitialized = false;
     std::atomic<bool> roomChangedElsewhere{ false };
     float lastScaleSeen = quorl::EditorScale::standard; // the processor's scale when last followed or set

@@ -17,11 +17,20 @@ juce::String whereUserPresetsGo()
     const auto path = folder.isAChildOf (home) ? "~/" + folder.getRelativePathFrom (home) : folder.getFullPathName();
     return "Saved in " + path;
 }
+
+// The choice offered when saving while the user's room plays, with what the room adds to the file.
+juce::String includeRoomText (int kilobytes)
+{
+    if (kilobytes <= 0)
+        return "Include your room";
+    const auto size =
+        kilobytes < 1024 ? juce::String (kilobytes) + " KB" : juce::String (kilobytes / 1024.0, 1) + " MB";
+    return "Include your room (" + size + ")";
+}
 } // namespace
 
-PresetBar::PresetBar (juce::AudioProcessorValueTreeState& state, quorl::LoadedPreset& loaded,
-                      PresetPrompt& promptToAskWith)
-    : valueTreeState (state), loadedPreset (loaded), prompt (promptToAskWith)
+PresetBar::PresetBar (QuorlAudioProcessor& processorToUse, PresetPrompt& promptToAskWith)
+    : processor (processorToUse), loadedPreset (processorToUse.getLoadedPreset()), prompt (promptToAskWith)
 {
     setLookAndFeel (&lookAndFeel);
     // Announced as one group, "Presets", around its three buttons.
@@ -74,8 +83,9 @@ void PresetBar::timerCallback()
 
 void PresetBar::refresh()
 {
+    processor.followHeldPreset();
     const auto loaded = loadedPreset.getIdentity();
-    const bool changed = loadedPreset.isChanged (valueTreeState);
+    const bool changed = loadedPreset.isChanged (processor.apvts);
     if (loaded.kind == Kind::none)
         menuButton.show (changed ? noPresetName : defaultName, false);
     else
@@ -90,35 +100,37 @@ juce::PopupMenu PresetBar::createMenu()
     menu.setLookAndFeel (&lookAndFeel);
     const SafePointer<PresetBar> bar (this);
 
-    const auto addPreset = [&] (Kind kind, const quorl::Preset& preset)
+    const auto presets = quorl::presetCatalogue();
+    bool anyUserPreset = false;
+    for (const auto& preset : presets)
     {
+        if (preset.kind == Kind::factory && &preset == &presets.front())
+            menu.addSectionHeader ("Factory");
+        if (preset.kind == Kind::user && ! anyUserPreset)
+            menu.addSectionHeader ("User");
+        anyUserPreset = anyUserPreset || preset.kind == Kind::user;
+
+        if (preset.damaged)
+        {
+            // Listed so that it is not a mystery, never loaded: a damaged file would apply half a preset.
+            menu.addItem (juce::PopupMenu::Item (preset.name + " (damaged)").setEnabled (false));
+            continue;
+        }
         juce::PopupMenu::Item item (preset.name);
-        item.setTicked (loaded.kind == kind && loaded.name == preset.name);
+        item.setTicked (loaded.kind == preset.kind && loaded.name == preset.name);
         item.setAction (
-            [bar, kind, preset]
+            [bar, preset]
             {
                 if (bar != nullptr)
-                    bar->load (kind, preset);
+                    bar->load (preset);
             });
         menu.addItem (std::move (item));
-    };
-
-    menu.addSectionHeader ("Factory");
-    for (const auto& preset : quorl::factoryPresets())
-        addPreset (Kind::factory, preset);
-
-    menu.addSectionHeader ("User");
-    const auto userPresets = quorl::UserPresets().list();
-    for (const auto& entry : userPresets)
-    {
-        if (entry.preset)
-            addPreset (Kind::user, *entry.preset);
-        else
-            // Listed so that it is not a mystery, never loaded: a damaged file would apply half a preset.
-            menu.addItem (juce::PopupMenu::Item (entry.name + " (damaged)").setEnabled (false));
     }
-    if (userPresets.empty())
+    if (! anyUserPreset)
+    {
+        menu.addSectionHeader ("User");
         menu.addItem (juce::PopupMenu::Item ("No user presets yet").setEnabled (false));
+    }
 
     const bool userPresetLoaded = loaded.kind == Kind::user;
     menu.addSeparator();
@@ -167,47 +179,63 @@ void PresetBar::showMenu()
 }
 
 //==============================================================================
-std::vector<PresetBar::Choice> PresetBar::steppingOrder() const
+std::vector<quorl::CataloguedPreset> PresetBar::steppingOrder() const
 {
-    std::vector<Choice> choices;
-    for (const auto& preset : quorl::factoryPresets())
-        choices.push_back ({ Kind::factory, preset });
-    for (const auto& entry : quorl::UserPresets().list())
-        if (entry.preset)
-            choices.push_back ({ Kind::user, *entry.preset });
+    auto choices = quorl::presetCatalogue();
+    choices.erase (std::remove_if (choices.begin(), choices.end(), [] (const auto& choice) { return choice.damaged; }),
+                   choices.end());
     return choices;
 }
 
 void PresetBar::step (int direction)
 {
+    // From the preset the bar names now, however the values came.
+    processor.followHeldPreset();
     const auto choices = steppingOrder();
     if (choices.empty())
         return;
 
     const auto loaded = loadedPreset.getIdentity();
     const auto current = std::find_if (choices.begin(), choices.end(),
-                                       [&loaded] (const Choice& choice)
-                                       { return choice.kind == loaded.kind && choice.preset.name == loaded.name; });
+                                       [&loaded] (const quorl::CataloguedPreset& choice)
+                                       { return choice.kind == loaded.kind && choice.name == loaded.name; });
     const auto count = (int) choices.size();
     int next = direction > 0 ? 0 : count - 1;
     if (current != choices.end())
         next = ((int) (current - choices.begin()) + (direction > 0 ? 1 : count - 1)) % count;
 
-    const auto& choice = choices[(size_t) next];
-    load (choice.kind, choice.preset);
+    load (choices[(size_t) next]);
+}
+
+void PresetBar::load (const quorl::CataloguedPreset& choice)
+{
+    if (choice.kind == Kind::factory)
+    {
+        if (const auto* preset = quorl::findFactoryPreset (choice.name))
+            load (Kind::factory, *preset);
+        return;
+    }
+    // The file as it is now, room and all: it may have changed since the menu was made.
+    if (const auto preset = quorl::readPresetFile (choice.file))
+        load (Kind::user, *preset);
+    else
+        prompt.tell ("Could not load the preset",
+                     "\"" + choice.name + "\" is no longer in the preset folder, or is damaged.");
 }
 
 void PresetBar::load (Kind kind, const quorl::Preset& preset)
 {
-    quorl::applyPreset (preset, valueTreeState, loadedPreset.keepsMix());
-    loadedPreset.remember (kind, preset.name, quorl::capturePreset (valueTreeState, preset.name).values);
+    if (const auto loaded = processor.loadPreset (kind, preset); loaded.failed())
+        prompt.tell ("Could not load the preset", loaded.getErrorMessage());
     refresh();
 }
 
-std::optional<quorl::UserPresets::Entry> PresetBar::findUserPreset (const juce::String& name) const
+std::optional<quorl::CataloguedPreset> PresetBar::findUserPreset (const juce::String& name) const
 {
     // The exact name first: files copied in by hand may differ only in case.
-    const auto entries = quorl::UserPresets().list();
+    auto entries = quorl::presetCatalogue();
+    entries.erase (std::remove_if (entries.begin(), entries.end(), [] (const auto& e) { return e.kind != Kind::user; }),
+                   entries.end());
     const auto exact = std::find_if (entries.begin(), entries.end(), [&] (const auto& e) { return e.name == name; });
     if (exact != entries.end())
         return *exact;
@@ -220,37 +248,46 @@ std::optional<quorl::UserPresets::Entry> PresetBar::findUserPreset (const juce::
 void PresetBar::askToSave()
 {
     const auto loaded = loadedPreset.getIdentity();
-    prompt.askForName ("Save preset", loaded.kind == Kind::none ? juce::String() : loaded.name, whereUserPresetsGo(),
-                       "Save",
-                       [bar = SafePointer<PresetBar> (this)] (const juce::String& name)
-                       {
-                           if (bar == nullptr)
-                               return;
-                           if (const auto existing = bar->findUserPreset (name))
-                               bar->prompt.confirm ("Replace preset",
-                                                    "A user preset named \"" + existing->name +
-                                                        "\" exists. Replace it with the current values?",
-                                                    "Replace",
-                                                    [bar, name]
-                                                    {
-                                                        if (bar != nullptr)
-                                                            bar->save (name);
-                                                    });
-                           else
-                               bar->save (name);
-                       });
+    const auto initialName = loaded.kind == Kind::none ? juce::String() : loaded.name;
+    const auto saveNamed = [bar = SafePointer<PresetBar> (this)] (const juce::String& name, bool withUserRoom)
+    {
+        if (bar == nullptr)
+            return;
+        if (const auto existing = bar->findUserPreset (name))
+            bar->prompt.confirm (
+                "Replace preset",
+                "A user preset named \"" + existing->name + "\" exists. Replace it with the current values?", "Replace",
+                [bar, name, withUserRoom]
+                {
+                    if (bar != nullptr)
+                        bar->save (name, withUserRoom);
+                });
+        else
+            bar->save (name, withUserRoom);
+    };
+
+    // The room the user hears can go with the preset, as it goes with the project.
+    auto& choice = processor.getRoomChoice();
+    const auto room = choice.getUserRoomStatus().playing ? choice.savedUserRoom() : std::nullopt;
+    if (! room.has_value())
+        return prompt.askForName ("Save preset", initialName, whereUserPresetsGo(), "Save",
+                                  [saveNamed] (const juce::String& name) { saveNamed (name, false); });
+    const auto kilobytes = (int) ((room->audio.getNumBytesAsUTF8() + 1023) / 1024);
+    prompt.askForName ("Save preset", initialName, whereUserPresetsGo(), "Save",
+                       PresetPrompt::Choice{ includeRoomText (kilobytes), true }, saveNamed);
 }
 
-void PresetBar::save (const juce::String& name)
+void PresetBar::save (const juce::String& name, bool withUserRoom)
 {
-    const auto preset = quorl::capturePreset (valueTreeState, name);
+    const auto preset = processor.capturePreset (name, withUserRoom);
     const auto result = quorl::UserPresets().save (preset);
     if (result.failed())
     {
         prompt.tell ("Could not save the preset", result.getErrorMessage());
         return;
     }
-    loadedPreset.remember (Kind::user, name.trim(), preset.values);
+    // Saved without the room that plays, the preset is not what plays: the bar says so.
+    loadedPreset.remember (Kind::user, name.trim(), preset.values, quorl::LoadedPreset::roomOf (preset));
     refresh();
 }
 

@@ -1,20 +1,21 @@
 #pragma once
 
 #include "editor/AccessibleControls.h"
-#include "presets/LoadedPreset.h"
 #include "editor/PresetPrompt.h"
 #include "lookandfeel/QuorlLookAndFeel.h"
-#include "presets/Presets.h"
+#include "presets/PresetCatalogue.h"
+#include "processor/PluginProcessor.h"
 
-// The preset bar at the window's top right: the previous and next buttons either side of the loaded
-// preset's name, which opens the preset menu. The menu lists the factory presets and the user's (a
-// damaged file is listed, off), saves the current values as a user preset, renames or deletes the
-// loaded one, and holds the choice to keep "reverb" and "output" when loading. Questions go through
-// the window's prompt. What was loaded, and the choice, belong to the instance (`LoadedPreset`).
+// The preset bar at the window's top right: the previous and next buttons either side of the name of the
+// preset the instance holds, which opens the preset menu. The menu lists the factory presets and the
+// user's (a damaged file is listed, off), saves the current values as a user preset (with the user's room
+// while it plays, if the user wants), renames or deletes the loaded one, and holds the choice to keep
+// "reverb" and "output" when loading. Questions go through the window's prompt. What is held, and the
+// choice, belong to the instance (`LoadedPreset`): the bar names a preset however its values came.
 class PresetBar : public juce::Component, private juce::Timer
 {
 public:
-    PresetBar (juce::AudioProcessorValueTreeState& state, quorl::LoadedPreset& loaded, PresetPrompt& prompt);
+    PresetBar (QuorlAudioProcessor& processor, PresetPrompt& prompt);
     ~PresetBar() override;
 
     // The menu the name opens; every item carries its action. The user presets are read afresh.
@@ -25,7 +26,8 @@ public:
     // and round. With none loaded, the first or the last.
     void step (int direction);
 
-    // Message thread: shows what changed elsewhere (a knob, automation, a restored state).
+    // Message thread: shows what changed elsewhere (a knob, automation, a host's preset, a restored
+    // state, the user's room).
     void refresh();
 
     PresetMenuButton& getMenuButton() noexcept { return menuButton; }
@@ -35,23 +37,19 @@ public:
     void resized() override;
 
 private:
-    struct Choice
-    {
-        quorl::LoadedPreset::Kind kind;
-        quorl::Preset preset;
-    };
-
     void timerCallback() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
-    std::vector<Choice> steppingOrder() const;
+    std::vector<quorl::CataloguedPreset> steppingOrder() const;
+    // A user preset's file is read as it is now.
+    void load (const quorl::CataloguedPreset& choice);
     void load (quorl::LoadedPreset::Kind kind, const quorl::Preset& preset);
-    std::optional<quorl::UserPresets::Entry> findUserPreset (const juce::String& name) const;
+    std::optional<quorl::CataloguedPreset> findUserPreset (const juce::String& name) const;
     void askToSave();
-    void save (const juce::String& name);
+    void save (const juce::String& name, bool withUserRoom);
     void askToRename();
     void askToDelete();
 
-    juce::AudioProcessorValueTreeState& valueTreeState;
+    QuorlAudioProcessor& processor;
     quorl::LoadedPreset& loadedPreset;
     PresetPrompt& prompt;
     PresetBarLookAndFeel lookAndFeel;

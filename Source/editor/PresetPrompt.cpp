@@ -6,6 +6,8 @@ namespace
 {
 constexpr int cardWidth = 380;
 constexpr int cardHeight = 168;
+// A choice under the name takes a row of its own.
+constexpr int choiceHeight = 28;
 constexpr int maximumNameLength = 64;
 } // namespace
 
@@ -27,11 +29,17 @@ PresetPrompt::PresetPrompt()
     nameField.setExplicitFocusOrder (1);
     addChildComponent (nameField);
 
-    confirmButton.setExplicitFocusOrder (2);
+    choiceButton.setExplicitFocusOrder (2);
+    choiceButton.setColour (juce::ToggleButton::textColourId, quorl::SkinColours::paper);
+    choiceButton.setColour (juce::ToggleButton::tickColourId, quorl::SkinColours::accent);
+    choiceButton.setColour (juce::ToggleButton::tickDisabledColourId, quorl::SkinColours::dimPaper);
+    addChildComponent (choiceButton);
+
+    confirmButton.setExplicitFocusOrder (3);
     confirmButton.setColour (juce::TextButton::buttonColourId, quorl::SkinColours::accent);
     confirmButton.onClick = [this] { answer(); };
     addAndMakeVisible (confirmButton);
-    cancelButton.setExplicitFocusOrder (3);
+    cancelButton.setExplicitFocusOrder (4);
     cancelButton.onClick = [this] { dismiss(); };
     addAndMakeVisible (cancelButton);
 }
@@ -43,6 +51,20 @@ void PresetPrompt::askForName (const juce::String& title, const juce::String& in
     confirmButton.setEnabled (initialName.trim().isNotEmpty());
     onAnswer = [this, onConfirm = std::move (onConfirm)] { onConfirm (nameField.getText().trim()); };
     open (title, hint, true, confirmText, "Cancel");
+}
+
+void PresetPrompt::askForName (const juce::String& title, const juce::String& initialName, const juce::String& hint,
+                               const juce::String& confirmText, Choice choice,
+                               std::function<void (const juce::String&, bool)> onConfirm)
+{
+    nameField.setText (initialName, false);
+    confirmButton.setEnabled (initialName.trim().isNotEmpty());
+    choiceButton.setButtonText (choice.text);
+    choiceButton.setTitle (choice.text);
+    choiceButton.setToggleState (choice.on, juce::dontSendNotification);
+    onAnswer = [this, onConfirm = std::move (onConfirm)]
+    { onConfirm (nameField.getText().trim(), choiceButton.getToggleState()); };
+    open (title, hint, true, confirmText, "Cancel", true);
 }
 
 void PresetPrompt::confirm (const juce::String& title, const juce::String& messageText, const juce::String& confirmText,
@@ -60,12 +82,13 @@ void PresetPrompt::tell (const juce::String& title, const juce::String& messageT
 }
 
 void PresetPrompt::open (const juce::String& title, const juce::String& messageText, bool wantsName,
-                         const juce::String& confirmText, const juce::String& cancelText)
+                         const juce::String& confirmText, const juce::String& cancelText, bool offersChoice)
 {
     titleText = title;
     message = messageText;
     asksForName = wantsName;
     nameField.setVisible (wantsName);
+    choiceButton.setVisible (offersChoice);
     confirmButton.setButtonText (confirmText);
     confirmButton.setVisible (confirmText.isNotEmpty());
     cancelButton.setButtonText (cancelText);
@@ -138,7 +161,8 @@ bool PresetPrompt::keyPressed (const juce::KeyPress& key)
 
 juce::Rectangle<int> PresetPrompt::cardBounds() const
 {
-    return getLocalBounds().withSizeKeepingCentre (cardWidth, cardHeight);
+    return getLocalBounds().withSizeKeepingCentre (cardWidth,
+                                                   cardHeight + (choiceButton.isVisible() ? choiceHeight : 0));
 }
 
 void PresetPrompt::paint (juce::Graphics& g)
@@ -169,6 +193,9 @@ void PresetPrompt::resized()
     auto card = cardBounds().reduced (24, 18);
     card.removeFromTop (30);
     nameField.setBounds (card.removeFromTop (32));
+    // Under the hint that follows the field.
+    card.removeFromTop (32);
+    choiceButton.setBounds (card.removeFromTop (choiceHeight).withTrimmedLeft (-4));
 
     auto buttons = cardBounds().reduced (24, 18).removeFromBottom (32);
     cancelButton.setBounds (buttons.removeFromRight (100));

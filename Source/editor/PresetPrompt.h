@@ -15,6 +15,16 @@ public:
     // the typed name, trimmed. The confirm button is off while the name is empty.
     void askForName (const juce::String& title, const juce::String& initialName, const juce::String& hint,
                      const juce::String& confirmText, std::function<void (const juce::String&)> onConfirm);
+    // A choice to make beside the name, shown under it as a tick box ("Include your room (420 KB)").
+    struct Choice
+    {
+        juce::String text;
+        bool on = true;
+    };
+    // The same with the choice, whose state goes with the name.
+    void askForName (const juce::String& title, const juce::String& initialName, const juce::String& hint,
+                     const juce::String& confirmText, Choice choice,
+                     std::function<void (const juce::String&, bool)> onConfirm);
     // Asks whether to go ahead.
     void confirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
                   std::function<void()> onConfirm);
@@ -27,6 +37,8 @@ public:
     const juce::String& getTitleText() const noexcept { return titleText; }
     const juce::String& getMessage() const noexcept { return message; }
     juce::TextEditor& getNameField() noexcept { return nameField; }
+    // Shown only while a question offers a choice.
+    juce::ToggleButton& getChoiceButton() noexcept { return choiceButton; }
     juce::TextButton& getConfirmButton() noexcept { return confirmButton; }
     juce::TextButton& getCancelButton() noexcept { return cancelButton; }
 
@@ -38,12 +50,13 @@ private:
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void close();
     void open (const juce::String& title, const juce::String& messageText, bool wantsName,
-               const juce::String& confirmText, const juce::String& cancelText);
+               const juce::String& confirmText, const juce::String& cancelText, bool offersChoice = false);
     void answer();
     juce::Rectangle<int> cardBounds() const;
 
     juce::String titleText, message;
     juce::TextEditor nameField;
+    juce::ToggleButton choiceButton;
     juce::TextButton confirmButton, cancelButton;
     std::function<void()> onAnswer;
     bool asksForName = false;

@@ -38,6 +38,15 @@ std::optional<juce::File> neighbour (const juce::File& from, int direction)
     return files[(next % files.size() + files.size()) % files.size()];
 }
 
+bool hasNeighbour (const juce::File& from)
+{
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (from.getParentDirectory(), false, audioFilePatterns, juce::File::findFiles))
+        if (entry.getFile() != from)
+            return true;
+    return false;
+}
+
 namespace
 {
 juce::File settingsFolder()

@@ -18,6 +18,9 @@ juce::Array<juce::File> audioFilesIn (const juce::File& folder);
 // The audio file after (+1) or before (-1) `from` in its folder, round and round; `from` itself need not
 // be there any more. None when the folder is gone or holds no other audio file.
 std::optional<juce::File> neighbour (const juce::File& from, int direction);
+// Whether neighbour would find a file: the folder of `from` holds an audio file other than `from`. Stops
+// at the first it finds, so that asking often costs little.
+bool hasNeighbour (const juce::File& from);
 
 // The folder the user last took a room from, kept for the user (not in any project):
 // $XDG_CONFIG_HOME/Olvane/Quorl/Plug-in.settings, or ~/.config/Olvane/Quorl when the variable is unset.

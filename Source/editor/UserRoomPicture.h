@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rooms/ResponseCharacter.h"
 #include "rooms/UserRoom.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -8,21 +9,10 @@
 #include <cstdint>
 
 // The picture of a room the user made from their own impulse response: like the built-in rooms' pictures
-// (editor/PixelCanvas.h), a view into a room from its front wall, here with the room's size, shape and
+// (pictures/PixelCanvas.h), a view into a room from its front wall, here with the room's size, shape and
 // surfaces read from the response. Cheap enough for the message thread.
 namespace quorl
 {
-/** What the picture is drawn from, measured on a response. */
-struct ResponseCharacter
-{
-    double decaySeconds = 0.0; // reverberation time: T30, else T20, else the early decay, taken to 60 dB
-    double brightnessDb = 0.0; // the decaying tail's energy above 1 kHz over that below: high for a bright tail
-    double correlation = 1.0;  // of left and right over the late part; 1 for a mono response
-};
-
-/** Measures on the energy envelope in 2.5 ms blocks; silence, NaNs and single samples give finite values. */
-ResponseCharacter measureResponseCharacter (const juce::AudioBuffer<float>& response, double sampleRate);
-
 /** The scene a character makes: a box in metres and the look of its surfaces. */
 struct UserRoomScene
 {

@@ -107,6 +107,28 @@ private:
     int error = 0;
 };
 
+// The longest file name `folder`'s file system takes: 255 bytes on most, fewer on some (eCryptfs).
+size_t longestNameIn (const std::string& folder)
+{
+    const auto longest = ::pathconf (folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? (size_t) longest : 255;
+}
+
+// The part of `name` that a temporary's name holds: all of it when the dot, the random part and
+// ".partial" (16 bytes) still fit in `longest`, else its start, never cut inside a UTF-8 character.
+// The random part keeps a shortened name unique.
+std::string shortenedToFit (const std::string& name, size_t longest)
+{
+    constexpr size_t added = 16; // "." + "." + 6 random characters + ".partial"
+    const size_t room = longest > added ? longest - added : 1;
+    if (name.size() <= room)
+        return name;
+    size_t end = room;
+    for (int back = 0; back < 3 && end > 1 && (static_cast<unsigned char> (name[end]) & 0xc0) == 0x80; ++back)
+        --end;
+    return name.substr (0, end);
+}
+
 // The hidden file being written beside the target, removed unless it has become the target.
 struct Temporary
 {
@@ -129,8 +151,7 @@ struct Temporary
     // Created new (never an existing file or link); the mode is rw-r--r-- less the umask.
     int create (const std::string& folder, const std::string& name)
     {
-        // Room for the dot and the suffix within the 255 bytes a name may have.
-        const auto stem = "/." + name.substr (0, 255 - 16) + ".";
+        const auto stem = "/." + shortenedToFit (name, longestNameIn (folder)) + ".";
         std::random_device random;
         for (int attempt = 0; attempt < 100; ++attempt)
         {

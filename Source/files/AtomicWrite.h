@@ -4,7 +4,8 @@
 #include <juce_core/juce_core.h>
 
 // Files written whole or not at all. The bytes go to a new hidden temporary file beside the target
-// (".<name>.XXXXXX.partial"), every write is checked, the file is synced to the disk and closed, and only
+// (".<name>.XXXXXX.partial", the name shortened to fit the file system's limit on names; the random part
+// keeps it unique), every write is checked, the file is synced to the disk and closed, and only
 // then is it renamed over the target. On any failure the temporary is removed and the target is left as
 // it was (or absent, when it was). A target that is a link is written where the link points, so the link
 // stays; a replaced file keeps its permissions, a new one gets rw-r--r-- less the umask.

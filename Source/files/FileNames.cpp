@@ -1,6 +1,6 @@
 #include "files/FileNames.h"
 
-#include "hosting/StateBytes.h"
+#include "files/CheckedXml.h"
 #include <cstring>
 
 namespace quorl

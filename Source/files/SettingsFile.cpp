@@ -1,8 +1,8 @@
 #include "files/SettingsFile.h"
 
 #include "files/AtomicWrite.h"
+#include "files/CheckedXml.h"
 #include "files/RegularFiles.h"
-#include "hosting/StateBytes.h"
 
 namespace quorl
 {

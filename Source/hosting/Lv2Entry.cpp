@@ -1,7 +1,8 @@
 // JUCE adapter, checked with JUCE 7.0.5 and 8.0.8.
 // The LV2 plug-in's entry points: JUCE's LV2 wrapper, with the parameters published as control ports
-// (see Lv2ControlPorts.h). JUCE's own entry points are renamed where its wrapper is compiled
-// (Builds/QuorlPlugin.cmake); these wrap them. Built into the LV2 plug-in only.
+// (see Lv2ControlPorts.h), the host's port events to the UI acted on, and a host that played nothing
+// for a while told to the room player. JUCE's own entry points are renamed where its wrapper is
+// compiled (Builds/JuceLv2Wrapper.cmake); these wrap them. Built into the LV2 plug-in only.
 #include "files/AtomicWrite.h"
 #include "hosting/Lv2ControlPorts.h"
 #include "hosting/Lv2PluginClass.h"
@@ -24,6 +25,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 extern "C" const LV2_Descriptor* quorl_juce_lv2_descriptor (uint32_t index);
 extern "C" const LV2UI_Descriptor* quorl_juce_lv2ui_descriptor (uint32_t index);
+extern "C" juce::AudioProcessor* quorl_juce_lv2_processor (LV2_Handle instance);
 
 namespace quorl::lv2
 {
@@ -38,11 +40,6 @@ struct TurtleRecall
 
 // Room for the host's events in one cycle; JUCE's wrapper asks hosts for 8984 bytes.
 constexpr uint32_t hostSequenceCapacity = 1 << 16;
-
-// The state's property, beside JUCE's own, holding the port moves the plug-in had not yet played
-// (see Lv2PortBridge.h): an atom:String of movesText. Saved only when there are any, so other states
-// are as before.
-constexpr const char* movesNotPlayedUri = "https://olvane.audio/plugins/quorl#portMovesNotYetPlayed";
 
 template <typename Data> Data findFeature (const LV2_Feature* const* features, const char* uri)
 {
@@ -101,13 +98,20 @@ template <typename Interface> const Interface* juceUiExtension (const char* uri)
     return static_cast<const Interface*> (juceUiDescriptor().extension_data (uri));
 }
 
+// How long a host may leave the plug-in unrun before it counts as stopped: well beyond the gaps
+// between the cycles of any host that is playing.
+constexpr double pauseSeconds = 0.25;
+constexpr int pauseCycles = 4;
+
 class Instance
 {
 public:
-    Instance (LV2_Handle wrapperIn, const LV2_URID_Map& map)
-        : wrapper (wrapperIn), bridge (map, description().propertyUris, hostSequenceCapacity),
+    Instance (LV2_Handle wrapperIn, const LV2_URID_Map& map, double sampleRateIn)
+        : wrapper (wrapperIn), processor (*quorl_juce_lv2_processor (wrapperIn)),
+          roomPlayer (dynamic_cast<QuorlAudioProcessor&> (processor).getRoomPlayer()),
+          bridge (map, description().propertyUris, hostSequenceCapacity),
           movesNotPlayedKey (map.map (map.handle, movesNotPlayedUri)),
-          atomString (map.map (map.handle, LV2_ATOM__String))
+          atomString (map.map (map.handle, LV2_ATOM__String)), sampleRate (sampleRateIn)
     {
     }
 
@@ -128,6 +132,13 @@ public:
 
     void run (uint32_t numSamples)
     {
+        // Some hosts run nothing while their transport is stopped (Qtractor), then play on or export
+        // with the ports as the user left them: the room asked for meanwhile starts there alone.
+        const auto startMs = juce::Time::getMillisecondCounterHiRes();
+        if (lastCycleEndMs > 0.0 &&
+            startMs - lastCycleEndMs > 1000.0 * std::max (pauseSeconds, pauseCycles * lastCycleSamples / sampleRate))
+            roomPlayer.hostResumes();
+
         const auto& ports = description().wrapper;
         const auto& wrapped = juceDescriptor();
         wrapped.connect_port (wrapper, ports.atomInput,
@@ -140,6 +151,26 @@ public:
         if (hostOutput != nullptr)
             bridge.deliverOutput (*hostOutput, hostCapacity);
         bridge.endCycle();
+        lastCycleSamples = numSamples;
+        lastCycleEndMs = juce::Time::getMillisecondCounterHiRes();
+    }
+
+    // A control port's value as the UI sees it, in the host's port event or in the port itself, on the
+    // UI's thread (JUCE's message thread while a UI is open): a host move sets its parameter here and
+    // now, as the wrapper would at the next cycle, so that the editor shows it and the room it names is
+    // built even while the host runs no cycles.
+    void hostPortEvent (uint32_t port, float value)
+    {
+        const auto first = description().wrapper.firstControl;
+        if (port >= first)
+            handOnFromUi ((size_t) (port - first), value);
+    }
+
+    void lookAtHostPorts()
+    {
+        for (size_t i = 0; i < bridge.size(); ++i)
+            if (const auto value = bridge.hostPortValue (i))
+                handOnFromUi (i, *value);
     }
 
     // The plug-in's UI, which has the editor, writes the wrapper's reports to the ports it shows.
@@ -191,10 +222,29 @@ public:
     const LV2_Handle wrapper;
 
 private:
+    // Sets the parameter as the wrapper does for a patch:Set, when the bridge takes the value for a move.
+    void handOnFromUi (size_t index, float value)
+    {
+        const auto move = bridge.hostPortEvent (index, value);
+        const auto& parameters = processor.getParameters();
+        if (! move.has_value() || index >= (size_t) parameters.size())
+            return;
+        auto* parameter = parameters[(int) index];
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter);
+        const auto normalised = ranged != nullptr ? ranged->convertTo0to1 (*move) : *move;
+        if (normalised != parameter->getValue())
+            parameter->setValueNotifyingHost (normalised);
+    }
+
+    juce::AudioProcessor& processor;
+    quorl::RoomPlayer& roomPlayer;
     PortBridge bridge;
     const LV2_URID movesNotPlayedKey, atomString;
+    const double sampleRate;
     const LV2_Atom_Sequence* hostInput = nullptr;
     LV2_Atom_Sequence* hostOutput = nullptr;
+    double lastCycleEndMs = 0.0; // the audio thread's own, as is the one below
+    uint32_t lastCycleSamples = 0;
 };
 
 Instance& instanceOf (LV2_Handle handle)
@@ -213,7 +263,7 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
     auto* wrapper = wrapped.instantiate (&wrapped, sampleRate, bundle, features);
     if (wrapper == nullptr)
         return nullptr;
-    return new Instance (wrapper, *map);
+    return new Instance (wrapper, *map, sampleRate);
 }
 
 // JUCE's manifest helper calls this after building the plug-in; the ports and the plug-in's class go
@@ -287,10 +337,23 @@ public:
             juceUiDescriptor().cleanup (ui);
     }
 
-    void writeReports()
+    // The host's idle call: a port the host moved without a port event (Qtractor loading a preset) is
+    // seen here; then the wrapper's reports are written to the ports.
+    void idle()
     {
+        plugin.lookAtHostPorts();
         plugin.forEachReport ([this] (uint32_t port, float value)
                               { write (controller, port, (uint32_t) sizeof (float), 0, &value); });
+    }
+
+    // JUCE's UI ignores port events; a control port's value is the plug-in's to act on.
+    void portEvent (uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+    {
+        if (protocol != 0 || size != sizeof (float) || buffer == nullptr)
+            return;
+        float value;
+        std::memcpy (&value, buffer, sizeof (value));
+        plugin.hostPortEvent (port, value);
     }
 
     LV2UI_Handle ui = nullptr;
@@ -337,7 +400,7 @@ const void* uiExtensionData (const char* uri)
         [] (LV2UI_Handle handle)
         {
             auto& ui = uiOf (handle);
-            ui.writeReports();
+            ui.idle();
             return juceUiExtension<LV2UI_Idle_Interface> (LV2_UI__idleInterface)->idle (ui.ui);
         }
     };
@@ -393,7 +456,10 @@ LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
         instantiateUi,
         [] (LV2UI_Handle handle) { delete &uiOf (handle); },
         [] (LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
-        { juceUiDescriptor().port_event (uiOf (handle).ui, port, size, protocol, buffer); },
+        {
+            uiOf (handle).portEvent (port, size, protocol, buffer);
+            juceUiDescriptor().port_event (uiOf (handle).ui, port, size, protocol, buffer);
+        },
         uiExtensionData,
     };
     return &descriptor;

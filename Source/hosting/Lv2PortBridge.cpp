@@ -1,7 +1,6 @@
 #include "hosting/Lv2PortBridge.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -15,45 +14,6 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace quorl::lv2
 {
-juce::String movesText (const juce::StringArray& symbols, const std::vector<PortMove>& moves)
-{
-    juce::StringArray entries;
-    for (size_t i = 0; i < (size_t) symbols.size(); ++i)
-        for (const auto& move : moves)
-            if (move.index == i)
-            {
-                // The shortest text that reads back as the same float, in any locale.
-                char number[32];
-                const auto written = std::to_chars (number, number + sizeof (number), move.value);
-                entries.add (symbols[(int) i] + "=" + juce::String (number, (size_t) (written.ptr - number)));
-                break;
-            }
-    return entries.joinIntoString (";");
-}
-
-std::vector<PortMove> movesFromText (const juce::StringArray& symbols, const juce::String& text)
-{
-    std::vector<PortMove> moves;
-    for (const auto& entry : juce::StringArray::fromTokens (text, ";", ""))
-    {
-        const auto index = symbols.indexOf (entry.upToFirstOccurrenceOf ("=", false, false));
-        const auto number = entry.fromFirstOccurrenceOf ("=", false, false).toStdString();
-        float value = 0.0f;
-        const auto* end = number.data() + number.size();
-        const auto read = std::from_chars (number.data(), end, value);
-        if (index < 0 || ! entry.containsChar ('=') || number.empty() || read.ec != std::errc() || read.ptr != end ||
-            ! std::isfinite (value))
-            continue;
-        const auto same = std::find_if (moves.begin(), moves.end(),
-                                        [&] (const PortMove& move) { return move.index == (size_t) index; });
-        if (same != moves.end())
-            same->value = value;
-        else
-            moves.push_back ({ (size_t) index, value });
-    }
-    return moves;
-}
-
 namespace
 {
 LV2_URID mapUri (const LV2_URID_Map& map, const char* uri)
@@ -96,18 +56,22 @@ PortBridge::PortBridge (const LV2_URID_Map& mapIn, const juce::StringArray& prop
       atomFloat (mapUri (map, LV2_ATOM__Float)), atomSequence (mapUri (map, LV2_ATOM__Sequence)),
       atomUrid (mapUri (map, LV2_ATOM__URID)), patchSet (mapUri (map, LV2_PATCH__Set)),
       patchProperty (mapUri (map, LV2_PATCH__property)), patchValue (mapUri (map, LV2_PATCH__value)),
-      ports ((size_t) propertyUris.size(), nullptr),
+      ports (std::make_unique<std::atomic<const float*>[]> ((size_t) propertyUris.size())),
       handedOn (std::make_unique<std::atomic<float>[]> ((size_t) propertyUris.size())),
       recordedMoves (std::make_unique<std::atomic<float>[]> ((size_t) propertyUris.size())),
-      parameterValues ((size_t) propertyUris.size(), std::numeric_limits<float>::quiet_NaN()),
-      echoes ((size_t) propertyUris.size()), reports (std::make_unique<Report[]> ((size_t) propertyUris.size()))
+      parameterValues (std::make_unique<std::atomic<float>[]> ((size_t) propertyUris.size())),
+      echoes ((size_t) propertyUris.size()), reports (std::make_unique<Report[]> ((size_t) propertyUris.size())),
+      adoptedByEvent (std::make_unique<std::atomic<bool>[]> ((size_t) propertyUris.size()))
 {
     for (const auto& uri : propertyUris)
         properties.push_back (mapUri (map, uri.toRawUTF8()));
     for (size_t i = 0; i < properties.size(); ++i)
     {
+        ports[i].store (nullptr);
         handedOn[i].store (std::numeric_limits<float>::quiet_NaN());
         recordedMoves[i].store (std::numeric_limits<float>::quiet_NaN());
+        parameterValues[i].store (std::numeric_limits<float>::quiet_NaN());
+        adoptedByEvent[i].store (false);
     }
     // Mapping URIs may lock or allocate in the host, so the forge learns its types here, once.
     lv2_atom_forge_init (&blankForge, const_cast<LV2_URID_Map*> (&map));
@@ -119,8 +83,14 @@ PortBridge::PortBridge (const LV2_URID_Map& mapIn, const juce::StringArray& prop
 
 void PortBridge::connectControl (size_t index, const float* port) noexcept
 {
-    if (index < ports.size())
-        ports[index] = port;
+    if (index < properties.size())
+        ports[index].store (port);
+}
+
+std::optional<float> PortBridge::hostPortValue (size_t index) const noexcept
+{
+    const auto* port = index < properties.size() ? ports[index].load() : nullptr;
+    return port != nullptr ? std::optional<float> (*port) : std::nullopt;
 }
 
 const LV2_Atom_Sequence* PortBridge::wrapperInput (const LV2_Atom_Sequence* hostEvents) noexcept
@@ -151,17 +121,18 @@ const LV2_Atom_Sequence* PortBridge::wrapperInput (const LV2_Atom_Sequence* host
         lv2_atom_forge_float (&forge, value);
         lv2_atom_forge_pop (&forge, &object);
 
-        parameterValues[i] = value;
+        parameterValues[i].store (value);
         // The host has moved the port since the wrapper's last report: the report is out of date.
         reports[i].pending.store (false);
     };
 
     const bool adopting = adoptPorts.exchange (false);
-    for (size_t i = 0; i < ports.size(); ++i)
+    for (size_t i = 0; i < properties.size(); ++i)
     {
-        if (ports[i] == nullptr)
+        const auto* port = ports[i].load();
+        if (port == nullptr)
             continue;
-        const auto value = *ports[i];
+        const auto value = *port;
         if (! std::isfinite (value) || value == handedOn[i].load())
             continue;
         handedOn[i].store (value);
@@ -171,8 +142,8 @@ const LV2_Atom_Sequence* PortBridge::wrapperInput (const LV2_Atom_Sequence* host
 
         if (echoes[i].takeUpTo (value))
         {
-            if (value != parameterValues[i])
-                report (i, parameterValues[i]);
+            if (const auto parameter = parameterValues[i].load(); value != parameter)
+                report (i, parameter);
             continue;
         }
         handOn (i, value);
@@ -216,12 +187,13 @@ std::vector<PortMove> PortBridge::movesNotHandedOn() const
             }
             else
             {
-                for (size_t i = 0; i < ports.size(); ++i)
+                for (size_t i = 0; i < properties.size(); ++i)
                 {
-                    if (ports[i] == nullptr)
+                    const auto* port = ports[i].load();
+                    if (port == nullptr)
                         continue;
                     // The host's own buffer: a value it writes meanwhile is a move of the next save.
-                    const auto value = *ports[i];
+                    const auto value = *port;
                     if (std::isfinite (value) && value != handedOn[i].load() && ! echoes[i].contains (value))
                         moves.push_back ({ i, value });
                 }
@@ -233,10 +205,47 @@ std::vector<PortMove> PortBridge::movesNotHandedOn() const
     }
 }
 
+std::optional<float> PortBridge::hostPortEvent (size_t index, float value) noexcept
+{
+    if (index >= properties.size() || ! std::isfinite (value))
+        return std::nullopt;
+
+    // After a restore the port's first value is the host's copy of the state, as at the next cycle.
+    if (adoptPorts.load() && ! adoptedByEvent[index].exchange (true))
+        return std::nullopt;
+
+    // Judged on what a cycle leaves, not on its bookkeeping half done.
+    for (;;)
+    {
+        const auto before = cycles.load();
+        if (before % 2 == 0)
+        {
+            const bool actedOn = value == handedOn[index].load() || echoes[index].contains (value);
+            if (cycles.load() == before)
+            {
+                if (actedOn)
+                    return std::nullopt;
+                break;
+            }
+        }
+        std::this_thread::yield();
+    }
+
+    handedOn[index].store (value);
+    parameterValues[index].store (value);
+    reports[index].pending.store (false);
+    // A restored state's own move of this port is older than this one.
+    recordedMoves[index].store (std::numeric_limits<float>::quiet_NaN());
+    return value;
+}
+
 void PortBridge::stateRestored (const std::vector<PortMove>& moves) noexcept
 {
     for (size_t i = 0; i < properties.size(); ++i)
+    {
         recordedMoves[i].store (std::numeric_limits<float>::quiet_NaN());
+        adoptedByEvent[i].store (false);
+    }
     for (const auto& move : moves)
         if (move.index < properties.size() && std::isfinite (move.value))
             recordedMoves[move.index].store (move.value);
@@ -294,8 +303,13 @@ void PortBridge::deliverOutput (LV2_Atom_Sequence& hostOutput, uint32_t hostCapa
                       {
                           if (const auto index = propertyIndex (event); index >= 0)
                           {
-                              parameterValues[(size_t) index] = reportedValue (event);
-                              report ((size_t) index, parameterValues[(size_t) index]);
+                              const auto i = (size_t) index;
+                              const auto value = reportedValue (event);
+                              parameterValues[i].store (value);
+                              if (const auto* port = ports[i].load(); port != nullptr && *port == value)
+                                  reports[i].pending.store (false);
+                              else
+                                  report (i, value);
                               return;
                           }
                           if (eventSize (event.body) > remaining (forge))

@@ -5,6 +5,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wzero-as-null-pointer-constant", "-Wsign-
                                      "-Wold-style-cast", "-Wcast-qual", "-Wparentheses")
 #include <lv2/atom/forge.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+#include "state/Lv2PortMoves.h"
 #include <array>
 #include <atomic>
 #include <memory>
@@ -23,35 +24,28 @@ namespace quorl::lv2
 // Which of ports and parameters is the truth, at each moment:
 // - At the first cycle, the ports: a host that sets them before running (from its own project or a
 //   preset of port values) is heard.
-// - After a state restore, the state: the ports at the next cycle are taken as the host's copy of it,
-//   current or stale, and are not handed on. Only later moves are.
+// - After a state restore, the state: each port's value as the bridge next sees it, at the next cycle
+//   or through the UI before it (below), is taken as the host's copy of it, current or stale, and is
+//   not handed on. Only later moves are.
 // - Later, whichever changed last. A port move the host makes is handed on, and overtakes an editor
 //   change not yet written to the port. An editor change is reported to the UI, which writes it to the
 //   port; when the host gives that value back (at once or cycles later, after newer editor changes),
 //   it is the editor's own value returning, not a move: it is not handed on, and if the parameter has
 //   moved on since, its newer value is reported again so the port ends where the parameter is.
-// - A saved state is what the next cycle would play. Port moves reach the parameters only at a cycle,
-//   and hosts save between cycles (right after a move, or while deactivated), so the moves not yet
-//   handed on are saved beside the parameters and, after a restore, handed on at the next cycle once
-//   the ports are adopted: the restored plug-in ends where the saved one would have. Only moves already
-//   in the port buffers can be saved: Ardour 7 copies its values there just before each cycle.
+// - Hosts also tell the plug-in's UI of their port moves (port events), and some run no cycles while
+//   stopped (Qtractor, which tells the UI of a value set in its dialogs but not of a preset it loads).
+//   A move the UI sees, in a port event or in the host's port as its idle call looks at it, is handed
+//   on at once, the UI setting the parameter itself, so the editor shows it and a new room starts
+//   building before the host plays; the next cycle finds that port value acted on. A report of a value
+//   the port already holds is the host's own move coming back through the wrapper: the port and the
+//   parameter agree, and it is not reported to the UI.
+// - A saved state is what the next cycle would play. Port moves reach the parameters at a cycle (or in
+//   a port event), and hosts save between cycles (right after a move, or while deactivated), so the
+//   moves not yet handed on are saved beside the parameters and, after a restore, handed on at the next
+//   cycle once the ports are adopted: the restored plug-in ends where the saved one would have. Only
+//   moves already in the port buffers can be saved: Ardour 7 copies its values there just before each
+//   cycle.
 // Nothing here allocates or blocks once constructed, except where noted.
-// A control port's value, by the port's index among the bridge's.
-struct PortMove
-{
-    size_t index;
-    float value;
-
-    bool operator== (const PortMove& other) const noexcept { return index == other.index && value == other.value; }
-};
-
-// Moves as a state keeps them, "symbol=value;symbol=value", symbols in the ports' order.
-// Both allocate.
-juce::String movesText (const juce::StringArray& symbols, const std::vector<PortMove>& moves);
-// Entries of an unknown symbol or a value that is not a finite number are left out; of two entries for
-// one port, the later counts.
-std::vector<PortMove> movesFromText (const juce::StringArray& symbols, const juce::String& text);
-
 class PortBridge
 {
 public:
@@ -61,6 +55,9 @@ public:
 
     size_t size() const noexcept { return properties.size(); }
     void connectControl (size_t index, const float* port) noexcept;
+    // What the host's port holds now (nothing while unconnected), for the UI to look at while the host
+    // may run no cycles. Any thread.
+    std::optional<float> hostPortValue (size_t index) const noexcept;
 
     // The wrapper's atom input for this cycle: a patch:Set at frame 0 for each port whose value has
     // moved since it was last handed on, followed by the host's events. When both do not fit, the
@@ -76,6 +73,12 @@ public:
     // Any thread: the latest value the wrapper reported for a parameter since the host last moved its
     // port, handed out once.
     std::optional<float> takeReport (size_t index) noexcept;
+
+    // The UI sees that a control port holds `value` (an LV2 UI port event, or hostPortValue). The value
+    // for the caller to set the parameter to at once when it is a move; nothing for a value already
+    // acted on, the editor's own value coming back, or the host's copy of a restored state. The UI's
+    // thread, alongside cycles (it waits for one under way to end).
+    std::optional<float> hostPortEvent (size_t index, float value) noexcept;
 
     // The wrapper has run the cycle: what it was handed has reached its parameters.
     void endCycle() noexcept { cycles.fetch_add (1); }
@@ -123,14 +126,15 @@ private:
     const LV2_URID atomObject, atomBlank, atomFloat, atomSequence, atomUrid;
     const LV2_URID patchSet, patchProperty, patchValue;
     std::vector<LV2_URID> properties;
-    std::vector<const float*> ports;
-    std::unique_ptr<std::atomic<float>[]> handedOn;      // the port values last acted on
-    std::unique_ptr<std::atomic<float>[]> recordedMoves; // from a restored state, NaN where none
-    std::vector<float> parameterValues;                  // what the wrapper holds, as far as the bridge has seen
+    std::unique_ptr<std::atomic<const float*>[]> ports;    // the host's buffers, read by saves and the UI too
+    std::unique_ptr<std::atomic<float>[]> handedOn;        // the port values last acted on
+    std::unique_ptr<std::atomic<float>[]> recordedMoves;   // from a restored state, NaN where none
+    std::unique_ptr<std::atomic<float>[]> parameterValues; // what the wrapper holds, as far as the bridge has seen
     std::vector<Echoes> echoes;
     std::unique_ptr<Report[]> reports;
     std::atomic<bool> adoptPorts{ false };
-    std::atomic<uint32_t> cycles{ 0 }; // odd while a cycle runs
+    std::unique_ptr<std::atomic<bool>[]> adoptedByEvent; // since the restore, by port
+    std::atomic<uint32_t> cycles{ 0 };                   // odd while a cycle runs
     LV2_Atom_Forge blankForge;
     std::vector<uint64_t> input, output; // 64-bit words: atoms are 8-byte aligned
 };

@@ -1,7 +1,7 @@
 #include "hosting/Lv2Presets.h"
 
 #include "hosting/Lv2Turtle.h"
-#include "processor/Parameters.h"
+#include "parameters/Parameters.h"
 
 namespace quorl::lv2
 {

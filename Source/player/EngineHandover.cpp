@@ -20,7 +20,7 @@ void EngineHandover::destroyAll()
     }
     doomed[0] = std::move (engines[0]);
     doomed[1] = std::move (engines[1]);
-    installedRoom = -1;
+    installedRoom = RoomId().toCode();
     xfade.setCurrentAndTargetValue (1.0f);
     noteSoundingResponse();
     retired.destroyAll();
@@ -34,7 +34,7 @@ void EngineHandover::setInitialEngine (std::unique_ptr<PartitionedConvolver> eng
     xfade.reset (processSpec.sampleRate, 0.0);
     xfade.setCurrentAndTargetValue (1.0f);
     installedSerial = request.serial;
-    installedRoom = engines[0] != nullptr ? request.room : -1;
+    installedRoom = (engines[0] != nullptr ? request.room : RoomId()).toCode();
     noteSoundingResponse();
 }
 
@@ -50,11 +50,12 @@ std::unique_ptr<PartitionedConvolver> EngineHandover::deliver (std::unique_ptr<P
     return replaced;
 }
 
-void EngineHandover::pickUpDelivery() noexcept
+void EngineHandover::pickUpDelivery (bool alone) noexcept
 {
     // Installing displaces an engine, and a stale delivery is retired: either needs room among the
-    // retired engines.
-    if (deliveredSerial.load() == 0 || xfade.isSmoothing() || ! retired.hasSpace())
+    // retired engines, and a fade cut short room for its outgoing engine too.
+    const bool cuttingFade = alone && xfade.isSmoothing();
+    if (deliveredSerial.load() == 0 || (xfade.isSmoothing() && ! alone) || ! retired.hasSpace (cuttingFade ? 2 : 1))
         return;
 
     const juce::SpinLock::ScopedTryLockType lock (engineLock);
@@ -72,29 +73,39 @@ void EngineHandover::pickUpDelivery() noexcept
         retired.retire (delivered);
         return;
     }
+    if (cuttingFade)
+    {
+        const bool retiredOk = retired.retire (engines[1 - activeIndex]);
+        jassertquiet (retiredOk); // checked above
+        xfade.setCurrentAndTargetValue (1.0f);
+    }
     const auto now = history.end();
     history.playInto (*delivered, juce::jmax (deliveredHeardUpTo, now - catchUpIn.getNumSamples()), now, catchUpIn,
                       catchUpOut);
-    install (std::move (delivered), { serial, deliveredRoom });
+    install (std::move (delivered), { serial, deliveredRoom }, alone);
 }
 
-void EngineHandover::install (std::unique_ptr<PartitionedConvolver> engine, RoomRequest request) noexcept
+void EngineHandover::install (std::unique_ptr<PartitionedConvolver> engine, RoomRequest request, bool alone) noexcept
 {
     // No fade is running, so the other slot holds nothing or an engine already faded out.
     auto& freeSlot = engines[1 - activeIndex];
     const bool retiredOk = retired.retire (freeSlot);
     jassertquiet (retiredOk); // callers check for space first
 
-    const bool nothingToFadeFrom = engines[activeIndex] == nullptr;
+    // Idle engines play only zeros until their next input: with neither ringing there is nothing to
+    // fade, nor anything that could click, and the new room plays from here as if it had been there
+    // all along.
+    const auto& current = engines[activeIndex];
+    const bool atOnce = alone || current == nullptr || (current->isIdle() && engine->isIdle());
     freeSlot = std::move (engine);
     activeIndex = 1 - activeIndex;
 
     xfade.reset (crossfadeLength (processSpec.sampleRate));
-    xfade.setCurrentAndTargetValue (nothingToFadeFrom ? 1.0f : 0.0f);
+    xfade.setCurrentAndTargetValue (atOnce ? 1.0f : 0.0f);
     xfade.setTargetValue (1.0f);
 
     installedSerial = request.serial;
-    installedRoom = request.room;
+    installedRoom = request.room.toCode();
     noteSoundingResponse();
 }
 

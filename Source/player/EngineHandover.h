@@ -43,7 +43,10 @@ public:
     // is over), having first played into it the input of the last blocks it has not heard (at most two
     // blocks' worth: the loader keeps that small). Whether a delivery is still wanted is the deliverer's decision; one
     // that answers an older request than the current engine's is retired unheard.
-    void pickUpDelivery() noexcept;
+    // It crossfades in from the current engine, unless nothing is sounding from either: then it plays at
+    // once. `alone` (where the host starts playing afresh) installs it at once whatever sounded before,
+    // a fade running included.
+    void pickUpDelivery (bool alone = false) noexcept;
 
     // Audio thread. Runs the engines on the block's first numSamples and writes the wet signal back.
     void process (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& wet, juce::AudioBuffer<float>& wetOld,
@@ -56,8 +59,8 @@ public:
     // answers (0 when there is none). Any thread.
     std::uint32_t getInstalledSerial() const noexcept { return installedSerial.load(); }
     std::uint32_t getDeliveredSerial() const noexcept { return deliveredSerial.load(); }
-    // The room the current engine plays, or -1. Any thread.
-    int getInstalledRoom() const noexcept { return installedRoom.load(); }
+    // The room the current engine plays, or none. Any thread.
+    RoomId getInstalledRoom() const noexcept { return RoomId::fromCode (installedRoom.load()); }
 
     // Length in seconds, at the processing rate, of the longest response that can still be heard: the
     // current engine's, or during a crossfade the longer of the two. Any thread.
@@ -74,7 +77,7 @@ public:
     int getNumRetiredWaiting() const noexcept { return retired.getNumWaiting(); }
 
 private:
-    void install (std::unique_ptr<PartitionedConvolver> engine, RoomRequest request) noexcept;
+    void install (std::unique_ptr<PartitionedConvolver> engine, RoomRequest request, bool alone) noexcept;
     void noteSoundingResponse() noexcept;
 
     juce::dsp::ProcessSpec processSpec{ 44100.0, 512, 2 };
@@ -82,13 +85,13 @@ private:
     int activeIndex = 0;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> xfade{ 0.0f };
     std::atomic<std::uint32_t> installedSerial{ 0 };
-    std::atomic<int> installedRoom{ -1 };
+    std::atomic<std::int32_t> installedRoom{ RoomId().toCode() };
     std::atomic<double> soundingResponseSeconds{ 0.0 };
 
     juce::SpinLock engineLock; // guards the delivery below
     std::unique_ptr<PartitionedConvolver> pendingEngine;
     std::atomic<std::uint32_t> deliveredSerial{ 0 };
-    int deliveredRoom = -1;
+    RoomId deliveredRoom;
     std::int64_t deliveredHeardUpTo = 0;
 
     InputHistory history;

@@ -66,20 +66,40 @@ void InputHistory::playInto (PartitionedConvolver& engine, std::int64_t from, st
     }
 }
 
+bool InputHistory::holdsOnlySilence (std::int64_t from, std::int64_t to) const noexcept
+{
+    from = juce::jmax (from, to - capacity, (std::int64_t) 0);
+    for (int c = 0; c < numChannels; ++c)
+        for (auto frame = from; frame < to; ++frame)
+        {
+            // As isSilent: zero of either sign, and nothing else.
+            const float sample =
+                frames[(size_t) c * (size_t) capacity + (size_t) (frame % capacity)].load (std::memory_order_relaxed);
+            if (! (sample == 0.0f))
+                return false;
+        }
+    return true;
+}
+
 std::int64_t InputHistory::primeNewEngine (PartitionedConvolver& engine, int chunkLength) const
 {
     const int channels = juce::jmax (1, numChannels);
     juce::AudioBuffer<float> scratchIn (channels, chunkLength), scratchOut (channels, chunkLength);
+    const auto playHeard = [&] (std::int64_t from, std::int64_t to)
+    {
+        if (! (engine.isIdle() && holdsOnlySilence (from, to)))
+            playInto (engine, from, to, scratchIn, scratchOut);
+    };
 
     // Input older than the response no longer rings.
     auto heard = end();
-    playInto (engine, heard - engine.getCurrentIRSize(), heard, scratchIn, scratchOut);
+    playHeard (heard - engine.getCurrentIRSize(), heard);
 
     // The audio thread has played on meanwhile: catch up, so that little is left for it to do.
     for (int round = 0; round < 4 && end() - heard > chunkLength; ++round)
     {
         const auto now = end();
-        playInto (engine, heard, now, scratchIn, scratchOut);
+        playHeard (heard, now);
         heard = now;
     }
     return heard;

@@ -31,10 +31,15 @@ public:
                    juce::AudioBuffer<float>& scratchIn, juce::AudioBuffer<float>& scratchOut) const noexcept;
 
     // Not on the audio thread: plays into a new engine everything it would still be ringing with, and
-    // returns how far it has heard.
+    // returns how far it has heard. Silence played into an engine that has heard nothing would change
+    // nothing but where its schedule stands: it is left out, so that an engine played in from silence
+    // plays on sample for sample as a new one does (as a render from the start plays it).
     std::int64_t primeNewEngine (PartitionedConvolver& engine, int chunkLength) const;
 
 private:
+    // True when frames [from, to) that are still kept are all exactly zero.
+    bool holdsOnlySilence (std::int64_t from, std::int64_t to) const noexcept;
+
     // Channel after channel. Each sample is a relaxed atomic: the writer never waits for a reader, and a
     // reader held up for longer than the margin (a starved loader) reads newer sound, never a torn
     // value. On the audio thread that is an ordinary store; an AudioBuffer's flags would be shared too.

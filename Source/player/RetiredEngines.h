@@ -15,7 +15,7 @@ public:
 
     // Audio thread. False when full; the caller then keeps the engine and tries again later.
     bool retire (std::unique_ptr<PartitionedConvolver>& engine) noexcept;
-    bool hasSpace() const noexcept { return fifo.getFreeSpace() > 0; }
+    bool hasSpace (int engines = 1) const noexcept { return fifo.getFreeSpace() >= engines; }
     int getNumWaiting() const noexcept { return fifo.getNumReady(); }
 
     // Any thread but the audio thread.

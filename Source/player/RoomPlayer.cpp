@@ -3,10 +3,8 @@
 #include "engine/AlignedMemory.h"
 #include "engine/ConvolutionEngine.h"
 #include "rooms/RoomFormats.h"
-#include "rooms/RoomResponses.h"
 #include "rooms/RoomShaping.h"
-#include "rooms/RoomTable.h"
-#include "rooms/UserRoomRate.h"
+#include <optional>
 
 namespace quorl
 {
@@ -17,7 +15,7 @@ RoomPlayer::~RoomPlayer()
     loader.stop();
 }
 
-void RoomPlayer::prepare (const juce::dsp::ProcessSpec& spec, int room)
+void RoomPlayer::prepare (const juce::dsp::ProcessSpec& spec, RoomId room)
 {
     // A loader must not build for the old settings while they change under it.
     loader.stop();
@@ -34,6 +32,7 @@ void RoomPlayer::prepare (const juce::dsp::ProcessSpec& spec, int room)
     // Building what the parameters hold now answers every request made so far; one that arrives
     // during the build is newer and goes to the loader.
     processingRate = spec.sampleRate;
+    setUserRoom (getUserRoom()); // its frames at the new rate
     const auto answered = requests.latest();
     handover.setInitialEngine (buildEngine (room), { answered.serial, room });
 
@@ -44,6 +43,9 @@ void RoomPlayer::prepare (const juce::dsp::ProcessSpec& spec, int room)
 
     offlinePacing.prepare (spec.sampleRate);
     samplesPlayed = 0;
+    // A host that prepares and renders offline (a renderer) plays what it prepared: nothing to start afresh.
+    lastBlockOffline = offline.load();
+    resuming = false;
     loader.start();
 }
 
@@ -53,9 +55,9 @@ void RoomPlayer::release()
     handover.destroyAll();
 }
 
-void RoomPlayer::startRoomLoad (int room)
+void RoomPlayer::startRoomLoad (RoomId room)
 {
-    if (! isValidRoomIndex (room) && ! (room == userRoomIndex && userRoomFrames.load() > 0))
+    if (room.isNone() || (room.isUserRoom() && userRoomFramesAtRate.load() == 0))
         return;
 
     requests.post (room);
@@ -67,83 +69,68 @@ void RoomPlayer::process (juce::AudioBuffer<float>& block, int numSamples) noexc
     for (auto* buffer : { &wet, &wetOld })
         buffer->setSize (block.getNumChannels(), numSamples, false, false, true);
 
-    if (offline.load())
-        serveLatestRequestInPlace();
+    const bool isOffline = offline.load();
+    const bool startingAfresh = resuming.exchange (false) || (isOffline && ! lastBlockOffline);
+    lastBlockOffline = isOffline;
+
+    if (isOffline)
+        serveLatestRequestInPlace (startingAfresh);
     samplesPlayed += numSamples;
-    handover.pickUpDelivery();
+    handover.pickUpDelivery (startingAfresh);
     handover.process (block, wet, wetOld, numSamples);
 }
 
-void RoomPlayer::setUserRoom (std::shared_ptr<const UserRoom> room)
+void RoomPlayer::setUserRoom (std::shared_ptr<const RoomSource> room)
 {
-    std::shared_ptr<const UserRoom> replaced;
+    std::shared_ptr<const RoomSource> replaced;
     const std::lock_guard<std::mutex> lock (userRoomLock);
     replaced = std::exchange (userRoom, std::move (room));
-    userRoomRate = userRoom != nullptr ? userRoom->sampleRate : 0.0;
-    userRoomFrames = userRoom != nullptr ? userRoom->response.getNumSamples() : 0;
+    userRoomRate = userRoom != nullptr ? userRoom->getSampleRate() : 0.0;
+    const double rate = processingRate.load() > 0.0 ? processingRate.load() : userRoomRate.load();
+    userRoomFramesAtRate = userRoom != nullptr ? userRoom->getFramesAt (rate) : 0;
 }
 
-std::shared_ptr<const UserRoom> RoomPlayer::getUserRoom() const
+std::shared_ptr<const RoomSource> RoomPlayer::getUserRoom() const
 {
     const std::lock_guard<std::mutex> lock (userRoomLock);
     return userRoom;
 }
 
-double RoomPlayer::getResponseSeconds (int room) const noexcept
+double RoomPlayer::getResponseSeconds (RoomId room) const noexcept
 {
     int frames = 0;
-    double fileRate = 0.0;
-    if (isValidRoomIndex (room))
+    double rate = processingRate.load();
+    if (room.isBuiltIn())
     {
-        frames = assets::irFormats[room].frames;
-        fileRate = (double) assets::irFormats[room].sampleRate;
+        const BuiltInRoom builtIn (room.builtInIndex(), responsesRevision.load());
+        rate = rate > 0.0 ? rate : builtIn.getSampleRate();
+        frames = builtIn.getFramesAt (rate);
     }
-    else if (room == userRoomIndex)
+    else if (room.isUserRoom())
     {
-        frames = userRoomFrames.load();
-        fileRate = userRoomRate.load();
+        rate = rate > 0.0 ? rate : userRoomRate.load();
+        frames = userRoomFramesAtRate.load();
     }
 
-    double askedForSeconds = 0.0;
-    if (frames > 0)
-    {
-        const double rate = processingRate.load() > 0.0 ? processingRate.load() : fileRate;
-        // A user's room is resampled to the processing rate; built-in rooms play as they are.
-        if (room == userRoomIndex)
-            frames = userRoomFramesAt (frames, fileRate, rate);
-        askedForSeconds = shapedLength (frames, lengthPercent.load() * 0.01f) / rate;
-    }
+    const double askedForSeconds = frames > 0 ? shapedLength (frames, lengthPercent.load() * 0.01f) / rate : 0.0;
     return juce::jmax (askedForSeconds, handover.getSoundingResponseSeconds());
 }
 
-juce::AudioBuffer<float> RoomPlayer::userRoomResponse() const
+std::unique_ptr<PartitionedConvolver> RoomPlayer::buildEngine (RoomId room) const
 {
-    const auto room = getUserRoom();
-    if (room == nullptr)
+    std::optional<BuiltInRoom> builtIn;
+    std::shared_ptr<const RoomSource> userSource;
+    if (room.isBuiltIn())
+        builtIn.emplace (room.builtInIndex(), responsesRevision.load());
+    else if (room.isUserRoom())
+        userSource = getUserRoom();
+    const RoomSource* source = builtIn ? &*builtIn : userSource.get();
+    if (source == nullptr)
         return {};
-    const double rate = processingRate.load() > 0.0 ? processingRate.load() : room->sampleRate;
-    // Resampling is the slow part of a build: "length" moves and rebuilds reuse it. Only builders wait
-    // for it; setting a new room does not.
-    const std::lock_guard<std::mutex> lock (resampledLock);
-    if (resampledRoom != room || resampledRate != rate)
-    {
-        resampledResponse = userRoomResponseAt (*room, rate);
-        resampledRoom = room;
-        resampledRate = rate;
-    }
-    juce::AudioBuffer<float> copy;
-    copy.makeCopyOf (resampledResponse);
-    return copy;
-}
 
-std::unique_ptr<PartitionedConvolver> RoomPlayer::buildEngine (int room) const
-{
     AlignedFloats memory;
-    juce::AudioBuffer<float> ir;
-    if (isValidRoomIndex (room))
-        ir = decodeRoomResponse (room, memory, responsesRevision.load());
-    else if (room == userRoomIndex)
-        ir = userRoomResponse();
+    const double rate = processingRate.load() > 0.0 ? processingRate.load() : source->getSampleRate();
+    auto ir = source->getResponseAt (rate, memory);
     if (ir.getNumSamples() == 0)
         return {};
 
@@ -153,12 +140,12 @@ std::unique_ptr<PartitionedConvolver> RoomPlayer::buildEngine (int room) const
     return createConvolutionEngine (std::move (ir), offline.load() ? 0 : loader.nextSchedulePhase());
 }
 
-int RoomPlayer::getPendingRoom() const noexcept
+RoomId RoomPlayer::getPendingRoom() const noexcept
 {
     const auto latest = requests.latest();
     const bool answered =
         latest.serial == handover.getInstalledSerial() || latest.serial == handover.getDeliveredSerial();
-    return answered ? -1 : latest.room;
+    return answered ? RoomId() : latest.room;
 }
 
 bool RoomPlayer::isAnswered (RoomRequest request, std::uint32_t lastBuilt) const noexcept
@@ -203,12 +190,13 @@ bool RoomPlayer::serveLatestRequest()
     return lastBuildOvertaken;
 }
 
-void RoomPlayer::serveLatestRequestInPlace()
+void RoomPlayer::serveLatestRequestInPlace (bool now)
 {
     // An offline render has no deadline: a room changes at the block where it was asked for, and a
     // knob moving through many blocks is heard at the pace it is heard live.
     const auto request = requests.latest();
-    if (isAnswered (request, lastBuiltInPlaceSerial) || ! offlinePacing.shouldBuild (request.serial, samplesPlayed))
+    if (isAnswered (request, lastBuiltInPlaceSerial) ||
+        ! (offlinePacing.shouldBuild (request.serial, samplesPlayed) || now))
         return;
 
     lastBuiltInPlaceSerial = request.serial;

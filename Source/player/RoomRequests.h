@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rooms/RoomId.h"
 #include <atomic>
 #include <cstdint>
 
@@ -9,7 +10,7 @@ namespace quorl
 struct RoomRequest
 {
     std::uint32_t serial = 0;
-    int room = -1;
+    RoomId room;
 };
 
 // The latest room the plug-in has been asked to play, numbered so that a newer request can be told from
@@ -18,7 +19,7 @@ struct RoomRequest
 class RoomRequests
 {
 public:
-    void post (int room) noexcept
+    void post (RoomId room) noexcept
     {
         auto expected = packed.load();
         while (! packed.compare_exchange_weak (expected, pack ({ unpack (expected).serial + 1, room })))
@@ -31,12 +32,12 @@ public:
 private:
     static std::uint64_t pack (RoomRequest r) noexcept
     {
-        return ((std::uint64_t) r.serial << 32) | (std::uint32_t) r.room;
+        return ((std::uint64_t) r.serial << 32) | (std::uint32_t) r.room.toCode();
     }
 
     static RoomRequest unpack (std::uint64_t bits) noexcept
     {
-        return { (std::uint32_t) (bits >> 32), (int) (std::int32_t) (std::uint32_t) bits };
+        return { (std::uint32_t) (bits >> 32), RoomId::fromCode ((std::int32_t) (std::uint32_t) bits) };
     }
 
     std::atomic<std::uint64_t> packed{ pack ({}) };

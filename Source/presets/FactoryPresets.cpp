@@ -1,6 +1,6 @@
 #include "presets/Presets.h"
 
-#include "processor/Parameters.h"
+#include "parameters/Parameters.h"
 
 namespace quorl
 {

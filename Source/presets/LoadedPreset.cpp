@@ -1,21 +1,34 @@
 #include "presets/LoadedPreset.h"
 
+#include "parameters/Parameters.h"
 #include "presets/Presets.h"
-#include "processor/Parameters.h"
 
 namespace quorl
 {
+LoadedPreset::LoadedPreset (RoomReader reader) : readRoom (std::move (reader))
+{
+    if (readRoom == nullptr)
+        readRoom = [] { return Room{}; };
+}
+
+LoadedPreset::Room LoadedPreset::roomOf (const Preset& preset)
+{
+    return preset.room.has_value() ? Room{ true, savedAudioIdentity (preset.room->audio) } : Room{};
+}
+
 LoadedPreset::Identity LoadedPreset::getIdentity() const
 {
     const juce::ScopedLock scope (lock);
     return identity;
 }
 
-void LoadedPreset::remember (Kind kind, const juce::String& name, std::map<juce::String, float> applied)
+void LoadedPreset::remember (Kind kind, const juce::String& name, std::map<juce::String, float> applied, Room room)
 {
     const juce::ScopedLock scope (lock);
     identity = { kind, name };
     valuesAsLoaded = std::move (applied);
+    roomAsLoaded = std::move (room);
+    followed.reset();
 }
 
 void LoadedPreset::rename (const juce::String& newName)
@@ -29,71 +42,96 @@ void LoadedPreset::forget()
     const juce::ScopedLock scope (lock);
     identity = {};
     valuesAsLoaded = defaults();
+    roomAsLoaded = {};
+    followed.reset();
+}
+
+LoadedPreset::Held LoadedPreset::held (const juce::AudioProcessorValueTreeState& state) const
+{
+    Held now{ {}, readRoom() };
+    for (const auto& declaration : parameterDeclarations)
+        if (const auto* value = state.getRawParameterValue (declaration.id))
+            now.values[declaration.id] = value->load();
+    return now;
+}
+
+bool LoadedPreset::holdsLoaded (const Held& now) const
+{
+    return valuesAsLoaded.has_value() && sameValues (*valuesAsLoaded, now.values) && roomAsLoaded == now.room;
 }
 
 bool LoadedPreset::isChanged (const juce::AudioProcessorValueTreeState& state) const
 {
+    const auto now = held (state);
     const juce::ScopedLock scope (lock);
-    if (! valuesAsLoaded)
-        return true;
+    return ! holdsLoaded (now);
+}
 
-    for (const auto& declaration : parameterDeclarations)
+void LoadedPreset::follow (const juce::AudioProcessorValueTreeState& state, const PresetFinder& find)
+{
+    const auto same = [] (const Held& a, const Held& b) { return a.values == b.values && a.room == b.room; };
+    const auto before = held (state);
     {
-        const auto loaded = valuesAsLoaded->find (declaration.id);
-        const auto* current = state.getRawParameterValue (declaration.id);
-        // Far below what a read-out shows, above what a round trip through the host's 0 to 1 loses.
-        const float tolerance = (declaration.maximum - declaration.minimum) * 1.0e-5f;
-        if (loaded == valuesAsLoaded->end() || current == nullptr ||
-            std::abs (current->load() - loaded->second) > tolerance)
-            return true;
+        const juce::ScopedLock scope (lock);
+        if (followed.has_value() && same (*followed, before))
+            return;
+        if (holdsLoaded (before))
+        {
+            followed = before;
+            return;
+        }
     }
-    return false;
+
+    const auto found = find != nullptr ? find (before.values, before.room) : std::nullopt;
+
+    // Read again under the lock: a state restored meanwhile names its own preset, and what moved while
+    // the presets were read is looked at by the next call.
+    const juce::ScopedLock scope (lock);
+    const auto now = held (state);
+    if (! same (now, before))
+        return;
+    followed = now;
+    if (found.has_value() && ! holdsLoaded (now))
+    {
+        identity = *found;
+        valuesAsLoaded = now.values;
+        roomAsLoaded = now.room;
+    }
 }
 
-bool LoadedPreset::isRecordedIn (const juce::ValueTree& tree)
+SavedPreset LoadedPreset::record (const juce::AudioProcessorValueTreeState& state) const
 {
-    for (const auto* attribute : { nameAttribute, userAttribute, changedAttribute, keepMixAttribute })
-        if (tree.hasProperty (attribute))
-            return true;
-    return false;
-}
-
-void LoadedPreset::writeTo (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state) const
-{
-    // The tree may be a copy of a restored one, which holds the attributes as they were restored.
-    for (const auto* attribute : { nameAttribute, userAttribute, changedAttribute, keepMixAttribute })
-        tree.removeProperty (attribute, nullptr);
-
+    SavedPreset saved;
     const auto loaded = getIdentity();
     if (loaded.kind != Kind::none)
     {
-        tree.setProperty (nameAttribute, loaded.name, nullptr);
-        if (loaded.kind == Kind::user)
-            tree.setProperty (userAttribute, true, nullptr);
-        if (isChanged (state))
-            tree.setProperty (changedAttribute, true, nullptr);
+        saved.name = loaded.name;
+        saved.isUser = loaded.kind == Kind::user;
+        saved.changed = isChanged (state);
     }
-    if (keepsMix())
-        tree.setProperty (keepMixAttribute, true, nullptr);
+    saved.keepsMix = keepsMix();
+    return saved;
 }
 
-void LoadedPreset::readFrom (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state)
+void LoadedPreset::restore (const SavedPreset& saved, const juce::AudioProcessorValueTreeState& state)
 {
-    keepMix = (bool) tree.getProperty (keepMixAttribute, false);
-
-    const auto name = tree.getProperty (nameAttribute).toString().trim();
+    keepMix = saved.keepsMix;
+    const auto room = readRoom();
     const juce::ScopedLock scope (lock);
-    if (name.isEmpty())
+    followed.reset();
+    if (saved.name.isEmpty())
     {
         identity = {};
         valuesAsLoaded = defaults();
+        roomAsLoaded = {};
         return;
     }
-    identity = { (bool) tree.getProperty (userAttribute, false) ? Kind::user : Kind::factory, name };
-    if ((bool) tree.getProperty (changedAttribute, false))
+    identity = { saved.isUser ? Kind::user : Kind::factory, saved.name };
+    roomAsLoaded = room;
+    if (saved.changed)
         valuesAsLoaded.reset();
     else
-        valuesAsLoaded = capturePreset (state, name).values;
+        valuesAsLoaded = capturePreset (state, saved.name).values;
 }
 
 std::map<juce::String, float> LoadedPreset::defaults()

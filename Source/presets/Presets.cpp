@@ -1,8 +1,8 @@
 #include "presets/Presets.h"
 
+#include "files/CheckedXml.h"
 #include "files/RegularFiles.h"
-#include "hosting/StateBytes.h"
-#include "processor/Parameters.h"
+#include "parameters/Parameters.h"
 
 #include <cmath>
 #include <set>
@@ -13,8 +13,17 @@ namespace
 {
 constexpr const char* rootTag = "QuorlPreset";
 constexpr const char* parameterTag = "PARAM";
-// A preset of every parameter is under a kilobyte; a file far larger is not one, and is not read whole.
-constexpr size_t largestPresetFileBytes = 64 * 1024;
+// The version of presets without a room, which every version reads, and of those carrying one.
+constexpr int valuesOnlyVersion = 1;
+constexpr int withRoomVersion = 2;
+// A preset of every parameter is under a kilobyte: one far larger is not one. One carrying a room adds
+// the room's FLAC in base64: at most the longest stereo room at the highest rate, 24 bits a sample, with
+// FLAC's framing (well under a percent where it stores samples as they are). A file larger than that is
+// not read whole.
+constexpr juce::int64 largestValuesOnlyBytes = 64 * 1024;
+constexpr juce::int64 largestRoomFlacBytes =
+    (juce::int64) (longestUserRoomSeconds * highestUserRoomRate) * 2 * 3 * 101 / 100;
+constexpr juce::int64 largestPresetFileBytes = largestValuesOnlyBytes + largestRoomFlacBytes * 4 / 3;
 
 // The value as the preset holds it: inside the range, and the room a whole index as the choice keeps it.
 float limitToRange (const ParameterDeclaration& declaration, float value)
@@ -96,16 +105,35 @@ std::optional<int> parseVersion (const juce::XmlElement& root)
     return text.getIntValue();
 }
 
+// A version 2 preset's room, checked as far as it can be without decoding its audio.
+std::optional<SavedUserRoom> roomFromXml (const juce::XmlElement& element)
+{
+    auto room = savedUserRoomFrom (juce::ValueTree::fromXml (element));
+    room.playing = true;
+    if (savedAudioIdentity (room.audio).isEmpty())
+        return std::nullopt;
+    return room;
+}
+
 std::optional<Preset> presetFromXml (const juce::XmlElement& root)
 {
     const auto version = parseVersion (root);
     if (! root.hasTagName (rootTag) || ! version.has_value() || *version < 1 || *version > presetFormatVersion)
         return std::nullopt;
 
-    Preset preset{ root.getStringAttribute ("name"), {} };
+    Preset preset{ root.getStringAttribute ("name"), {}, {} };
     std::set<juce::String> seen;
     for (const auto* child : root.getChildIterator())
     {
+        if (*version >= withRoomVersion && child->hasTagName (savedUserRoomType.toString()))
+        {
+            if (preset.room.has_value())
+                return std::nullopt;
+            preset.room = roomFromXml (*child);
+            if (! preset.room.has_value())
+                return std::nullopt;
+            continue;
+        }
         if (! child->hasTagName (parameterTag) || ! child->hasAttribute ("id") || ! child->hasAttribute ("value"))
             return std::nullopt;
         const auto id = child->getStringAttribute ("id");
@@ -144,12 +172,28 @@ std::optional<Preset> presetFromFileBytes (const void* data, size_t numBytes)
     if (std::find (text, text + numBytes, juce::uint8{ 0 }) != text + numBytes)
         return std::nullopt;
     const auto xml = parseCheckedXml (text, numBytes);
-    return xml != nullptr && endsWithRoot (*xml, text, numBytes) ? presetFromXml (*xml) : std::nullopt;
+    auto preset = xml != nullptr && endsWithRoot (*xml, text, numBytes) ? presetFromXml (*xml) : std::nullopt;
+    if (preset.has_value() && ! preset->room.has_value() && (juce::int64) numBytes > largestValuesOnlyBytes)
+        return std::nullopt;
+    return preset;
+}
+
+bool sameValues (const std::map<juce::String, float>& a, const std::map<juce::String, float>& b)
+{
+    for (const auto& declaration : parameterDeclarations)
+    {
+        const auto inA = a.find (declaration.id);
+        const auto inB = b.find (declaration.id);
+        const float tolerance = (declaration.maximum - declaration.minimum) * 1.0e-5f;
+        if (inA == a.end() || inB == b.end() || ! (std::abs (inA->second - inB->second) <= tolerance))
+            return false;
+    }
+    return true;
 }
 
 Preset capturePreset (const juce::AudioProcessorValueTreeState& state, const juce::String& name)
 {
-    Preset preset{ name, {} };
+    Preset preset{ name, {}, {} };
     for (const auto& declaration : parameterDeclarations)
         if (const auto* value = state.getRawParameterValue (declaration.id))
             preset.values[declaration.id] = captured (value->load());
@@ -177,13 +221,19 @@ void applyPreset (const Preset& preset, juce::AudioProcessorValueTreeState& stat
 juce::String presetToText (const Preset& preset)
 {
     juce::XmlElement root (rootTag);
-    root.setAttribute ("version", presetFormatVersion);
+    root.setAttribute ("version", preset.room.has_value() ? withRoomVersion : valuesOnlyVersion);
     root.setAttribute ("name", preset.name);
     for (const auto& declaration : parameterDeclarations)
     {
         auto* child = root.createNewChildElement (parameterTag);
         child->setAttribute ("id", declaration.id);
         child->setAttribute ("value", formatValue (valueOrDefault (preset, declaration)));
+    }
+    if (preset.room.has_value())
+    {
+        auto room = *preset.room;
+        room.playing = true;
+        root.addChildElement (toTree (room).createXml().release());
     }
     return root.toString();
 }

@@ -51,18 +51,26 @@ juce::File UserPresets::fileFor (const juce::String& name) const
     return folder.getChildFile (name.trim() + presetFileExtension);
 }
 
+juce::Array<juce::File> UserPresets::files() const
+{
+    // Special files named as presets are listed too (and read as damaged, without being opened): JUCE's
+    // own listing takes sockets for folders and leaves them out.
+    auto found = entriesOtherThanFolders (folder, juce::String ("*") + presetFileExtension);
+    std::sort (found.begin(), found.end(),
+               [] (const juce::File& a, const juce::File& b)
+               {
+                   const auto nameA = a.getFileNameWithoutExtension(), nameB = b.getFileNameWithoutExtension();
+                   const auto order = nameA.compareIgnoreCase (nameB);
+                   return order != 0 ? order < 0 : nameA < nameB;
+               });
+    return found;
+}
+
 std::vector<UserPresets::Entry> UserPresets::list() const
 {
     std::vector<Entry> entries;
-    // Special files named as presets are listed, and damaged: they are not read.
-    for (const auto& file : entriesOtherThanFolders (folder, juce::String ("*") + presetFileExtension))
+    for (const auto& file : files())
         entries.push_back ({ file, file.getFileNameWithoutExtension(), readPresetFile (file) });
-    std::sort (entries.begin(), entries.end(),
-               [] (const Entry& a, const Entry& b)
-               {
-                   const auto order = a.name.compareIgnoreCase (b.name);
-                   return order != 0 ? order < 0 : a.name < b.name;
-               });
     return entries;
 }
 
@@ -80,9 +88,9 @@ juce::Result UserPresets::save (const Preset& preset)
         return written;
 
     // Names are one preset whatever their case, as the list sorts them: "warm" replaces "Warm".
-    for (const auto& entry : list())
-        if (entry.file != file && entry.name.equalsIgnoreCase (named.name))
-            entry.file.deleteFile();
+    for (const auto& other : files())
+        if (other != file && other.getFileNameWithoutExtension().equalsIgnoreCase (named.name))
+            other.deleteFile();
     return juce::Result::ok();
 }
 
@@ -95,9 +103,9 @@ juce::Result UserPresets::rename (const juce::File& file, const juce::String& ne
 
     // Names are one preset whatever their case: only the preset itself may have the new name already.
     const auto target = fileFor (newName);
-    for (const auto& entry : list())
-        if (entry.file != file && entry.name.equalsIgnoreCase (newName.trim()))
-            return juce::Result::fail ("A preset named \"" + entry.name + "\" already exists");
+    for (const auto& other : files())
+        if (other != file && other.getFileNameWithoutExtension().equalsIgnoreCase (newName.trim()))
+            return juce::Result::fail ("A preset named \"" + other.getFileNameWithoutExtension() + "\" already exists");
     if (target != file && target.exists())
         return juce::Result::fail (target.getFullPathName() + " is in the way");
 

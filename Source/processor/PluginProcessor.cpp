@@ -2,10 +2,7 @@
 
 #include "dsp/WetShaping.h"
 #include "editor/PluginEditor.h"
-#include "files/FileNames.h"
-#include "hosting/StateBytes.h"
-#include "rooms/RoomTable.h"
-#include <cstring>
+#include "presets/PresetCatalogue.h"
 
 QuorlAudioProcessor::QuorlAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -15,12 +12,12 @@ QuorlAudioProcessor::QuorlAudioProcessor()
 {
     apvts.addParameterListener (quorl::ParamIDs::space, this);
     apvts.addParameterListener (quorl::ParamIDs::length, this);
+    presetFollower.startTimer (250);
 }
 
 QuorlAudioProcessor::~QuorlAudioProcessor()
 {
-    // A load still reading reaches this instance no more; one installing its room finishes first.
-    userRoomReads.close();
+    presetFollower.stopTimer();
     apvts.removeParameterListener (quorl::ParamIDs::length, this);
     apvts.removeParameterListener (quorl::ParamIDs::space, this);
 }
@@ -55,330 +52,77 @@ juce::AudioProcessorEditor* QuorlAudioProcessor::createEditor()
 }
 
 //==============================================================================
-namespace
-{
-// The user's room in a saved state: a child of the tree, there only while a user's room is loaded, so
-// states without one hold nothing of it. Earlier versions ignore it (the tree's parameters are found by
-// their ids, other children are passed over).
-const juce::Identifier userRoomType{ "USERROOM" };
-const juce::Identifier userRoomFileAttribute{ "file" };
-const juce::Identifier userRoomPathAttribute{ "path" };
-const juce::Identifier userRoomPlayingAttribute{ "playing" };
-const juce::Identifier userRoomAudioAttribute{ "flac" }; // base64 of the 24-bit FLAC
-// A file name or path that is not UTF-8 (file systems take any bytes) is text in the attributes above,
-// each stray byte as U+FFFD, as earlier versions show it, and its bytes in base64 in these, which this
-// version reads back: the same name. Names in UTF-8 are saved as they always were, without them.
-const juce::Identifier userRoomFileBytesAttribute{ "fileBytes" };
-const juce::Identifier userRoomPathBytesAttribute{ "pathBytes" };
-
-// The revision of the built-in rooms' responses the project plays, on the root of every state saved.
-// Earlier versions ignore it.
-const juce::Identifier responsesRevisionAttribute{ "responsesRevision" };
-
-// Which responses a restored state plays. A state without the attribute was saved by 1.7.0 or earlier:
-// one holding what only 1.7.0 saves (a loaded preset, a user's room) is 1.7.0's and plays its rooms, which
-// are today's. One holding neither may be 1.6.0's, whose rooms users have had the longest (1.7.0 saved such
-// states byte for byte as 1.6.0 did), and plays 1.6.0's. A revision this version does not have yet (a newer
-// version's state) plays the latest it has, and so does an attribute that is not a revision at all, which
-// only a version that wrote revisions can have saved.
-int responsesRevisionOf (const juce::ValueTree& state, bool holdsUserRoom)
-{
-    if (const auto* saved = state.getPropertyPointer (responsesRevisionAttribute))
-    {
-        const auto text = saved->toString().trim();
-        const bool isRevision = text.isNotEmpty() && text.length() <= 9 && text.containsOnly ("0123456789");
-        const int revision = isRevision ? text.getIntValue() : 0;
-        return revision >= quorl::oldestResponsesRevision ? juce::jmin (revision, quorl::latestResponsesRevision)
-                                                          : quorl::latestResponsesRevision;
-    }
-    constexpr int responsesOf170 = 2;
-    const bool savedBy170 = holdsUserRoom || quorl::LoadedPreset::isRecordedIn (state);
-    return savedBy170 ? responsesOf170 : quorl::oldestResponsesRevision;
-}
-
-juce::String stateAudioFor (const quorl::UserRoom& room)
-{
-    const auto flac = quorl::encodeUserRoomAudio (room);
-    return flac.isEmpty() ? juce::String() : juce::Base64::toBase64 (flac.getData(), flac.getSize());
-}
-
-void writeName (juce::ValueTree& child, const juce::Identifier& text, const juce::Identifier& bytes,
-                const juce::String& name)
-{
-    child.setProperty (text, quorl::asUtf8Text (name), nullptr);
-    if (! quorl::isUtf8Text (name))
-        child.setProperty (bytes, juce::Base64::toBase64 (name.toRawUTF8(), std::strlen (name.toRawUTF8())), nullptr);
-}
-
-juce::String readName (const juce::ValueTree& child, const juce::Identifier& text, const juce::Identifier& bytes)
-{
-    juce::MemoryOutputStream decoded;
-    if (child.hasProperty (bytes) && juce::Base64::convertFromBase64 (decoded, child.getProperty (bytes).toString()) &&
-        decoded.getDataSize() > 0)
-        return quorl::stringFromBytes (static_cast<const char*> (decoded.getData()), decoded.getDataSize());
-    return child.getProperty (text).toString();
-}
-} // namespace
-
 void QuorlAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = apvts.copyState();
-    editorScale.writeTo (state);
-    loadedPreset.writeTo (state, apvts);
-    state.setProperty (responsesRevisionAttribute, getResponsesRevision(), nullptr);
-    writeUserRoom (state);
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    quorl::SavedState state;
+    // The room's audio first: the preset the project holds is told by it too.
+    if (auto room = roomChoice.savedUserRoom())
+        state.userRooms.push_back (std::move (*room));
+    followHeldPreset();
+    state.parameters = apvts.copyState();
+    state.editorScale = editorScale.get();
+    state.preset = loadedPreset.record (apvts);
+    state.responsesRevision = roomChoice.getResponsesRevision();
+    destData = quorl::writeSavedState (state);
 }
 
 void QuorlAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto state = quorl::parameterTreeFromStateBytes (data, sizeInBytes); state.isValid())
-    {
-        // The user's room is the processor's, not a parameter: it stays out of the parameter tree, where
-        // a second one (a state edited by hand or by another tool) would be saved again beside the first.
-        std::vector<juce::ValueTree> savedRooms;
-        for (auto room = state.getChildWithName (userRoomType); room.isValid();
-             room = state.getChildWithName (userRoomType))
-        {
-            savedRooms.push_back (room);
-            state.removeChild (room, nullptr);
-        }
-
-        // Before the restored room is asked for, so that it is built in the project's own revision.
-        const int revision = responsesRevisionOf (state, ! savedRooms.empty());
-        const bool revisionChanged = revision != getResponsesRevision();
-        roomPlayer.setResponsesRevision (revision);
-
-        editorScale.readFrom (state);
-        apvts.replaceState (state);
-        loadedPreset.readFrom (state, apvts);
-        restoreUserRoom (savedRooms);
-        // "space" may not have moved: the room is asked for again in the other revision.
-        if (revisionChanged && ! userRoomPlaying.load())
-            roomPlayer.startRoomLoad (builtInRoom());
-        // A restored room or length has posted its request; serve it now rather than at the next poll.
-        roomPlayer.wake();
-    }
-}
-
-void QuorlAudioProcessor::writeUserRoom (juce::ValueTree& state)
-{
-    std::shared_ptr<const quorl::UserRoom> room;
-    juce::String audio;
-    {
-        const std::lock_guard<std::mutex> lock (userRoomLock);
-        room = userRoom;
-        audio = userRoomStateAudio;
-    }
-    if (room == nullptr)
+    const auto state = quorl::readSavedState (data, sizeInBytes);
+    if (! state)
         return;
-    // The reading thread has not finished encoding it yet: done here, once.
-    if (audio.isEmpty())
-    {
-        audio = stateAudioFor (*room);
-        const std::lock_guard<std::mutex> lock (userRoomLock);
-        if (userRoom == room)
-            userRoomStateAudio = audio;
-    }
 
-    juce::ValueTree child (userRoomType);
-    writeName (child, userRoomFileAttribute, userRoomFileBytesAttribute, room->fileName);
-    writeName (child, userRoomPathAttribute, userRoomPathBytesAttribute, room->originalPath);
-    child.setProperty (userRoomPlayingAttribute, userRoomPlaying.load(), nullptr);
-    child.setProperty (userRoomAudioAttribute, audio, nullptr);
-    state.appendChild (child, nullptr);
-}
-
-bool QuorlAudioProcessor::stateHoldsUserRoom (const juce::ValueTree& state)
-{
-    return state.getChildWithName (userRoomType).isValid();
-}
-
-void QuorlAudioProcessor::restoreUserRoom (const std::vector<juce::ValueTree>& savedRooms)
-{
-    {
-        // The state wins over every load asked for before it, also one still reading.
-        const std::lock_guard<std::mutex> lock (userRoomLock);
-        ++userRoomLoadSerial;
-    }
-
-    // The instance has one user's room: the first whose audio decodes. Damaged audio drops a room; the
-    // rest of the state is restored. A state is the whole instance: one without a user's room has none.
-    for (const auto& saved : savedRooms)
-    {
-        juce::MemoryOutputStream flac;
-        const auto audio = saved.getProperty (userRoomAudioAttribute).toString();
-        const bool decoded = juce::Base64::convertFromBase64 (flac, audio);
-        auto load = quorl::decodeUserRoomAudio (flac.getData(), decoded ? flac.getDataSize() : 0,
-                                                readName (saved, userRoomFileAttribute, userRoomFileBytesAttribute),
-                                                readName (saved, userRoomPathAttribute, userRoomPathBytesAttribute));
-        if (load.room != nullptr)
-        {
-            installUserRoom (std::move (load.room), audio, (bool) saved.getProperty (userRoomPlayingAttribute));
-            return;
-        }
-    }
-    removeUserRoom();
+    roomChoice.beginRestore (state->responsesRevision);
+    editorScale.set (state->editorScale);
+    apvts.replaceState (state->parameters);
+    roomChoice.finishRestore (state->userRooms);
+    // Once the restored values and room are there: an unchanged preset gave them.
+    loadedPreset.restore (state->preset, apvts);
 }
 
 //==============================================================================
-void QuorlAudioProcessor::loadUserRoom (const juce::File& file)
+juce::Result QuorlAudioProcessor::loadPreset (quorl::LoadedPreset::Kind kind, const quorl::Preset& preset)
 {
-    std::uint32_t serial = 0;
+    std::shared_ptr<const quorl::UserRoom> room;
+    if (preset.room.has_value())
     {
-        const std::lock_guard<std::mutex> lock (userRoomLock);
-        serial = ++userRoomLoadSerial;
-        userRoomState = UserRoomStatus::State::loading;
-        userRoomMessage = {};
+        auto load = quorl::decodeSavedUserRoom (*preset.room);
+        if (load.room == nullptr)
+            return juce::Result::fail ("Its room, " + preset.room->fileName + ", cannot be used: " + load.error);
+        room = std::move (load.room);
     }
 
-    // The reading thread holds its own copies, and touches this instance only inside a reach.
-    const bool started = userRoomReads.start (
-        [this, file, serial] (const quorl::DetachedWork::Link& instance)
-        {
-            const auto load = quorl::readUserRoom (file);
-            bool installed = false;
-            instance.reach ([&] { installed = finishUserRoomLoad (serial, load); });
-            if (! installed)
-                return;
-            // Encoded after the room is playing: saving it later then costs nothing.
-            const auto audio = stateAudioFor (*load.room);
-            instance.reach ([&] { keepStateAudio (load.room, audio); });
-        });
-    if (! started)
-    {
-        const std::lock_guard<std::mutex> lock (userRoomLock);
-        if (serial == userRoomLoadSerial)
-        {
-            userRoomState = UserRoomStatus::State::failed;
-            userRoomMessage = "cannot be read: not enough memory";
-        }
-    }
+    quorl::applyPreset (preset, apvts, loadedPreset.keepsMix());
+    if (room != nullptr)
+        roomChoice.usePresetRoom (std::move (room), preset.room->audio);
+    else if (roomChoice.getUserRoomStatus().playing)
+        // The preset's "space" may be the one already set, which moves nothing: its room plays all the same.
+        roomChoice.playBuiltInRoom();
+    loadedPreset.remember (kind, preset.name, quorl::capturePreset (apvts, preset.name).values,
+                           quorl::LoadedPreset::roomOf (preset));
+    return juce::Result::ok();
 }
 
-bool QuorlAudioProcessor::finishUserRoomLoad (std::uint32_t serial, const quorl::UserRoomLoad& load)
+quorl::Preset QuorlAudioProcessor::capturePreset (const juce::String& name, bool withUserRoom)
 {
-    if (load.room != nullptr)
-        return installUserRoom (load.room, {}, true, serial);
-
-    const std::lock_guard<std::mutex> lock (userRoomLock);
-    if (serial == userRoomLoadSerial) // else a newer load, a removal or a restore wins
-    {
-        userRoomState = UserRoomStatus::State::failed;
-        userRoomMessage = load.error;
-    }
-    return false;
+    auto preset = quorl::capturePreset (apvts, name);
+    if (withUserRoom && roomChoice.roomToPlay().isUserRoom())
+        if (auto room = roomChoice.savedUserRoom(); room.has_value() && room->playing && room->audio.isNotEmpty())
+            preset.room = std::move (room);
+    return preset;
 }
 
-void QuorlAudioProcessor::keepStateAudio (const std::shared_ptr<const quorl::UserRoom>& room, const juce::String& audio)
+void QuorlAudioProcessor::followHeldPreset()
 {
-    const std::lock_guard<std::mutex> lock (userRoomLock);
-    if (userRoom == room && userRoomStateAudio.isEmpty())
-        userRoomStateAudio = audio;
+    loadedPreset.follow (apvts, [] (const std::map<juce::String, float>& values, const quorl::LoadedPreset::Room& room)
+                         { return quorl::findPresetHolding (quorl::presetCatalogue(), values, room); });
 }
 
-void QuorlAudioProcessor::useUserRoom (std::shared_ptr<const quorl::UserRoom> room)
+quorl::LoadedPreset::Room QuorlAudioProcessor::roomPlaying() const
 {
-    if (room == nullptr)
-        return;
-    {
-        const std::lock_guard<std::mutex> lock (userRoomLock);
-        ++userRoomLoadSerial; // a file still reading is overtaken
-    }
-    installUserRoom (std::move (room), {}, true);
-}
-
-bool QuorlAudioProcessor::installUserRoom (std::shared_ptr<const quorl::UserRoom> room, juce::String stateAudio,
-                                           bool play, std::optional<std::uint32_t> forLoad)
-{
-    const std::lock_guard<std::mutex> change (userRoomChanges);
-    {
-        const std::lock_guard<std::mutex> lock (userRoomLock);
-        if (forLoad && *forLoad != userRoomLoadSerial)
-            return false; // a newer load, a removal or a restore wins
-        userRoom = room;
-        userRoomStateAudio = std::move (stateAudio);
-        userRoomState = UserRoomStatus::State::ready;
-        userRoomMessage = {};
-    }
-    roomPlayer.setUserRoom (std::move (room));
-    if (play)
-        playUserRoom();
-    else
-        playBuiltInRoom();
-    return true;
-}
-
-UserRoomStatus QuorlAudioProcessor::getUserRoomStatus() const
-{
-    const std::lock_guard<std::mutex> lock (userRoomLock);
-    UserRoomStatus status;
-    status.state = userRoomState;
-    status.name = userRoom != nullptr ? userRoom->fileName : juce::String();
-    status.message = userRoomMessage;
-    status.playing = userRoom != nullptr && userRoomPlaying.load();
-    status.savedKilobytes = (int) ((userRoomStateAudio.getNumBytesAsUTF8() + 1023) / 1024);
-    return status;
-}
-
-std::shared_ptr<const quorl::UserRoom> QuorlAudioProcessor::getUserRoom() const
-{
-    const std::lock_guard<std::mutex> lock (userRoomLock);
-    return userRoom;
-}
-
-void QuorlAudioProcessor::playUserRoom()
-{
-    if (getUserRoom() == nullptr)
-        return;
-    userRoomPlaying = true;
-    roomPlayer.startRoomLoad (quorl::userRoomIndex);
-}
-
-void QuorlAudioProcessor::playBuiltInRoom()
-{
-    userRoomPlaying = false;
-    roomPlayer.startRoomLoad (builtInRoom());
-}
-
-void QuorlAudioProcessor::removeUserRoom()
-{
-    const std::lock_guard<std::mutex> change (userRoomChanges);
-    {
-        const std::lock_guard<std::mutex> lock (userRoomLock);
-        ++userRoomLoadSerial; // a file still reading is dropped
-        const bool hadRoom = userRoom != nullptr || userRoomState != UserRoomStatus::State::none;
-        userRoom = nullptr;
-        userRoomStateAudio = {};
-        userRoomState = UserRoomStatus::State::none;
-        userRoomMessage = {};
-        if (! hadRoom)
-            return;
-    }
-    const bool wasPlaying = userRoomPlaying.exchange (false);
-    roomPlayer.setUserRoom (nullptr);
-    if (wasPlaying)
-        roomPlayer.startRoomLoad (builtInRoom());
-}
-
-void QuorlAudioProcessor::useLatestResponses()
-{
-    if (getResponsesRevision() == quorl::latestResponsesRevision)
-        return;
-    roomPlayer.setResponsesRevision (quorl::latestResponsesRevision);
-    if (! userRoomPlaying.load())
-        roomPlayer.startRoomLoad (builtInRoom());
-}
-
-int QuorlAudioProcessor::builtInRoom() const noexcept
-{
-    return quorl::roomIndexFromValue (apvts.getRawParameterValue (quorl::ParamIDs::space)->load());
-}
-
-int QuorlAudioProcessor::roomToPlay() const noexcept
-{
-    return userRoomPlaying.load() ? quorl::userRoomIndex : builtInRoom();
+    if (const auto audio = roomChoice.playingUserRoomAudio())
+        return { true, quorl::savedAudioIdentity (*audio) };
+    return {};
 }
 
 //==============================================================================
@@ -394,7 +138,7 @@ void QuorlAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
 
     const juce::dsp::ProcessSpec spec{ sampleRate, (juce::uint32) maximumExpectedSamplesPerBlock,
                                        (juce::uint32) getTotalNumOutputChannels() };
-    roomPlayer.prepare (spec, roomToPlay());
+    roomPlayer.prepare (spec, roomChoice.roomToPlay());
 
     const double rampSeconds = 2.0 * maximumExpectedSamplesPerBlock / sampleRate;
     inputGain.reset (sampleRate, rampSeconds);
@@ -426,7 +170,7 @@ void QuorlAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
 double QuorlAudioProcessor::getTailLengthSeconds() const
 {
     constexpr double longestPreDelaySeconds = 0.2 + (double) quorl::PreDelayFlutter::maxFlutterDepthSeconds;
-    return roomPlayer.getResponseSeconds (roomToPlay()) + longestPreDelaySeconds;
+    return roomPlayer.getResponseSeconds (roomChoice.roomToPlay()) + longestPreDelaySeconds;
 }
 
 void QuorlAudioProcessor::ensureScratchBuffers (int numChannels, int numSamples)
@@ -483,14 +227,10 @@ void QuorlAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 //==============================================================================
 void QuorlAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    // A move of "space" plays the built-in room it names, also while the user's room plays.
     if (parameterID == quorl::ParamIDs::space)
-    {
-        userRoomPlaying = false;
-        roomPlayer.startRoomLoad (quorl::roomIndexFromValue (newValue));
-    }
+        roomChoice.spaceMoved (newValue);
     else if (parameterID == quorl::ParamIDs::length)
-        roomPlayer.startRoomLoad (roomToPlay());
+        roomChoice.lengthMoved();
 }
 
 //==============================================================================

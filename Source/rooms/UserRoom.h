@@ -1,15 +1,15 @@
 #pragma once
 
-#include "rooms/RoomNames.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <memory>
 
+namespace juce
+{
+class AudioFormatManager;
+}
+
 namespace quorl
 {
-// The room player's index for the user's own room, after the thirty built-in rooms (0 to 29). "space"
-// never takes it: its range stays the thirty rooms, so automation in old projects keeps its meaning.
-inline constexpr int userRoomIndex = numRooms; // 30
-
 // What a user's room may be: the rates and length the loader takes.
 inline constexpr double lowestUserRoomRate = 8000.0;
 inline constexpr double highestUserRoomRate = 384000.0;
@@ -38,6 +38,7 @@ struct UserRoomLoad
     std::shared_ptr<const UserRoom> room;
     juce::String error;
 };
+
 
 // Reads, decodes (WAV, AIFF, FLAC, Ogg Vorbis; 8 kHz to 384 kHz; up to 30 s) and trims a file. Not for
 // the audio or message thread: it reads the disk. Only a regular file is opened: a FIFO, a device, a

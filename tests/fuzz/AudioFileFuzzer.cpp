@@ -10,9 +10,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     try
     {
         auto input = readInputAudio (std::make_unique<juce::MemoryInputStream> (data, size, false), "fuzz input");
-        if ((size_t) input.samples.getNumSamples() > size)
+        // Uncompressed audio takes a byte per frame at least; compressed audio no less than its format allows.
+        const auto mostFrames =
+            input.compressed ? (juce::int64) size * mostFramesPerCompressedByte : (juce::int64) size;
+        if (input.samples.getNumSamples() > mostFrames)
         {
-            std::fprintf (stderr, "finding: more frames read than the file has bytes\n");
+            std::fprintf (stderr, "finding: more frames read than the file's bytes can hold\n");
             std::abort();
         }
 

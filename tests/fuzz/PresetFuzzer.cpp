@@ -1,8 +1,8 @@
 // Preset files as users copy them into their preset folder, damaged or hostile: the bytes as the file
 // holds them. What is accepted holds every parameter within its range, and writes as text that reads
 // back to the same values.
+#include "parameters/Parameters.h"
 #include "presets/Presets.h"
-#include "processor/Parameters.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/Parameters.h"
+#include "parameters/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <optional>

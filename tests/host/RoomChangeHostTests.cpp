@@ -1,7 +1,7 @@
 // Room changes as hosts make them, through the built VST3 and LV2 plug-ins, with no window open: the
 // room the host asks for is the room that plays.
 #include "HostedPlugins.h"
-#include "support/MessagePump.h"
+#include "MessagePump.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -202,7 +202,7 @@ TEST_P (RoomChangeInHost, AnOfflineRenderSwitchesAtTheBlockWhereTheRoomChanges)
         comparison.add (expected, actual);
         if (block == 20)
         {
-            ASSERT_EQ (reference.getRoomPlayer().getCurrentRoom(), boilerRoom);
+            ASSERT_EQ (reference.getRoomPlayer().getCurrentRoom().builtInIndex(), boilerRoom);
         }
     }
     EXPECT_TRUE (comparison.allFinite);

@@ -1,7 +1,7 @@
 // The plug-in's window inside a VST3 host's window, through JUCE's VST3 hosting. On Linux the host
 // embeds it through X, so this needs a display: ctest runs it on a virtual one.
 #include "HostedPlugins.h"
-#include "support/MessagePump.h"
+#include "MessagePump.h"
 #include "support/XErrors.h"
 
 #include <gtest/gtest.h>

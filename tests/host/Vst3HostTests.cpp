@@ -3,7 +3,7 @@
 #include "HostedPlugins.h"
 #include "presets/Presets.h"
 #include "support/HostileXml.h"
-#include "support/MessagePump.h"
+#include "MessagePump.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -345,7 +345,7 @@ TEST (Vst3Host, ProcessesTheSameSamplesAsTheProcessor)
         quorl::test::prepareLikeHost (reference, sampleRate, blockSize);
         hosted->setRateAndBufferSizeDetails (sampleRate, blockSize);
         hosted->prepareToPlay (sampleRate, blockSize);
-        ASSERT_EQ (reference.getRoomPlayer().getCurrentRoom(), 27);
+        ASSERT_EQ (reference.getRoomPlayer().getCurrentRoom().builtInIndex(), 27);
 
         const auto comparison =
             quorl::host::compareWithReference (reference, *hosted, blockSize, 8, 1000, c.input == Set::mono());
@@ -486,4 +486,64 @@ TEST (Vst3Host, EveryFactoryPresetFileSetsThePresetsValues)
         plugin->getStateInformation (flushed);
         EXPECT_EQ (componentState (*plugin), file->componentState);
     }
+}
+
+// A factory preset a VST3 host loads from its preset menu is the one the plug-in names (the preset bar
+// shows what the state saves as the loaded preset), whether its file names it, as today's files do, or
+// holds the values alone, as 1.7.0's did; and so is one the host's automation brings the values to.
+TEST (Vst3Host, APresetTheHostLoadsOrAutomatesToIsTheOneThePluginNames)
+{
+    const auto savedPreset = [] (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock flushed;
+        plugin.getStateInformation (flushed); // hands pending edits to the plug-in
+        const auto xml = xmlOf (split (componentState (plugin)).processorState);
+        return std::pair{ xml != nullptr ? xml->getStringAttribute ("presetName") : juce::String ("(no state)"),
+                          xml != nullptr && xml->hasAttribute ("presetChanged") };
+    };
+    const auto& preset = quorl::factoryPresets()[3];
+    const auto file = quorl::host::readVst3Preset (juce::File (QUORL_VST3_PRESETS).getChildFile (preset.name + ".vstpreset"));
+    ASSERT_TRUE (file.has_value());
+
+    // The file's state as 1.7.0 wrote it: the values, and no word of the preset.
+    auto parts = split (file->componentState);
+    ASSERT_TRUE (parts.valid);
+    auto xml = xmlOf (parts.processorState);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("presetName"), preset.name);
+    xml->removeAttribute ("presetName");
+    juce::MemoryBlock valuesOnly;
+    juce::AudioProcessor::copyXmlToBinary (*xml, valuesOnly);
+    juce::MemoryOutputStream withoutName;
+    withoutName << valuesOnly;
+    withoutName.writeInt64 (0);
+    juce::MemoryOutputStream privateData;
+    parts.privateData.writeToStream (privateData);
+    withoutName << privateData.getMemoryBlock();
+    withoutName.writeInt64 ((juce::int64) privateData.getDataSize());
+    withoutName << "JUCEPrivateData";
+    const auto oldFile = withoutName.getMemoryBlock();
+    ASSERT_TRUE (split (oldFile).valid);
+    ASSERT_FALSE (xmlOf (split (oldFile).processorState)->hasAttribute ("presetName"));
+
+    for (const auto* state : { &file->componentState, &oldFile })
+    {
+        auto plugin = quorl::host::loadVst3();
+        ASSERT_NE (plugin, nullptr);
+        const auto hostState = quorl::host::vst3HostStateWithComponentState (*state);
+        plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
+        EXPECT_EQ (savedPreset (*plugin), std::pair (preset.name, false));
+    }
+
+    auto plugin = quorl::host::loadVst3();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (savedPreset (*plugin), std::pair (juce::String(), false));
+    for (const auto& [id, value] : preset.values)
+        hostedParameter (*plugin, id.toRawUTF8())->setValueNotifyingHost (normalised (id.toRawUTF8(), value));
+    EXPECT_EQ (savedPreset (*plugin), std::pair (preset.name, false));
+    auto* width = hostedParameter (*plugin, "width");
+    width->setValueNotifyingHost (normalised ("width", 12.0f));
+    EXPECT_EQ (savedPreset (*plugin), std::pair (preset.name, true));
+    width->setValueNotifyingHost (normalised ("width", preset.values.at ("width")));
+    EXPECT_EQ (savedPreset (*plugin), std::pair (preset.name, false));
 }

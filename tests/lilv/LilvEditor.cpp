@@ -1,5 +1,6 @@
 #include "LilvEditor.h"
 
+#include <X11/Xutil.h>
 #include <lv2/instance-access/instance-access.h>
 
 #include <cstring>
@@ -59,6 +60,27 @@ void LilvEditor::idleUi()
 {
     if (idle != nullptr)
         idle->idle (handle);
+}
+
+void LilvEditor::hostSets (const std::string& symbol, float value, bool tellUi)
+{
+    plugin.control (symbol) = value;
+    if (handle != nullptr && tellUi)
+        descriptor->port_event (handle, plugin.indexOf (symbol), sizeof (float), 0, &value);
+}
+
+std::vector<uint32_t> LilvEditor::pixels (int width, int height) const
+{
+    XSync (display, False);
+    std::vector<uint32_t> result;
+    auto* image = XGetImage (display, window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return result;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            result.push_back ((uint32_t) XGetPixel (image, x, y) & 0xffffffu);
+    XDestroyImage (image);
+    return result;
 }
 
 void LilvEditor::runCycle (int cycleLength)

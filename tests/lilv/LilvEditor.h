@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <lv2/ui/ui.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,12 @@ public:
     }
     void idleUi();
     void runCycle (int cycleLength);
+
+    // The host sets a control port, as for a preset or a value set in its own dialogs, running a cycle
+    // or not, and tells the UI in a port event or (as Qtractor loading a preset) not.
+    void hostSets (const std::string& symbol, float value, bool tellUi = true);
+    // The host window's pixels (the editor in it), 0xRRGGBB row after row.
+    std::vector<uint32_t> pixels (int width = 800, int height = 600) const;
 
 private:
     LilvHost::Instance& plugin;

@@ -250,11 +250,30 @@ void LilvHost::Instance::setControlByIndex (uint32_t index, float value)
         controls[found->second] = value;
 }
 
+uint32_t LilvHost::Instance::indexOf (const std::string& symbol) const
+{
+    for (const auto& [index, name] : controlSymbols)
+        if (name == symbol)
+            return index;
+    throw std::invalid_argument ("no control port " + symbol);
+}
+
+void LilvHost::Instance::run (int numSamples, const float* left, const float* right)
+{
+    std::copy (left, left + numSamples, audioIn[0].begin());
+    std::copy (right, right + numSamples, audioIn[1].begin());
+    runOnInput (numSamples);
+}
+
 void LilvHost::Instance::run (int numSamples, float input)
 {
     for (auto& channel : audioIn)
         std::fill (channel.begin(), channel.begin() + numSamples, input);
+    runOnInput (numSamples);
+}
 
+void LilvHost::Instance::runOnInput (int numSamples)
+{
     auto* in = reinterpret_cast<LV2_Atom_Sequence*> (atomIn.data());
     in->atom = { (uint32_t) sizeof (LV2_Atom_Sequence_Body), sequenceType };
     in->body = { 0, 0 };
@@ -363,15 +382,19 @@ void LilvHost::Instance::restoreStateBytes (const std::vector<uint8_t>& bytes)
     restoreProperties ({ { juceStateUri, LV2_ATOM__String, toJuceBase64 (bytes) + '\0' } });
 }
 
-std::map<std::string, float> LilvHost::Instance::savedParameterValues()
+std::string LilvHost::Instance::savedStateText()
 {
     std::string text;
     for (const auto& property : savedProperties())
         if (property.key == juceStateUri && property.type == LV2_ATOM__String)
             text = property.value;
-
     // The plug-in's state bytes: a header of eight bytes, then its parameters as XML.
-    const auto bytes = fromJuceBase64 (text);
+    return fromJuceBase64 (text);
+}
+
+std::map<std::string, float> LilvHost::Instance::savedParameterValues()
+{
+    const auto bytes = savedStateText();
     std::map<std::string, float> values;
     static const std::regex parameter (R"re(<PARAM id="(\w+)" value="([^"]+)")re");
     for (std::sregex_iterator it (bytes.begin(), bytes.end(), parameter), end; it != end; ++it)

@@ -70,6 +70,10 @@ struct LilvHost::Instance
 
     // One cycle of `numSamples` (at most maxBlockLength) of `input` on both channels.
     void run (int numSamples, float input = 0.0f);
+    // One cycle of `numSamples` of the two channels given; the output is then in audioOut.
+    void run (int numSamples, const float* left, const float* right);
+    // One cycle of `numSamples` of what audioIn holds.
+    void runOnInput (int numSamples);
     // As hosts stop and restart processing (Ardour's plug-in deactivation).
     void deactivate();
     void activate();
@@ -77,6 +81,7 @@ struct LilvHost::Instance
     float& control (const std::string& symbol) { return controls.at (symbol); }
     // A control port by its index, as UIs write them; other ports are left alone.
     void setControlByIndex (uint32_t index, float value);
+    uint32_t indexOf (const std::string& symbol) const;
     // The features the host hands the plug-in, ending in nullptr.
     std::vector<const LV2_Feature*> hostFeatures() const { return host.featureList; }
 
@@ -100,6 +105,8 @@ struct LilvHost::Instance
 
     // The parameter values the plug-in itself saves, read from JUCE's property of its own state.
     std::map<std::string, float> savedParameterValues();
+    // That property's XML text: the parameters and what the plug-in keeps beside them.
+    std::string savedStateText();
 
     LilvHost& host;
     LilvInstance* instance;

@@ -1,17 +1,21 @@
 // The built LV2 plug-in driven through lilv, as LV2 hosts drive it.
 #include "LilvHost.h"
 #include "MallocCounter.h"
+#include "RendererReference.h"
 #include "support/HostileXml.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <lv2/core/lv2.h>
 #include <random>
+#include <regex>
 #include <set>
 
 using quorl::test::LilvHost;
 using quorl::test::MallocCounter;
+using quorl::test::StereoAudio;
 
 namespace
 {
@@ -29,6 +33,41 @@ void runCycles (LilvHost::Instance& plugin, int cycles, int length = 256)
 {
     for (int i = 0; i < cycles; ++i)
         plugin.run (length);
+}
+
+StereoAudio noise (int frames, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> sample (-0.5f, 0.5f);
+    StereoAudio audio (2, std::vector<float> ((size_t) frames));
+    for (auto& channel : audio)
+        for (auto& value : channel)
+            value = sample (random);
+    return audio;
+}
+
+// `input` played through the plug-in in cycles of `length`.
+StereoAudio play (LilvHost::Instance& plugin, const StereoAudio& input, int length)
+{
+    StereoAudio output (2);
+    for (size_t at = 0; at < input[0].size(); at += (size_t) length)
+    {
+        const auto n = (int) std::min ((size_t) length, input[0].size() - at);
+        plugin.run (n, input[0].data() + at, input[1].data() + at);
+        for (size_t c = 0; c < 2; ++c)
+            output[c].insert (output[c].end(), plugin.audioOut[c].begin(), plugin.audioOut[c].begin() + n);
+    }
+    return output;
+}
+
+// The largest difference between two renders over frames [from, to).
+float largestDifference (const StereoAudio& a, const StereoAudio& b, size_t from, size_t to)
+{
+    float largest = 0.0f;
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = from; i < to; ++i)
+            largest = std::max (largest, std::abs (a[c][i] - b[c][i]));
+    return largest;
 }
 } // namespace
 
@@ -317,4 +356,93 @@ TEST (LilvHost, TheBundleDeclaresAReverbPlugin)
     const auto types = host().pluginTypes();
     EXPECT_NE (std::find (types.begin(), types.end(), LV2_CORE__ReverbPlugin), types.end());
     EXPECT_NE (std::find (types.begin(), types.end(), LV2_CORE__Plugin), types.end());
+}
+
+// Hosts that run nothing while stopped (Qtractor) hand over the ports a preset or the user set just
+// before an export, which they may run freewheeling: the export plays the room the ports name from its
+// first block, alone, as the renderer plays it.
+TEST (LilvHost, PortsSetWhileStoppedArePlayedFromTheFirstFreewheelingBlockAsTheRendererPlaysIt)
+{
+    constexpr int cycle = 256;
+    const std::map<std::string, float> moved = { { "space", 9.0f },   { "reverb", 100.0f }, { "predelay", 1.0f },
+                                                 { "length", 80.0f }, { "width", 70.0f },   { "preamp", 6.0f } };
+    const auto input = noise (24000, 3);
+    const auto rendered = quorl::test::renderWithQuorlRender (
+        input, LilvHost::sampleRate,
+        { "--room", "9", "--set", "reverb=100", "--set", "predelay=1", "--set", "length=80", "--set", "width=70",
+          "--set", "preamp=6", "--block", std::to_string (cycle) });
+    ASSERT_EQ (rendered.size(), 2u) << "the renderer ran";
+    ASSERT_EQ (rendered[0].size(), input[0].size());
+
+    struct Case
+    {
+        const char* name;
+        bool playedBefore;
+    };
+    for (const auto& c : { Case{ "played in real time, then stopped", true }, Case{ "never run before", false } })
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = host().instantiate();
+        ASSERT_NE (plugin, nullptr);
+        if (c.playedBefore)
+        {
+            plugin->control ("space") = 3.0f;
+            runCycles (*plugin, 200, cycle);
+        }
+        for (const auto& [symbol, value] : moved)
+            plugin->control (symbol) = value;
+        plugin->control ("freeWheeling") = 1.0f;
+        const auto exported = play (*plugin, input, cycle);
+
+        EXPECT_EQ (largestDifference (exported, rendered, 0, cycle), 0.0f) << "the first block";
+        EXPECT_EQ (largestDifference (exported, rendered, 0, input[0].size()), 0.0f) << "the whole export";
+    }
+}
+
+// A host's preset names itself in the plug-in: the preset bar shows the name of the preset whose values
+// the plug-in holds, which is what its state saves as the loaded preset. Moved away, it is that preset
+// changed; moved back by the host (automation), it is the preset again.
+TEST (LilvHost, APresetTheHostAppliesIsTheOneThePluginNames)
+{
+    const auto presetOf = [] (const std::string& state)
+    {
+        static const std::regex name (R"re(presetName="([^"]*)")re");
+        std::smatch found;
+        return std::regex_search (state, found, name) ? found[1].str() : std::string ("(none)");
+    };
+    const auto changed = [] (const std::string& state) { return state.find ("presetChanged=") != std::string::npos; };
+
+    const auto presets = host().presets();
+    ASSERT_GE (presets.size(), 2u);
+    for (const auto* listing : { &presets.front(), &presets.back() })
+    {
+        SCOPED_TRACE (listing->label);
+        LilvState* const preset = host().loadPreset (listing->uri);
+        ASSERT_NE (preset, nullptr);
+
+        auto plugin = host().instantiate();
+        ASSERT_NE (plugin, nullptr);
+        runCycles (*plugin, 2);
+        EXPECT_EQ (presetOf (plugin->savedStateText()), "(none)") << "the defaults are no preset";
+
+        plugin->restoreState (preset);
+        runCycles (*plugin, 2);
+        auto state = plugin->savedStateText();
+        EXPECT_EQ (presetOf (state), listing->label);
+        EXPECT_FALSE (changed (state));
+
+        const float lofi = plugin->control ("lofi");
+        plugin->control ("lofi") = lofi + 7.0f;
+        runCycles (*plugin, 2);
+        state = plugin->savedStateText();
+        EXPECT_EQ (presetOf (state), listing->label);
+        EXPECT_TRUE (changed (state));
+
+        plugin->control ("lofi") = lofi;
+        runCycles (*plugin, 2);
+        state = plugin->savedStateText();
+        EXPECT_EQ (presetOf (state), listing->label);
+        EXPECT_FALSE (changed (state));
+        lilv_state_free (preset);
+    }
 }

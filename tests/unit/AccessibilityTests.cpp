@@ -1,6 +1,6 @@
+#include "MessagePump.h"
 #include "editor/PluginEditor.h"
 #include "presets/Presets.h"
-#include "support/MessagePump.h"
 #include "support/XErrors.h"
 #include <gtest/gtest.h>
 
@@ -283,4 +283,16 @@ TEST_F (EditorAccessibility, TheFocusRingGoesWithTabToEveryStopAtEverySize)
     EXPECT_TRUE (ring.isVisible());
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     ASSERT_TRUE (drainMessageQueue());
+}
+
+// Off, the buttons stepping through the user's room's folder tell assistive technology why.
+TEST_F (EditorAccessibility, TheRoomFileButtonsSayWhyTheyAreOff)
+{
+    for (auto* button : { &editor->getPreviousRoomButton(), &editor->getNextRoomButton() })
+    {
+        ASSERT_FALSE (button->isEnabled());
+        const auto& handler = handlerOf (*button);
+        EXPECT_EQ (handler.getTitle(), button->getTitle());
+        EXPECT_EQ (handler.getDescription(), juce::String ("Nothing to step to: load a room of your own first"));
+    }
 }

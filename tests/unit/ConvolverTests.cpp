@@ -321,7 +321,7 @@ TEST (Convolver, AudioThreadWorkMakesNoSystemCalls)
     runEngine();
     runPlugin();
     // A room delivered by the loader: the copy picks it up and crossfades while it is watched.
-    processor.getRoomPlayer().startRoomLoad (longestRoom);
+    processor.getRoomPlayer().startRoomLoad (quorl::RoomId::builtIn (longestRoom));
     for (int i = 0; i < 10000 && ! processor.getRoomPlayer().getEngineHandover().hasDelivery(); ++i)
         juce::Thread::sleep (1);
     ASSERT_TRUE (processor.getRoomPlayer().getEngineHandover().hasDelivery());
@@ -391,8 +391,8 @@ TEST (ConvolverLifecycle, RoomAndLengthAutomationBuildsCrossfadesAndRetiresEngin
                 }
             }
             // Lets each load finish, so that every request is heard.
-            for (int i = 0; i < 10000 &&
-                            (processor.getRoomPlayer().getPendingRoom() >= 0 || processor.getRoomPlayer().isLoading());
+            for (int i = 0; i < 10000 && (! processor.getRoomPlayer().getPendingRoom().isNone() ||
+                                          processor.getRoomPlayer().isLoading());
                  ++i)
                 juce::Thread::sleep (1);
 

@@ -1,6 +1,6 @@
 // Work its owner never waits for: a read blocked in the kernel holds up neither the next piece of work
 // nor the owner's going, reaches the owner only while it is there, and a reach in progress ends first.
-#include "processor/DetachedWork.h"
+#include "files/DetachedWork.h"
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>

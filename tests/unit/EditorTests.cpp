@@ -1,8 +1,8 @@
 #include "BinaryData.h"
+#include "MessagePump.h"
 #include "editor/PluginEditor.h"
 #include "rooms/RoomTable.h"
 #include "support/AllocationGuard.h"
-#include "support/MessagePump.h"
 #include <gtest/gtest.h>
 #include <numeric>
 #include <thread>
@@ -295,31 +295,51 @@ TEST_F (EditorTest, OpensAt800By600AndResizesFrom75To200PercentAtAFixedAspectRat
     }
 }
 
-TEST_F (EditorTest, ControlsSitAtTheirBoundsInTheirZOrder)
+TEST_F (EditorTest, EveryControlIsInTheWindowNoneOverlapsAndEachReadoutIsOverItsKnob)
 {
+    const auto window = editor->getLocalBounds();
+    std::vector<std::pair<juce::String, juce::Component*>> controls{
+        { "room selector", &editor->getRoomSelector() },       { "load room", &editor->getLoadRoomButton() },
+        { "previous room", &editor->getPreviousRoomButton() }, { "next room", &editor->getNextRoomButton() },
+        { "room notice", &editor->getRoomNotice() },           { "preset bar", &editor->getPresetBar() },
+    };
     for (int i = 0; i < numKnobs; ++i)
     {
-        SCOPED_TRACE (expectedKnobs[i].parameterID);
-        EXPECT_EQ (editor->getKnob (i).getBounds(), expectedKnobs[i].knob);
-        EXPECT_EQ (editor->getReadout (i).getBounds(), expectedKnobs[i].readout);
+        const juce::String id (expectedKnobs[i].parameterID);
+        controls.push_back ({ id, &editor->getKnob (i) });
+        controls.push_back ({ id + " read-out", &editor->getReadout (i) });
+
+        // A read-out sits over its knob, centred on it, as the skin labels them.
+        const auto knob = editor->getKnob (i).getBounds();
+        const auto readout = editor->getReadout (i).getBounds();
+        EXPECT_LE (readout.getBottom(), knob.getY()) << id;
+        EXPECT_GT (readout.getBottom(), knob.getY() - 30) << id;
+        EXPECT_EQ (readout.getCentreX(), knob.getCentreX()) << id;
     }
-    EXPECT_EQ (editor->getRoomSelector().getBounds(), roomSelectorBounds);
-    EXPECT_EQ (editor->getLoadRoomButton().getBounds(), juce::Rectangle<int> (197, 116, 34, 34));
-    EXPECT_EQ (editor->getPreviousRoomButton().getBounds(), juce::Rectangle<int> (567, 116, 34, 34));
-    EXPECT_EQ (editor->getNextRoomButton().getBounds(), juce::Rectangle<int> (605, 116, 34, 34));
-    EXPECT_EQ (editor->getRoomNotice().getBounds(), juce::Rectangle<int> (249, 184, 302, 36));
-    EXPECT_EQ (editor->getPresetBar().getBounds(), presetBarBounds);
-    EXPECT_EQ (editor->getRoomBrowser().getBounds(), juce::Rectangle<int> (0, 0, 800, 600));
-    EXPECT_EQ (editor->getPresetPrompt().getBounds(), juce::Rectangle<int> (0, 0, 800, 600));
+    for (size_t a = 0; a < controls.size(); ++a)
+    {
+        const auto bounds = controls[a].second->getBounds();
+        EXPECT_FALSE (bounds.isEmpty()) << controls[a].first;
+        EXPECT_TRUE (window.contains (bounds)) << controls[a].first << " at " << bounds.toString();
+        for (size_t b = a + 1; b < controls.size(); ++b)
+            EXPECT_FALSE (bounds.intersects (controls[b].second->getBounds()))
+                << controls[a].first << " overlaps " << controls[b].first;
+    }
+    // The room notice stands over the picture, where the message is read.
+    EXPECT_TRUE (editor->getPictureArea().contains (editor->getRoomNotice().getBounds().toFloat()));
+    // The browser and the prompt cover the window while open.
+    EXPECT_EQ (editor->getRoomBrowser().getBounds(), window);
+    EXPECT_EQ (editor->getPresetPrompt().getBounds(), window);
 
     // Z-order: the knobs, then the read-outs, the room selector, its buttons and its notice over the
     // picture, the preset bar, then the room browser and the preset prompt over everything (hidden
-    // until opened or asking), and the focus ring over them all (hidden while nothing has the keyboard).
+    // until opened or asking), the tooltips over those, and the focus ring over them all (hidden while
+    // nothing has the keyboard).
     const std::vector<juce::Component*> afterKnobs{ &editor->getRoomSelector(),       &editor->getLoadRoomButton(),
                                                     &editor->getPreviousRoomButton(), &editor->getNextRoomButton(),
                                                     &editor->getRoomNotice(),         &editor->getPresetBar(),
                                                     &editor->getRoomBrowser(),        &editor->getPresetPrompt(),
-                                                    &editor->getFocusRing() };
+                                                    &editor->getTooltipWindow(),      &editor->getFocusRing() };
     ASSERT_EQ (editor->getNumChildComponents(), 2 * numKnobs + (int) afterKnobs.size());
     for (int i = 0; i < numKnobs; ++i)
     {
@@ -970,7 +990,7 @@ void restore (QuorlAudioProcessor& processor, const juce::MemoryBlock& state)
 juce::MemoryBlock stateWithoutSize (QuorlAudioProcessor& processor)
 {
     auto tree = processor.apvts.copyState();
-    tree.setProperty ("responsesRevision", processor.getResponsesRevision(), nullptr);
+    tree.setProperty ("responsesRevision", processor.getRoomChoice().getResponsesRevision(), nullptr);
     juce::MemoryBlock state;
     juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), state);
     return state;

@@ -108,19 +108,19 @@ TEST (Engines, EveryRoomBuildsAndInvalidIndicesBuildNothing)
     prepareLikeHost (processor, 48000.0, 512);
     for (int room = 0; room < numRooms; ++room)
     {
-        auto engine = processor.getRoomPlayer().buildEngine (room);
+        auto engine = processor.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (room));
         ASSERT_NE (engine, nullptr) << roomNames[room];
         EXPECT_EQ (engine->getCurrentIRSize(), roomLength (room)) << roomNames[room];
     }
 
     for (int invalid : { -1, 30, 1000 })
     {
-        EXPECT_EQ (processor.getRoomPlayer().buildEngine (invalid), nullptr);
-        processor.getRoomPlayer().startRoomLoad (invalid);
+        EXPECT_EQ (processor.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (invalid)), nullptr);
+        processor.getRoomPlayer().startRoomLoad (quorl::RoomId::builtIn (invalid));
         processor.parameterChanged ("space", (float) invalid);
-        EXPECT_EQ (processor.getRoomPlayer().getPendingRoom(), -1);
+        EXPECT_EQ (processor.getRoomPlayer().getPendingRoom().builtInIndex(), -1);
     }
-    EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), 0);
+    EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), 0);
 }
 
 TEST (Engines, LengthCutsTheRoomWhenBuilt)
@@ -130,8 +130,10 @@ TEST (Engines, LengthCutsTheRoomWhenBuilt)
     setParameter (processor, "length", 50.0f); // as a restored project would
     prepareLikeHost (processor, 44100.0, 64);
     EXPECT_EQ (currentIrSize (processor), 16373 + 2048) << "prepare builds at the saved length";
-    EXPECT_EQ (processor.getRoomPlayer().getPendingRoom(), -1) << "prepare answers every request made before it";
-    EXPECT_EQ (processor.getRoomPlayer().buildEngine (tinCanTelephone)->getCurrentIRSize(), 2313);
+    EXPECT_EQ (processor.getRoomPlayer().getPendingRoom().builtInIndex(), -1)
+        << "prepare answers every request made before it";
+    EXPECT_EQ (processor.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (tinCanTelephone))->getCurrentIRSize(),
+               2313);
 
     // Moved from any thread, the length is rebuilt without a window open.
     setParameterFromAnotherThread (processor, "length", 10.0f);
@@ -180,7 +182,7 @@ TEST (Engines, TheLatestRequestWins)
         juce::Thread::sleep (150); // time for a stray build of the longest room to arrive, were there one
         auto block = makeNoise (2, 256, round);
         process (processor, block);
-        EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), picked) << "round " << round;
+        EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), picked) << "round " << round;
         EXPECT_EQ (currentIrSize (processor), roomLength (picked));
         EXPECT_FALSE (processor.getRoomPlayer().getEngineHandover().hasDelivery());
     }
@@ -225,20 +227,26 @@ TEST (Engines, ADeliveryOlderThanThePlayingEngineIsRetiredUnheard)
     handover.setProcessSpec ({ 48000.0, 64, 2 }, 48000);
     QuorlAudioProcessor builder;
     prepareLikeHost (builder, 48000.0, 64);
-    handover.setInitialEngine (builder.getRoomPlayer().buildEngine (tinCanTelephone), { 3, tinCanTelephone });
+    handover.setInitialEngine (builder.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (tinCanTelephone)),
+                               { 3, quorl::RoomId::builtIn (tinCanTelephone) });
 
-    EXPECT_EQ (handover.deliver (builder.getRoomPlayer().buildEngine (boilerRoom), { 2, boilerRoom }, 0), nullptr);
+    EXPECT_EQ (handover.deliver (builder.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (boilerRoom)),
+                                 { 2, quorl::RoomId::builtIn (boilerRoom) }, 0),
+               nullptr);
     handover.pickUpDelivery();
-    EXPECT_EQ (handover.getInstalledRoom(), tinCanTelephone);
+    EXPECT_EQ (handover.getInstalledRoom().builtInIndex(), tinCanTelephone);
     EXPECT_FALSE (handover.hasDelivery());
     EXPECT_EQ (handover.getNumRetiredWaiting(), 1);
 
     // A newer delivery replaces one not yet picked up, and the caller frees the older one; one that
     // answers a newer request than the playing engine's is installed, newest or not.
-    handover.deliver (builder.getRoomPlayer().buildEngine (boilerRoom), { 4, boilerRoom }, 0);
-    EXPECT_NE (handover.deliver (builder.getRoomPlayer().buildEngine (vinylBooth), { 5, vinylBooth }, 0), nullptr);
+    handover.deliver (builder.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (boilerRoom)),
+                      { 4, quorl::RoomId::builtIn (boilerRoom) }, 0);
+    EXPECT_NE (handover.deliver (builder.getRoomPlayer().buildEngine (quorl::RoomId::builtIn (vinylBooth)),
+                                 { 5, quorl::RoomId::builtIn (vinylBooth) }, 0),
+               nullptr);
     handover.pickUpDelivery();
-    EXPECT_EQ (handover.getInstalledRoom(), vinylBooth);
+    EXPECT_EQ (handover.getInstalledRoom().builtInIndex(), vinylBooth);
     EXPECT_EQ (handover.getInstalledSerial(), 5u);
 }
 
@@ -289,14 +297,14 @@ TEST (Engines, SwitchesAreClickFreeAndLastTheSameAtAnyBlockSize)
         setParameter (processor, "space", (float) vinylBooth);
         ASSERT_TRUE (waitForDelivery (processor));
         play();
-        ASSERT_EQ (processor.getRoomPlayer().getCurrentRoom(), vinylBooth);
+        ASSERT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), vinylBooth);
         const auto fadeStart = position - blockSize;
 
         setParameter (processor, "space", 20.0f);
         ASSERT_TRUE (waitForDelivery (processor));
         while (processor.getRoomPlayer().getEngineHandover().isCrossfading())
         {
-            EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), vinylBooth)
+            EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), vinylBooth)
                 << "a delivery waits for the running fade";
             play();
         }
@@ -304,7 +312,7 @@ TEST (Engines, SwitchesAreClickFreeAndLastTheSameAtAnyBlockSize)
         EXPECT_GE (fadeSamples, fadeLength);
         EXPECT_LT (fadeSamples, fadeLength + blockSize);
         play();
-        EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), 20);
+        EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), 20);
         for (int i = 0; i < 4000 / blockSize + 1; ++i)
             play();
         const float acrossTheSwitches = largestStep;
@@ -332,7 +340,7 @@ TEST (Engines, OfflineRendersSwitchAtTheBlockTheChangeArrives)
     setParameter (processor, "space", (float) boilerRoom);
     auto block = makeNoise (2, 512, 10);
     process (processor, block);
-    EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), boilerRoom);
+    EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), boilerRoom);
     EXPECT_TRUE (processor.getRoomPlayer().getEngineHandover().isCrossfading());
 
     setParameterFromAnotherThread (processor, "length", 30.0f);
@@ -529,7 +537,7 @@ TEST (Engines, RestoredStatePlaysItsOwnRoomAndLength)
     QuorlAudioProcessor reopened;
     reopened.setStateInformation (state.getData(), (int) state.getSize());
     prepareLikeHost (reopened, 48000.0, 256);
-    EXPECT_EQ (reopened.getRoomPlayer().getCurrentRoom(), boilerRoom);
+    EXPECT_EQ (reopened.getRoomPlayer().getCurrentRoom().builtInIndex(), boilerRoom);
     EXPECT_EQ (currentIrSize (reopened), expectedSize);
 }
 
@@ -562,6 +570,8 @@ TEST (Engines, TailIsKnownTheMomentTheRoomOrLengthIsAskedFor)
     EXPECT_NEAR (processor.getTailLengthSeconds(), shaped (shipyard, 0.1f) / 44100.0 + longestPreDelay, 1e-6);
 
     // A short room asked for: the cut shipyard rings on until the crossfade away from it is over.
+    for (int i = 0; i < 8; ++i) // past the pre-delay: the room rings
+        process (processor, block);
     setParameter (processor, "space", (float) boilerRoom);
     ASSERT_TRUE (waitForDelivery (processor));
     process (processor, block);
@@ -586,7 +596,7 @@ TEST (Engines, ReleaseOrDestroyDuringALoadIsSafeOnAnyThread)
 
         // Prepared and released again on other threads, as some hosts do.
         std::thread ([&] { prepareLikeHost (processor, 48000.0, 512); }).join();
-        EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), 2);
+        EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), 2);
         setParameter (processor, "space", (float) tinCanTelephone);
         ASSERT_TRUE (playUntilRoom (processor, tinCanTelephone, 512));
         std::thread ([&] { processor.releaseResources(); }).join();
@@ -732,4 +742,168 @@ TEST (Engines, AudioMessageAndLoaderThreadsMeetSafely)
     audio.join();
     processor.releaseResources();
     EXPECT_FALSE (processor.getRoomPlayer().isLoading());
+}
+
+namespace
+{
+// The largest difference between two blocks' samples.
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return largest;
+}
+
+// What a processor prepared with `room` from the start plays of `blocks` of seeded noise.
+std::vector<juce::AudioBuffer<float>> playedFromTheStart (int room, int blocks, int blockSize, bool offline)
+{
+    QuorlAudioProcessor processor;
+    makeWetOnly (processor);
+    setParameter (processor, "space", (float) room);
+    processor.setNonRealtime (offline);
+    prepareLikeHost (processor, 48000.0, blockSize);
+    std::vector<juce::AudioBuffer<float>> played;
+    for (int i = 0; i < blocks; ++i)
+    {
+        played.push_back (makeNoise (2, blockSize, 100 + i));
+        process (processor, played.back());
+    }
+    return played;
+}
+} // namespace
+
+// A room changed while nothing sounds from the room playing, because its input has been silent for
+// longer than it rings or because it never heard any: nothing to fade from, so the new room plays at
+// once, sample for sample as if it had played from the start.
+TEST (Engines, ASwitchWhileNothingSoundsIsInstantAndPlaysAsTheNewRoomFromTheStart)
+{
+    constexpr int blockSize = 256;
+    struct Case
+    {
+        const char* name;
+        bool offline;
+        int soundingBlocks; // of noise, before the silence
+    };
+    const Case cases[] = { { "offline, nothing heard", true, 0 },
+                           { "offline, its tail died", true, 40 },
+                           { "live, nothing heard", false, 0 },
+                           { "live, its tail died", false, 40 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto reference = playedFromTheStart (vinylBooth, 20, blockSize, c.offline);
+
+        QuorlAudioProcessor processor;
+        makeWetOnly (processor);
+        setParameter (processor, "space", (float) tinCanTelephone);
+        processor.setNonRealtime (c.offline);
+        prepareLikeHost (processor, 48000.0, blockSize);
+        for (int i = 0; i < c.soundingBlocks; ++i)
+        {
+            auto block = makeNoise (2, blockSize, i);
+            process (processor, block);
+        }
+        // Silence for longer than either room rings (the new one would be played in from the sound
+        // it still rings with): 23620 frames and the engines' own pipelines.
+        for (int i = 0; i < 140; ++i)
+        {
+            juce::AudioBuffer<float> block (2, blockSize);
+            block.clear();
+            process (processor, block);
+        }
+
+        setParameter (processor, "space", (float) vinylBooth);
+        if (! c.offline)
+            ASSERT_TRUE (waitForDelivery (processor));
+        for (int i = 0; i < 20; ++i)
+        {
+            auto block = makeNoise (2, blockSize, 100 + i);
+            process (processor, block);
+            if (i == 0)
+            {
+                EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), vinylBooth);
+                EXPECT_FALSE (processor.getRoomPlayer().getEngineHandover().isCrossfading());
+                EXPECT_FALSE (processor.getRoomPlayer().getEngineHandover().hasOutgoingEngine());
+            }
+            // Offline every engine starts its schedule alike; live each has a phase of its own, which
+            // moves the rounding alone.
+            if (c.offline)
+                ASSERT_EQ (largestDifference (block, reference[(size_t) i]), 0.0f) << "block " << i;
+            else
+                ASSERT_LT (largestDifference (block, reference[(size_t) i]), 1e-5f) << "block " << i;
+        }
+    }
+}
+
+// Where the host starts afresh, its first offline block after playing live (an export), or its first
+// block after it stopped running the plug-in, plays the room asked for alone: no crossfade from the
+// room that was ringing.
+TEST (Engines, AHostStartingAfreshPlaysTheRoomAskedForAloneFromItsFirstBlock)
+{
+    constexpr int blockSize = 256;
+    enum class Start
+    {
+        exportOffline,
+        resumingLive,
+        resumingLiveDuringAFade
+    };
+    struct Case
+    {
+        const char* name;
+        Start start;
+    };
+    const Case cases[] = { { "an offline export after playing live", Start::exportOffline },
+                           { "playing on after a stop", Start::resumingLive },
+                           { "playing on after a stop in the middle of a crossfade", Start::resumingLiveDuringAFade } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        QuorlAudioProcessor processor;
+        makeWetOnly (processor);
+        setParameter (processor, "space", (float) boilerRoom);
+        prepareLikeHost (processor, 48000.0, blockSize);
+        for (int i = 0; i < 40; ++i)
+        {
+            auto block = makeNoise (2, blockSize, i);
+            process (processor, block);
+        }
+        if (c.start == Start::resumingLiveDuringAFade)
+        {
+            setParameter (processor, "space", (float) tinCanTelephone);
+            ASSERT_TRUE (waitForDelivery (processor));
+            auto block = makeNoise (2, blockSize, 50);
+            process (processor, block);
+            ASSERT_TRUE (processor.getRoomPlayer().getEngineHandover().isCrossfading());
+        }
+
+        // Stopped, with the room ringing: the room is changed, then the host plays again.
+        setParameter (processor, "space", (float) vinylBooth);
+        if (c.start == Start::exportOffline)
+            processor.setNonRealtime (true);
+        else
+        {
+            ASSERT_TRUE (waitForDelivery (processor));
+            processor.getRoomPlayer().hostResumes();
+        }
+        auto block = makeNoise (2, blockSize, 60);
+        process (processor, block);
+        const auto& handover = processor.getRoomPlayer().getEngineHandover();
+        EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), vinylBooth);
+        EXPECT_FALSE (handover.isCrossfading());
+        EXPECT_FALSE (handover.hasOutgoingEngine()) << "the old room is gone after the first block";
+
+        // From then on a change crossfades as ever.
+        setParameter (processor, "space", (float) tinCanTelephone);
+        if (c.start != Start::exportOffline)
+            ASSERT_TRUE (waitForDelivery (processor));
+        for (int i = 0; i < 4 && processor.getRoomPlayer().getCurrentRoom().builtInIndex() != tinCanTelephone; ++i)
+        {
+            block = makeNoise (2, blockSize, 70 + i);
+            process (processor, block);
+        }
+        EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), tinCanTelephone);
+        EXPECT_TRUE (handover.isCrossfading());
+    }
 }

@@ -2,11 +2,11 @@
 // from its first byte or close to its end) or a folder it may not write to, the file that was there stays
 // byte for byte, nothing is left beside it, and the user hears why: in the window, or from the renderer in
 // one line with exit status 1.
+#include "MessagePump.h"
 #include "editor/PluginEditor.h"
 #include "editor/UserRoomFiles.h"
 #include "files/AtomicWrite.h"
 #include "files/SettingsFile.h"
-#include "support/MessagePump.h"
 #include "support/ProcessorHarness.h"
 #include "support/TemporaryPresetFolder.h"
 #include "support/WriteObstacles.h"

@@ -1,8 +1,8 @@
 // The focus ring: the shape each look-and-feel gives its controls, the ring drawn round it, and the ring
 // in the window on every kind of control at every size. Walking the window with Tab on a display is
 // checked with the accessibility tests.
+#include "MessagePump.h"
 #include "editor/PluginEditor.h"
-#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "editor/UserRoomFiles.h"
 #include "files/RegularFiles.h"
 #include "files/SettingsFile.h"
-#include "hosting/StateBytes.h"
 #include "presets/Presets.h"
+#include "state/StateBytes.h"
 #include "support/BoundedProcess.h"
 #include "support/HostileXml.h"
 #include "support/TemporaryPresetFolder.h"
@@ -290,7 +290,8 @@ TEST_F (HostileFiles, SpecialFilesInThePresetFolderAreListedAsDamagedAndNeverRea
 
         const auto chosen = render (
             { writeInput ("in.wav").getFullPathName(), file ("out.wav").getFullPathName(), "--preset", "Special" });
-        EXPECT_TRUE (chosen.exitedWith (1)) << chosen.output;
+        // A folder is no preset at all: an unknown name is a bad command line.
+        EXPECT_TRUE (chosen.exitedWith (listed ? 1 : 2)) << chosen.output;
         EXPECT_TRUE (chosen.output.contains (listed ? "the user preset 'Special' is damaged" : "unknown preset"))
             << chosen.output;
         EXPECT_FALSE (file ("out.wav").exists());
@@ -376,22 +377,22 @@ TEST_F (HostileFiles, ARoomFileThatIsNotARegularFileFailsItsLoadAtOnce)
             return endsInTime (
                 [&]
                 {
-                    while (processor.getUserRoomStatus().state == UserRoomStatus::State::loading)
+                    while (processor.getRoomChoice().getUserRoomStatus().state == quorl::UserRoomStatus::State::loading)
                         std::this_thread::sleep_for (std::chrono::milliseconds (2));
                 },
                 special.kind == Special::fifo ? path : juce::File());
         };
 
-        processor.loadUserRoom (path);
+        processor.getRoomChoice().loadUserRoom (path);
         EXPECT_TRUE (waitWhileLoading());
-        const auto failed = processor.getUserRoomStatus();
-        EXPECT_EQ (failed.state, UserRoomStatus::State::failed);
+        const auto failed = processor.getRoomChoice().getUserRoomStatus();
+        EXPECT_EQ (failed.state, quorl::UserRoomStatus::State::failed);
         EXPECT_EQ (failed.message, "cannot be read: not a regular file");
 
-        processor.loadUserRoom (room);
+        processor.getRoomChoice().loadUserRoom (room);
         EXPECT_TRUE (waitWhileLoading());
-        EXPECT_EQ (processor.getUserRoomStatus().state, UserRoomStatus::State::ready);
-        EXPECT_EQ (processor.getUserRoomStatus().name, "Room.wav");
+        EXPECT_EQ (processor.getRoomChoice().getUserRoomStatus().state, quorl::UserRoomStatus::State::ready);
+        EXPECT_EQ (processor.getRoomChoice().getUserRoomStatus().name, "Room.wav");
     }
 }
 

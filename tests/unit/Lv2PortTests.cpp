@@ -704,3 +704,100 @@ TEST_F (BridgeFixture, AllocatesNothingWhileRunning)
     }
     EXPECT_EQ (guard.allocations(), 0);
 }
+
+// Hosts tell the plug-in's UI of their port moves, and some run no cycles while stopped (Qtractor): a
+// move seen there is handed on at once, for the UI to set the parameter, and by the same rules as at a
+// cycle.
+TEST_F (BridgeFixture, APortEventHandsOnAHostMoveAtOnceAndTheNextCycleFindsItActedOn)
+{
+    connectAll();
+    cycle();
+
+    reverb = 70.0f;
+    EXPECT_EQ (bridge.hostPortValue (0), 70.0f) << "what the UI finds in the host's port";
+    EXPECT_EQ (bridge.hostPortEvent (0, 70.0f), 70.0f);
+    EXPECT_EQ (pending(), std::vector<PortMove>{}) << "a state saved now holds it in the parameters";
+    // The wrapper reports the parameter the UI set: the port already holds it.
+    EXPECT_EQ (cycle ({ 70.0f }), Events{});
+    EXPECT_EQ (bridge.takeReport (0), std::nullopt) << "nothing for the UI to write back";
+
+    struct Case
+    {
+        const char* name;
+        size_t index;
+        float value;
+    };
+    EXPECT_EQ (BridgeHarness().bridge.hostPortValue (0), std::nullopt) << "an unconnected port holds nothing";
+    EXPECT_EQ (bridge.hostPortValue (7), std::nullopt) << "no such port";
+    const Case ignored[] = { { "the value already acted on", 0, 70.0f },
+                             { "the value handed on at the first cycle", 1, 0.0f },
+                             { "not a number", 2, std::nanf ("") },
+                             { "infinite", 2, INFINITY },
+                             { "no such port", 7, 1.0f } };
+    for (const auto& c : ignored)
+        EXPECT_EQ (bridge.hostPortEvent (c.index, c.value), std::nullopt) << c.name;
+
+    // A host move overtakes an editor change not yet written to the port, as at a cycle.
+    cycle ({ 40.0f });
+    output = -3.0f;
+    EXPECT_EQ (bridge.hostPortEvent (2, -3.0f), -3.0f);
+    reverb = 90.0f;
+    EXPECT_EQ (bridge.hostPortEvent (0, 90.0f), 90.0f);
+    EXPECT_EQ (bridge.takeReport (0), std::nullopt) << "the UI must not write the older value back";
+    EXPECT_EQ (cycle(), Events{});
+}
+
+TEST_F (BridgeFixture, APortEventOfTheEditorsOwnValueComingBackIsNoMove)
+{
+    connectAll();
+    cycle();
+    cycle ({ 60.0f });
+    cycle ({ 61.0f });
+    const float written = *bridge.takeReport (0);
+    cycle ({ 62.0f });
+
+    // A host that tells the UI of the UI's own writes, late: after the editor has moved on.
+    reverb = written;
+    EXPECT_EQ (bridge.hostPortEvent (0, written), std::nullopt);
+    EXPECT_EQ (cycle(), Events{});
+    EXPECT_EQ (bridge.takeReport (0), 62.0f) << "the port is put where the editor is";
+}
+
+TEST_F (BridgeFixture, AfterARestoreEachPortsFirstEventIsTheHostsCopyOfTheState)
+{
+    connectAll();
+    cycle();
+    bridge.stateRestored ({ { 0, 90.0f }, { 1, 4.0f } });
+
+    // The host writes its copy of the state's port values, and tells the UI.
+    reverb = 10.0f;
+    space = 3.0f;
+    EXPECT_EQ (bridge.hostPortEvent (0, 10.0f), std::nullopt);
+    EXPECT_EQ (bridge.hostPortEvent (1, 3.0f), std::nullopt);
+    // The user then moves one of them: a move, which overtakes the state's own move of that port.
+    reverb = 20.0f;
+    EXPECT_EQ (bridge.hostPortEvent (0, 20.0f), 20.0f);
+    EXPECT_EQ (cycle(), (Events{ "0:set space=4" })) << "the state's move of the other port is handed on";
+    output = -6.0f;
+    EXPECT_EQ (bridge.hostPortEvent (2, -6.0f), -6.0f) << "ports are the host's again after that cycle";
+}
+
+// Hosts send port events from the UI's thread while cycles run (Ardour): the editor's own values
+// coming back are never taken for moves, however the two meet.
+TEST_F (BridgeFixture, PortEventsAlongsideCyclesNeverTakeTheEditorsValueForAMove)
+{
+    connectAll();
+    cycle();
+    for (int round = 0; round < 200; ++round)
+    {
+        cycle ({ (float) round + 100.0f });
+        const float written = *bridge.takeReport (0);
+        reverb = written;
+
+        std::optional<float> handed;
+        std::thread ui ([&] { handed = bridge.hostPortEvent (0, written); });
+        cycle();
+        ui.join();
+        EXPECT_EQ (handed, std::nullopt) << round;
+    }
+}

@@ -1,7 +1,7 @@
 // The factory presets in the LV2 bundle's Turtle, as the manifest hook writes them. The lilv tests
 // (tests/lilv) load them from the built bundle as hosts do.
 #include "hosting/Lv2Presets.h"
-#include "processor/Parameters.h"
+#include "parameters/Parameters.h"
 
 #include <gtest/gtest.h>
 #include <regex>

@@ -2,14 +2,16 @@
 // folder (a temporary one, through XDG_DATA_HOME) and what the instance remembers. The menu is built
 // and its items' actions run as a click on them runs them; a menu shown on screen is checked on a
 // virtual display at the end.
+#include "MessagePump.h"
 #include "editor/PluginEditor.h"
-#include "support/MessagePump.h"
 #include "support/ProcessorHarness.h"
 #include "support/TemporaryPresetFolder.h"
+#include "support/TestRooms.h"
 #include "support/XErrors.h"
 
 #include <gtest/gtest.h>
 
+using quorl::test::dispatchMessagesUntil;
 using quorl::test::drainMessageQueue;
 using quorl::test::getParameter;
 using quorl::test::setParameter;
@@ -208,6 +210,8 @@ TEST_F (PresetBarTest, NextAndPreviousGoThroughTheFactoryThenTheUserPresetsAndRo
         ASSERT_TRUE (quorl::UserPresets().save (user[name]).wasOk());
     }
     presetFolder.getPresetFolder().getChildFile ("Aardvark.quorlpreset").replaceWithText ("no preset");
+    // Values that are no preset's: the bar names a preset whose values the instance holds.
+    setParameter (processor, "reverb", 33.0f);
 
     const auto& factory = quorl::factoryPresets();
     struct Step
@@ -233,6 +237,7 @@ TEST_F (PresetBarTest, NextAndPreviousGoThroughTheFactoryThenTheUserPresetsAndRo
     }
 
     // With nothing loaded, next goes to the first.
+    setParameter (processor, "width", 33.0f);
     processor.getLoadedPreset().forget();
     click (bar().getNextButton());
     EXPECT_EQ (shown(), factory.front().name);
@@ -396,7 +401,7 @@ TEST_F (PresetBarTest, TheLoadedPresetAndKeepMixBelongToTheInstanceAndItsProject
     // An instance that never used the bar saves what earlier versions saved, and the revision of the
     // rooms' responses that every state now names.
     auto parameters = processor.apvts.copyState();
-    parameters.setProperty ("responsesRevision", processor.getResponsesRevision(), nullptr);
+    parameters.setProperty ("responsesRevision", processor.getRoomChoice().getResponsesRevision(), nullptr);
     juce::MemoryBlock parametersAlone;
     juce::AudioProcessor::copyXmlToBinary (*parameters.createXml(), parametersAlone);
     EXPECT_TRUE (savedState (processor) == parametersAlone);
@@ -433,6 +438,281 @@ TEST_F (PresetBarTest, TheLoadedPresetAndKeepMixBelongToTheInstanceAndItsProject
     EXPECT_EQ (shown(), juce::String ("Default"));
     EXPECT_FALSE (processor.getLoadedPreset().keepsMix());
     EXPECT_TRUE (savedState (processor) == parametersAlone);
+}
+
+//==============================================================================
+namespace
+{
+// Sets every value as a host does (its preset menu, its automation), without the window's bar.
+void setAsAHostDoes (QuorlAudioProcessor& processor, const std::map<juce::String, float>& values)
+{
+    for (const auto& [id, value] : values)
+        setParameter (processor, id, value);
+}
+
+// The state the values alone make, as a host keeps a preset of its own.
+juce::MemoryBlock stateOfValues (const std::map<juce::String, float>& values)
+{
+    QuorlAudioProcessor source;
+    setAsAHostDoes (source, values);
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*source.apvts.copyState().createXml(), state);
+    return state;
+}
+
+bool samePresetAttributes (const juce::MemoryBlock& state, const juce::String& name, bool changed)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    return xml != nullptr && xml->getStringAttribute ("presetName") == name &&
+           xml->hasAttribute ("presetChanged") == changed;
+}
+
+bool sameSamples (const quorl::UserRoom& a, const quorl::UserRoom& b)
+{
+    if (a.response.getNumChannels() != b.response.getNumChannels() ||
+        a.response.getNumSamples() != b.response.getNumSamples() || ! std::equal_to<>() (a.sampleRate, b.sampleRate))
+        return false;
+    for (int c = 0; c < a.response.getNumChannels(); ++c)
+        if (! std::equal (a.response.getReadPointer (c), a.response.getReadPointer (c) + a.response.getNumSamples(),
+                          b.response.getReadPointer (c)))
+            return false;
+    return true;
+}
+} // namespace
+
+// However a preset's values arrive, the bar names that preset: a host's preset setting them one by one
+// (an LV2 host's menu sets the control ports), a state that holds the values alone (a VST3 preset file
+// of 1.7.0, a host's own preset), a user preset's values. Moved away it is that preset changed, moved
+// back it is the preset again, and the arrows go on from it.
+TEST_F (PresetBarTest, ValuesThatArriveAsAPresetsAreNamedHoweverTheyCame)
+{
+    auto mine = quorl::factoryPresets()[5].values;
+    mine["width"] = 13.0f;
+    ASSERT_TRUE (quorl::UserPresets().save ({ "Narrow Alley", mine }).wasOk());
+
+    struct Way
+    {
+        const char* how;
+        Kind kind;
+        juce::String name;
+        std::map<juce::String, float> values;
+        bool asAState;
+    };
+    const auto& factory = quorl::factoryPresets();
+    const Way ways[] = {
+        { "a host's preset, port by port", Kind::factory, factory[2].name, factory[2].values, false },
+        { "a state of the values alone", Kind::factory, factory.back().name, factory.back().values, true },
+        { "a user preset's values", Kind::user, "Narrow Alley", mine, false },
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.how);
+        if (way.asAState)
+            restore (processor, stateOfValues (way.values));
+        else
+            setAsAHostDoes (processor, way.values);
+        bar().refresh();
+        EXPECT_EQ (shown(), way.name);
+        EXPECT_FALSE (shownChanged());
+        EXPECT_EQ (processor.getLoadedPreset().getIdentity().kind, way.kind);
+        EXPECT_TRUE (findItem (bar().createMenu(), way.name)->isTicked);
+        EXPECT_TRUE (samePresetAttributes (savedState (processor), way.name, false)) << "the project names it";
+
+        setParameter (processor, "predelay", way.values.at ("predelay") + 3.0f);
+        bar().refresh();
+        EXPECT_EQ (shown(), way.name);
+        EXPECT_TRUE (shownChanged());
+        EXPECT_TRUE (samePresetAttributes (savedState (processor), way.name, true));
+        setParameter (processor, "predelay", way.values.at ("predelay"));
+        bar().refresh();
+        EXPECT_FALSE (shownChanged());
+    }
+
+    // The arrows step on from the preset the values are.
+    setAsAHostDoes (processor, factory[7].values);
+    click (bar().getNextButton());
+    EXPECT_EQ (shown(), factory[8].name);
+}
+
+// Automation that leaves the loaded preset's values and comes back to them: marked changed on the way,
+// the preset again once back. The instance follows with its window closed too, so the project saved
+// then names the preset automation brought it to.
+TEST_F (PresetBarTest, AutomationBackToAPresetsValuesClearsTheMarkWithOrWithoutAWindow)
+{
+    const auto& loaded = factoryPreset ("Skate Bowl Snare");
+    ASSERT_TRUE (choose (loaded.name));
+    const float start = loaded.values.at ("predelay");
+    for (const auto& [value, away] :
+         { std::pair{ start + 1.0f, true }, { start + 40.0f, true }, { start + 0.25f, true }, { start, false } })
+    {
+        SCOPED_TRACE (value);
+        quorl::test::setParameterFromAnotherThread (processor, "predelay", value);
+        bar().refresh();
+        EXPECT_EQ (shown(), loaded.name);
+        EXPECT_EQ (shownChanged(), away);
+    }
+
+    editor.reset();
+    const auto& other = factoryPreset ("Bucket Drums");
+    for (const auto& [id, value] : other.values)
+        quorl::test::setParameterFromAnotherThread (processor, id.toRawUTF8(), value);
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return processor.getLoadedPreset().getIdentity().name == other.name; }))
+        << "followed without a window";
+    quorl::test::setParameterFromAnotherThread (processor, "noise", 20.0f);
+    EXPECT_TRUE (samePresetAttributes (savedState (processor), other.name, true));
+    quorl::test::setParameterFromAnotherThread (processor, "noise", other.values.at ("noise"));
+    EXPECT_TRUE (samePresetAttributes (savedState (processor), other.name, false));
+    open();
+}
+
+// A room of one's own is part of what plays: loading it over a preset marks the preset changed, and
+// playing the preset's own room again takes the mark away.
+TEST_F (PresetBarTest, LoadingARoomOfYourOwnMarksThePresetChangedAndLeavingItClearsTheMark)
+{
+    const auto room = quorl::test::noiseRoom ("/rooms/Stairwell.wav", 11);
+    ASSERT_NE (room, nullptr);
+    ASSERT_TRUE (choose ("Glacier Pad Wash"));
+
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        { "loaded", [&] { processor.getRoomChoice().useUserRoom (room); } },
+        { "the built-in room chosen", [&] { processor.getRoomChoice().playBuiltInRoom(); } },
+        { "the user's room chosen again", [&] { processor.getRoomChoice().playUserRoom(); } },
+        { "removed", [&] { processor.getRoomChoice().removeUserRoom(); } },
+    };
+    for (const auto& [what, step] : steps)
+    {
+        SCOPED_TRACE (what);
+        step();
+        bar().refresh();
+        EXPECT_EQ (shown(), juce::String ("Glacier Pad Wash"));
+        EXPECT_EQ (shownChanged(), processor.getRoomChoice().getUserRoomStatus().playing);
+    }
+
+    // With no preset loaded, the defaults with a room of one's own are no longer "Default".
+    restore (processor, stateOfValues ({}));
+    bar().refresh();
+    EXPECT_EQ (shown(), juce::String ("Default"));
+    processor.getRoomChoice().useUserRoom (room);
+    bar().refresh();
+    EXPECT_EQ (shown(), juce::String ("No preset"));
+}
+
+// Saved while the user's room plays, a preset can carry it, as the project does; the prompt says what it
+// adds. Loaded again (after another preset, after the room was removed, in another project), it plays
+// that room, sample for sample. Saved without it, the preset is its values and the built-in room, which
+// loading it plays.
+TEST_F (PresetBarTest, APresetSavedWhileYourRoomPlaysCanCarryItAndLoadsItBack)
+{
+    ASSERT_TRUE (choose ("Save preset..."));
+    EXPECT_FALSE (prompt().getChoiceButton().isVisible()) << "no room of the user's to carry";
+    click (prompt().getCancelButton());
+
+    const auto room = quorl::test::noiseRoom ("/rooms/Chapel.wav", 7);
+    ASSERT_NE (room, nullptr);
+    setParameter (processor, "reverb", 64.0f);
+    setParameter (processor, "space", 3.0f);
+    processor.getRoomChoice().useUserRoom (room);
+    const auto values = quorl::capturePreset (processor.apvts, {}).values;
+
+    for (const bool withRoom : { false, true })
+    {
+        SCOPED_TRACE (withRoom ? "with the room" : "without it");
+        const juce::String name = withRoom ? "Chapel Verb" : "Chapel Dry";
+        ASSERT_TRUE (choose ("Save preset..."));
+        auto& choice = prompt().getChoiceButton();
+        ASSERT_TRUE (choice.isVisible());
+        EXPECT_TRUE (choice.getToggleState()) << "on at first: the preset sounds as what plays";
+        EXPECT_TRUE (choice.getButtonText().startsWith ("Include your room ("));
+        EXPECT_TRUE (choice.getButtonText().endsWith (" KB)"));
+        choice.setToggleState (withRoom, juce::dontSendNotification);
+        typeName (name);
+        click (prompt().getConfirmButton());
+        ASSERT_FALSE (prompt().isOpen());
+
+        const auto file = presetFolder.getPresetFolder().getChildFile (name + ".quorlpreset");
+        const auto saved = quorl::readPresetFile (file);
+        ASSERT_TRUE (saved.has_value());
+        EXPECT_EQ (saved->room.has_value(), withRoom);
+        EXPECT_EQ (file.loadFileAsString().contains ("<QuorlPreset version=\"2\""), withRoom);
+        EXPECT_EQ (shown(), name);
+        EXPECT_EQ (shownChanged(), ! withRoom) << "what plays is the preset only with its room";
+    }
+
+    struct Load
+    {
+        const char* before;
+        std::function<void()> step;
+    };
+    const Load loads[] = {
+        { "after a factory preset", [&] { ASSERT_TRUE (choose ("Tape Hall Vocals")); } },
+        { "after the room was removed", [&] { processor.getRoomChoice().removeUserRoom(); } },
+        { "over the room playing", [&] { processor.getRoomChoice().useUserRoom (room); } },
+    };
+    for (const auto& load : loads)
+    {
+        SCOPED_TRACE (load.before);
+        load.step();
+        ASSERT_TRUE (choose ("Chapel Verb"));
+        expectValues (processor, values);
+        ASSERT_TRUE (processor.getRoomChoice().getUserRoomStatus().playing);
+        ASSERT_NE (processor.getRoomChoice().getUserRoom(), nullptr);
+        EXPECT_TRUE (sameSamples (*processor.getRoomChoice().getUserRoom(), *room));
+        EXPECT_EQ (processor.getRoomChoice().getUserRoom()->fileName, juce::String ("Chapel.wav"));
+        EXPECT_EQ (shown(), juce::String ("Chapel Verb"));
+        EXPECT_FALSE (shownChanged());
+
+        // Its values alone are the other preset's, whose "space" is already set: the built-in room plays.
+        ASSERT_TRUE (choose ("Chapel Dry"));
+        EXPECT_FALSE (processor.getRoomChoice().getUserRoomStatus().playing);
+        EXPECT_FALSE (shownChanged());
+    }
+
+    // The project keeps it as loaded, with its room.
+    ASSERT_TRUE (choose ("Chapel Verb"));
+    QuorlAudioProcessor reopened;
+    restore (reopened, savedState (processor));
+    std::unique_ptr<QuorlAudioProcessorEditor> window (
+        dynamic_cast<QuorlAudioProcessorEditor*> (reopened.createEditorIfNeeded()));
+    EXPECT_EQ (window->getPresetBar().getMenuButton().getShownName(), juce::String ("Chapel Verb"));
+    EXPECT_FALSE (window->getPresetBar().getMenuButton().showsChanged());
+    ASSERT_NE (reopened.getRoomChoice().getUserRoom(), nullptr);
+    EXPECT_TRUE (sameSamples (*reopened.getRoomChoice().getUserRoom(), *room));
+
+    // Renamed, it keeps its room.
+    ASSERT_TRUE (choose ("Rename preset..."));
+    typeName ("Chapel Hall");
+    click (prompt().getConfirmButton());
+    const auto renamed =
+        quorl::readPresetFile (presetFolder.getPresetFolder().getChildFile ("Chapel Hall.quorlpreset"));
+    ASSERT_TRUE (renamed.has_value());
+    ASSERT_TRUE (renamed->room.has_value());
+    EXPECT_EQ (quorl::savedAudioIdentity (renamed->room->audio),
+               quorl::savedAudioIdentity (quorl::savedAudioOf (*room)));
+    EXPECT_EQ (shown(), juce::String ("Chapel Hall"));
+    EXPECT_FALSE (shownChanged());
+}
+
+// A preset whose room's audio turns out damaged when it is loaded says so, and nothing of it is applied.
+TEST_F (PresetBarTest, APresetWhoseRoomCannotBeReadSaysWhyAndChangesNothing)
+{
+    const auto room = quorl::test::noiseRoom ("/rooms/Crypt.wav", 5);
+    auto preset = quorl::capturePreset (processor.apvts, "Crypt");
+    preset.values["reverb"] = 90.0f;
+    preset.room = quorl::SavedUserRoom{ room->fileName, room->originalPath, quorl::savedAudioOf (*room), true };
+    // The header that tells the room stays; the samples after it do not match their signature.
+    auto& audio = preset.room->audio;
+    audio = audio.substring (0, audio.length() / 2) + juce::String::repeatedString ("A", 400) +
+            audio.substring (audio.length() / 2 + 400);
+    ASSERT_TRUE (quorl::UserPresets().save (preset).wasOk());
+
+    const auto before = quorl::capturePreset (processor.apvts, {}).values;
+    ASSERT_TRUE (choose ("Crypt"));
+    ASSERT_TRUE (prompt().isOpen());
+    EXPECT_EQ (prompt().getTitleText(), juce::String ("Could not load the preset"));
+    EXPECT_TRUE (prompt().getMessage().contains ("Crypt.wav")) << prompt().getMessage();
+    expectValues (processor, before);
+    EXPECT_EQ (processor.getRoomChoice().getUserRoom(), nullptr);
+    EXPECT_EQ (shown(), juce::String ("Default"));
 }
 
 //==============================================================================

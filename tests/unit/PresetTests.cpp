@@ -1,6 +1,8 @@
+#include "files/FileNames.h"
 #include "presets/Presets.h"
 #include "rooms/RoomNames.h"
 #include "support/ProcessorHarness.h"
+#include "support/TestRooms.h"
 
 #include "support/ScopedEnvironment.h"
 #include <cstdlib>
@@ -71,7 +73,7 @@ TEST (PresetText, DamagedForeignOrNewerTextGivesNothing)
         { "a saved state's text", "<PARAMS><PARAM id=\"reverb\" value=\"35\"/></PARAMS>" },
         { "another root", "<OtherPreset version=\"1\"><PARAM id=\"reverb\" value=\"35\"/></OtherPreset>" },
         { "no version", "<QuorlPreset name=\"x\"><PARAM id=\"reverb\" value=\"35\"/></QuorlPreset>" },
-        { "a newer version", presetText (good, "2") },
+        { "a newer version", presetText (good, juce::String (quorl::presetFormatVersion + 1)) },
         { "version zero", presetText (good, "0") },
         { "a version that is no number", presetText (good, "one") },
         { "a fractional version", presetText (good, "1.5") },
@@ -118,6 +120,79 @@ TEST (PresetText, LeftOutParametersTakeTheirDefaultsAndValuesAreLimited)
     EXPECT_EQ (read->values.at ("space"), 8.0f);
     for (const char* id : { "lofi", "length", "width", "preamp", "noise", "flutter", "output" })
         EXPECT_EQ (read->values.at (id), defaultOf (id)) << id;
+}
+
+namespace
+{
+// `preset` carrying a room of decaying noise, as the loader made it from `path`.
+quorl::Preset withRoom (quorl::Preset preset, const juce::String& path, int seed, double seconds = 0.2)
+{
+    const auto room = noiseRoom (path, seed, seconds);
+    preset.room = quorl::SavedUserRoom{ room->fileName, room->originalPath, quorl::savedAudioOf (*room), true };
+    return preset;
+}
+} // namespace
+
+// A user preset saved while the user's room played carries the room as a saved state does: its FLAC,
+// its file name and path (a name that is not UTF-8 with its bytes beside), in a version 2 file that
+// versions which cannot play the room refuse whole. One without a room is written as version 1.
+TEST (PresetText, APresetCarryingARoomIsVersionTwoAndGivesBackTheRoomsSamples)
+{
+    const auto plain = presetOf ("Plain", { { "reverb", 40.0f } });
+    EXPECT_TRUE (quorl::presetToText (plain).contains ("<QuorlPreset version=\"1\""));
+    EXPECT_FALSE (quorl::presetToText (plain).contains ("USERROOM"));
+    EXPECT_FALSE (quorl::presetFromText (quorl::presetToText (plain))->room.has_value());
+
+    const juce::String paths[] = { juce::String::fromUTF8 ("/home/me/Rooms/Caf\xc3\xa9 Hall.wav"),
+                                   quorl::stringFromBytes ("/home/me/Rooms/Caf\xe9 Hall.wav", 31) };
+    for (const auto& path : paths)
+    {
+        SCOPED_TRACE (quorl::asUtf8Text (path));
+        const auto preset = withRoom (presetOf ("With Room", { { "reverb", 40.0f }, { "space", 5.0f } }), path, 3);
+        const auto text = quorl::presetToText (preset);
+        EXPECT_TRUE (text.contains ("<QuorlPreset version=\"2\" name=\"With Room\">"));
+        EXPECT_TRUE (text.contains ("<USERROOM file=\""));
+
+        const auto read = quorl::presetFromText (text);
+        ASSERT_TRUE (read.has_value());
+        EXPECT_EQ (read->values.at ("reverb"), 40.0f);
+        EXPECT_EQ (read->values.at ("space"), 5.0f);
+        ASSERT_TRUE (read->room.has_value());
+        EXPECT_EQ (read->room->fileName, juce::File (path).getFileName());
+        EXPECT_EQ (read->room->originalPath, path);
+        EXPECT_EQ (read->room->audio, preset.room->audio);
+
+        const auto decoded = quorl::decodeSavedUserRoom (*read->room);
+        ASSERT_NE (decoded.room, nullptr) << decoded.error;
+        const auto original = noiseRoom (path, 3);
+        ASSERT_EQ (decoded.room->response.getNumSamples(), original->response.getNumSamples());
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < original->response.getNumSamples(); ++i)
+                ASSERT_EQ (decoded.room->response.getSample (c, i), original->response.getSample (c, i));
+    }
+}
+
+TEST (PresetText, ARoomInTheWrongPlaceOrWithoutItsAudioGivesNothing)
+{
+    const auto good = quorl::presetToText (withRoom (presetOf ("With Room", {}), "/rooms/Hall.wav", 4, 0.5));
+    const auto roomElement =
+        good.fromFirstOccurrenceOf ("<USERROOM", true, false).upToFirstOccurrenceOf ("/>", true, false);
+    ASSERT_TRUE (roomElement.isNotEmpty());
+    const auto withoutRoom = good.replace (roomElement, {});
+    const std::pair<const char*, juce::String> cases[] = {
+        { "two rooms", good.replace (roomElement, roomElement + roomElement) },
+        { "a room in a version 1 file", good.replace ("version=\"2\"", "version=\"1\"") },
+        { "audio that is no FLAC",
+          good.replace (roomElement, "<USERROOM file=\"a.wav\" path=\"/a.wav\" flac=\"AAAA\"/>") },
+        { "no audio", good.replace (roomElement, "<USERROOM file=\"a.wav\" path=\"/a.wav\"/>") },
+        { "no room and far larger than a preset",
+          withoutRoom.replace ("</QuorlPreset>", juce::String::repeatedString (" ", 70 * 1024) + "</QuorlPreset>") },
+    };
+    ASSERT_TRUE (quorl::presetFromText (good).has_value());
+    ASSERT_TRUE (quorl::presetFromText (withoutRoom).has_value()) << "version 2 without a room is values alone";
+    ASSERT_GT (good.length(), 64 * 1024) << "a room makes a preset larger than values alone ever are";
+    for (const auto& [what, text] : cases)
+        EXPECT_FALSE (quorl::presetFromText (text).has_value()) << what;
 }
 
 TEST (PresetFile, ReadsWhatWasSavedAndRefusesDamagedBytes)

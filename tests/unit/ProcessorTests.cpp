@@ -1,4 +1,5 @@
-#include "hosting/StateBytes.h"
+#include "files/CheckedXml.h"
+#include "state/StateBytes.h"
 #include "rooms/RoomTable.h"
 #include "support/ProcessorHarness.h"
 #include <cstring>
@@ -600,7 +601,7 @@ TEST (Lifecycle, ReleaseThenPrepareWorksAgainWithTheSelectedRoom)
 
     setParameter (processor, "space", 14.0f); // released: parked, not built
     prepareLikeHost (processor, 48000.0, 256);
-    EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), 14);
+    EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), 14);
     ASSERT_NE (processor.getRoomPlayer().getEngineHandover().getCurrentEngine(), nullptr);
 
     setParameter (processor, "reverb", 100.0f);

@@ -5,9 +5,18 @@
 #include "rooms/RoomTable.h"
 #include "support/DamagedAudioFiles.h"
 #include "support/ScopedEnvironment.h"
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -26,6 +35,14 @@ Run runCommand (const juce::StringArray& command)
     const auto text = child.readAllProcessOutput();
     child.waitForProcessToFinish (60000);
     return { (int) child.getExitCode(), text };
+}
+
+// Runs the renderer in `folder`, so that arguments name its files as a user in a shell would.
+Run runRenderIn (const juce::File& folder, const juce::StringArray& args)
+{
+    juce::StringArray command{ "sh", "-c", "cd \"$0\" && exec \"$@\"", folder.getFullPathName(), QUORL_RENDER_PATH };
+    command.addArray (args);
+    return runCommand (command);
 }
 
 Run runRender (const juce::StringArray& args, bool quiet = true)
@@ -52,7 +69,15 @@ protected:
         setenv ("XDG_DATA_HOME", folder.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
     }
 
-    void TearDown() override { folder.deleteRecursively(); }
+    // By the names' bytes: JUCE's own listing of a folder copies a name that is not UTF-8 past the end
+    // of the string it makes.
+    void TearDown() override
+    {
+        nftw (
+            folder.getFullPathName().toRawUTF8(),
+            [] (const char* path, const struct stat*, int, FTW*) { return std::remove (path); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
 
     quorl::UserPresets userPresets() const
     {
@@ -61,24 +86,38 @@ protected:
 
     juce::File file (const char* name) const { return folder.getChildFile (name); }
 
-    // Half a second of a decaying tone, 32-bit float so comparisons are exact.
-    juce::File writeInput (const char* name, double sampleRate = 44100.0, int channels = 2) const
+    // Half a second of a decaying tone.
+    static juce::AudioBuffer<float> tone (double sampleRate = 44100.0, int channels = 2)
     {
         juce::AudioBuffer<float> audio (channels, (int) (0.5 * sampleRate));
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < audio.getNumSamples(); ++i)
                 audio.setSample (c, i,
                                  0.4f * (float) std::sin (0.05 * i * (c + 1)) * std::exp (-i / sampleRate * 4.0f));
-        writeWav (file (name), audio, sampleRate);
+        return audio;
+    }
+
+    // The tone, 32-bit float so comparisons are exact.
+    juce::File writeInput (const char* name, double sampleRate = 44100.0, int channels = 2) const
+    {
+        writeWav (file (name), tone (sampleRate, channels), sampleRate);
         return file (name);
     }
 
     static void writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double sampleRate)
     {
+        juce::WavAudioFormat wav;
+        writeAudio (wav, target, audio, sampleRate, 32);
+    }
+
+    static void writeAudio (juce::AudioFormat& format, const juce::File& target, const juce::AudioBuffer<float>& audio,
+                            double sampleRate, int bits)
+    {
         target.deleteFile();
         auto stream = std::make_unique<juce::FileOutputStream> (target);
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-            stream.get(), sampleRate, (unsigned) audio.getNumChannels(), 32, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (stream.get(), sampleRate, (unsigned) audio.getNumChannels(), bits, {}, 0));
+        ASSERT_NE (writer, nullptr) << format.getFormatName() << " at " << bits << " bits";
         stream.release();
         writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     }
@@ -259,7 +298,7 @@ TEST_F (RenderTool, AnImpulseResponseThatCannotBeUsedFailsWithOneLineAndExitOne)
     }
 }
 
-TEST_F (RenderTool, BadInputFailsClearlyAndLeavesNoFileBehind)
+TEST_F (RenderTool, ABadFileFailsWithOneLineAndExitOneAndLeavesNoFileBehind)
 {
     const auto input = writeInput ("in.wav");
     juce::MemoryBlock inputBytes;
@@ -273,23 +312,12 @@ TEST_F (RenderTool, BadInputFailsClearlyAndLeavesNoFileBehind)
         juce::StringArray args;
         const char* message;
     };
+    // Command lines that are wrong as given are in EachCommandLineEndsWithItsExitStatusAndOneLine.
     const Case cases[] = {
         { { file ("missing.wav").getFullPathName(), out }, "no such file" },
-        { { file ("text.wav").getFullPathName(), out }, "not a WAV or AIFF" },
-        { { in, out, "--set", "shimmer=3" }, "unknown parameter" },
-        { { in, out, "--set", "reverb=loud" }, "not a number" },
-        { { in, out, "--set", "reverb=150" }, "outside the range of reverb" },
-        { { in, out, "--set", "input=-30" }, "outside the range of input" },
-        { { in, out, "--room", "Moon Base" }, "unknown room" },
-        { { in, out, "--room", "30" }, "unknown room" },
-        { { in, in }, "overwrite the input" },
+        { { file ("text.wav").getFullPathName(), out }, "not a WAV, AIFF, FLAC or Ogg Vorbis file" },
         { { in, file ("no/such/folder/out.wav").getFullPathName() }, "does not exist" },
-        { { in, file ("out.mp3").getFullPathName() }, "must end in" },
-        { { in, out, "--block", "0" }, "--block" },
-        { { in, out, "--bits", "12" }, "--bits" },
         { { in, out, "--state", file ("text.wav").getFullPathName() }, "not a saved Quorl state" },
-        { { in, out, "--frobnicate", "1" }, "unknown option" },
-        { {}, "no output file" },
     };
 
     for (const auto& c : cases)
@@ -297,7 +325,7 @@ TEST_F (RenderTool, BadInputFailsClearlyAndLeavesNoFileBehind)
         SCOPED_TRACE (c.args.joinIntoString (" "));
         file ("out.wav").replaceWithText ("keep me");
         const auto run = runRender (c.args);
-        EXPECT_NE (run.exitCode, 0);
+        EXPECT_EQ (run.exitCode, 1);
         EXPECT_TRUE (run.output.contains (c.message)) << run.output;
         EXPECT_EQ (run.output.trim().indexOfChar ('\n'), -1) << "one line: " << run.output;
         EXPECT_EQ (file ("out.wav").loadFileAsString(), "keep me");
@@ -357,7 +385,7 @@ TEST_F (RenderTool, ImpossibleHeadersFailWithOneLineAndExitOne)
     const Case cases[] = {
         { { withRate ("billion.wav", 2000000000u), out }, "declares a sample rate of 2000000000" },
         { { withRate ("above.wav", 768001u), out }, "declares a sample rate of 768001" },
-        { { withRate ("zero.wav", 0u), out }, "not a WAV or AIFF" },
+        { { withRate ("zero.wav", 0u), out }, "not a WAV, AIFF, FLAC or Ogg Vorbis file" },
         { { withBits ("nothing.aiff", 0), out }, "declares 0 bits per sample" },
         { { withChunkSize ("huge-chunk.wav", "fmt ", 0xf0f0f0f0u), out }, "its 'fmt ' chunk claims 4042322160 bytes" },
         { { withBits ("twelve.aiff", 12), out }, "declares 12 bits per sample" },
@@ -467,6 +495,136 @@ TEST_F (RenderTool, ANumberIsTheWholeTextOrAnError)
     const auto run = runRender ({ input, out, "--tail", "0", "--set", "reverb=.5", "--set", "lofi=5.", "--set",
                                   "input=-6", "--set", "output=+2.5e-1", "--set", "noise= 3E0 " });
     EXPECT_EQ (run.exitCode, 0) << run.output;
+}
+
+namespace
+{
+// Every file in `folder` and below, hidden ones too, with its size.
+juce::StringArray listing (const juce::File& folder)
+{
+    juce::StringArray files;
+    for (const auto& f :
+         folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+        files.add (f.getRelativePathFrom (folder) + " " + juce::String (f.getSize()));
+    files.sort (false);
+    return files;
+}
+} // namespace
+
+// What each command line does: what it asks for, or, for one that is wrong as given, one line naming
+// the fault and exit status 2, before anything is read or written.
+TEST_F (RenderTool, EachCommandLineEndsWithItsExitStatusAndOneLine)
+{
+    writeInput ("in.wav");
+    ASSERT_TRUE (file ("sub").createDirectory());
+    ASSERT_TRUE (file ("batch").createDirectory());
+    writeInput ("batch/a.wav");
+    writeInput ("b.wav").moveFileTo (file ("batch/b.aif"));
+    ASSERT_TRUE (userPresets().save ({ "Fine", quorl::factoryPresets()[0].values }).wasOk());
+    const juce::String version = "quorl-render " JucePlugin_VersionString;
+    // Text as a shell passes it, bytes that need not be UTF-8: a lone Latin-1 "é" ends it.
+    const auto bytes = [] (const char* text) { return quorl::stringFromBytes (text, std::strlen (text)); };
+
+    struct Case
+    {
+        juce::StringArray args; // run in the test's folder, after "--tail 0"
+        int exitCode;
+        const char* line;     // a part of the one line printed
+        bool renders = false; // else nothing is written
+    };
+    const Case cases[] = {
+        // Asked for besides a render.
+        { { "--version" }, 0, version.toRawUTF8() },
+        { { "in.wav", "-V" }, 0, version.toRawUTF8() },
+        // Options no one knows, and a '-' (standard input or output), are never files.
+        { { "in.wav", "out.wav", "--frobnicate", "1" }, 2, "unknown option '--frobnicate'" },
+        { { "in.wav", "out.wav", "--foo" }, 2, "unknown option '--foo'" },
+        { { "in.wav", "out.wav", "--versions" }, 2, "unknown option '--versions'" },
+        { { "in.wav", "out.wav", "-x" }, 2, "unknown option '-x'" },
+        { { "in.wav", "-take.wav" }, 2, "unknown option '-take.wav' (for a file of that name, write ./-take.wav)" },
+        { { "in.wav", "-" }, 2, "'-' (standard input or output) is not supported" },
+        { { "in.wav", "out.wav", "--quiet=yes" }, 2, "--quiet takes no value" },
+        // After "--", or as "./-dash.wav", a name starting with '-' is a file.
+        { { "--", "in.wav", "-dash.wav" }, 0, "-> -dash.wav", true },
+        { { "in.wav", "./-dash.wav" }, 0, "-> -dash.wav", true },
+        // Values: missing, an option where a value belongs, or out of range.
+        { { "in.wav", "out.wav", "--room" }, 2, "--room needs a value" },
+        { { "in.wav", "out.wav", "--save-state", "-V" }, 2, "--save-state needs a value, not the option '-V'" },
+        { { "in.wav", "--out-dir", "-q" }, 2, "--out-dir needs a value, not the option '-q'" },
+        { { "in.wav", "out.wav", "--tail", "--quiet" }, 2, "--tail needs a value, not the option '--quiet'" },
+        { { "in.wav", "out.wav", "--tail", "-1" }, 2, "--tail must be a number of seconds from 0 to 600, not '-1'" },
+        { { "in.wav", "out.wav", "--block", "0" }, 2, "--block must be" },
+        { { "in.wav", "out.wav", "--bits", "12" }, 2, "--bits must be 16, 24 or 32f" },
+        { { "in.wav", "out.wav", "--set", "shimmer=3" }, 2, "unknown parameter in 'shimmer=3'" },
+        { { "in.wav", "out.wav", "--set", "reverb=loud" }, 2, "'loud' is not a number for reverb" },
+        { { "in.wav", "out.wav", "--set", "reverb=150" }, 2, "150 is outside the range of reverb" },
+        { { "in.wav", "out.wav", "--set", "input=-30" }, 2, "outside the range of input" },
+        // Files that cannot be written as asked.
+        { { "in.wav", "out.mp3" }, 2, "the output 'out.mp3' must end in .wav, .aif, .aiff or .flac" },
+        { { "in.wav", "in.wav" }, 2, "would overwrite the input" },
+        { { "in.wav", "out.aiff", "--bits", "32f" }, 2, "--bits 32f needs a .wav output" },
+        { { "in.wav", "sub" }, 2, "is a folder (give a file, or --out-dir DIR)" },
+        { { "sub", "out.wav" }, 2, "is a folder (to render its files, give --out-dir DIR)" },
+        { {}, 2, "no output file given" },
+        { { "in.wav", "out.wav", "more.wav" }, 2, "too many files" },
+        { { "in.wav", "out.wav", "--format", "wav" }, 2, "--format goes with --out-dir" },
+        // Rooms: by index, or by name in any case, whole or by a start only one room has.
+        { { "in.wav", "out.wav", "--room", "glacier" }, 0, "through \"Glacier Cathedral\"", true },
+        { { "in.wav", "out.wav", "--room", " MOTEL   bathroom " }, 0, "through \"Motel Bathroom\"", true },
+        { { "in.wav", "out.wav", "--room=tin can" }, 0, "through \"Tin Can Telephone\"", true },
+        { { "in.wav", "out.wav", "--room", "17" }, 0, "through \"Motel Bathroom\"", true },
+        { { "in.wav", "out.wav", "--set", "space=altoids" }, 0, "through \"Altoids Tin\"", true },
+        { { "in.wav", "out.wav", "--room", "ma" },
+          2,
+          "the room 'ma' could be \"Maintenance Shaft\" or \"Matchbox Chamber\"" },
+        { { "in.wav", "out.wav", "--room", "cathedral" },
+          2,
+          "unknown room 'cathedral': did you mean \"Glacier Cathedral\"?" },
+        { { "in.wav", "out.wav", "--room", "glaicer" },
+          2,
+          "unknown room 'glaicer': did you mean \"Glacier Cathedral\"?" },
+        { { "in.wav", "out.wav", "--room", "box" },
+          2,
+          "did you mean \"Cardboard Box Fort\" or \"Shoe Box Practice Amp\"?" },
+        { { "in.wav", "out.wav", "--room", "Moon Base" },
+          2,
+          "unknown room 'Moon Base' (give a room's name or an index from 0 to 29" },
+        { { "in.wav", "out.wav", "--room", "30" }, 2, "unknown room '30'" },
+        { { "in.wav", "out.wav", "--set", "space=zz" }, 2, "unknown room 'zz'" },
+        { { "in.wav", "out.wav", "--room", bytes ("caf\xe9") }, 2, "' (give a room's name or an index from 0 to 29" },
+        { { "in.wav", "out.wav", "--room", bytes ("\xe9") }, 2, "' (give a room's name or an index from 0 to 29" },
+        // Presets.
+        { { "in.wav", "out.wav", "--preset", "No Such Preset" }, 2, "unknown preset 'No Such Preset'" },
+        { { "in.wav", "out.wav", "--preset", bytes ("Fin\xe9") }, 2, "unknown preset 'Fin" },
+        { { "in.wav", "--out-dir", "rendered", "--preset", "No Such Preset" }, 2, "unknown preset 'No Such Preset'" },
+        { { "in.wav", "out.wav", "--preset", "fine", "--state", "state.quorl" }, 2, "choose one" },
+        // Many files.
+        { { "--out-dir", "rendered" }, 2, "no input files given for --out-dir" },
+        { { "batch", "--out-dir", "rendered", "--jobs", "0" }, 2, "--jobs must be" },
+        { { "batch", "--out-dir", "rendered", "--format", "mp3" }, 2, "--format must be wav, aiff or flac, not 'mp3'" },
+        { { "batch", "--out-dir", "in.wav" }, 2, "is a file, not a folder" },
+        { { "batch", "--out-dir", "rendered", "--bits", "32f" }, 2, "--bits 32f needs .wav outputs" },
+        { { "batch", "--out-dir", "batch" }, 2, "would overwrite the input" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        ASSERT_TRUE (file ("out.wav").replaceWithText ("keep me"));
+        file ("-dash.wav").deleteFile();
+        const auto before = listing (folder);
+        auto args = juce::StringArray{ "--tail", "0" };
+        args.addArray (c.args);
+        const auto run = runRenderIn (folder, args);
+        EXPECT_EQ (run.exitCode, c.exitCode) << run.output;
+        EXPECT_TRUE (run.output.contains (c.line)) << run.output;
+        EXPECT_EQ (countLines (run.output), 1) << run.output;
+        if (! c.renders)
+        {
+            EXPECT_EQ (listing (folder), before) << "nothing is written";
+            EXPECT_EQ (file ("out.wav").loadFileAsString(), "keep me");
+        }
+    }
 }
 
 TEST_F (RenderTool, RunningOutOfMemoryFailsWithOneLineAndExitOne)
@@ -646,18 +804,14 @@ TEST_F (RenderTool, APresetByFactoryNameUserNameOrFileSoundsAsItsValuesAndRoomAn
     }
 }
 
-TEST_F (RenderTool, AnUnknownOrDamagedPresetOrOneWithAStateFailsWithOneLineAndWritesNothing)
+TEST_F (RenderTool, ADamagedOrMissingPresetFailsWithOneLineAndExitOneAndWritesNothing)
 {
     const auto input = writeInput ("in.wav").getFullPathName();
     const auto out = file ("out.wav").getFullPathName();
     const auto damaged = file ("damaged.quorlpreset");
     ASSERT_TRUE (damaged.replaceWithText ("not a preset at all"));
-    ASSERT_TRUE (userPresets().save ({ "Fine", quorl::factoryPresets()[0].values }).wasOk());
+    ASSERT_TRUE (userPresets().getFolder().createDirectory());
     ASSERT_TRUE (userPresets().getFolder().getChildFile ("Torn.quorlpreset").replaceWithText ("[[["));
-    ASSERT_EQ (runRender ({ file ("a.wav").getFullPathName(), "--tail", "0", "--save-state",
-                            file ("state.quorl").getFullPathName() })
-                   .exitCode,
-               0);
 
     struct Case
     {
@@ -666,12 +820,10 @@ TEST_F (RenderTool, AnUnknownOrDamagedPresetOrOneWithAStateFailsWithOneLineAndWr
         const char* message;
     };
     const Case cases[] = {
-        { { input, out, "--preset", "No Such Preset" }, 1, "unknown preset 'No Such Preset'" },
         { { input, out, "--preset", damaged.getFullPathName() }, 1, "damaged" },
         { { input, out, "--preset", file ("missing.quorlpreset").getFullPathName() }, 1, "no such file" },
         { { input, out, "--preset", "torn" }, 1, "the user preset 'Torn' is damaged" },
-        { { input, "--out-dir", file ("batch").getFullPathName(), "--preset", "No Such Preset" }, 1, "unknown preset" },
-        { { input, out, "--preset", "fine", "--state", file ("state.quorl").getFullPathName() }, 2, "choose one" },
+        { { input, "--out-dir", file ("batch").getFullPathName(), "--preset", "torn" }, 1, "damaged" },
     };
     for (const auto& c : cases)
     {
@@ -751,7 +903,7 @@ TEST_F (RenderTool, AFolderRendersEachFileAsItWouldAloneAndSkipsABadOneByName)
         const auto lines = juce::StringArray::fromLines (run.output.trim());
         ASSERT_EQ (lines.size(), 1) << run.output;
         EXPECT_TRUE (lines[0].contains (in.getChildFile ("broken.wav").getFullPathName())) << run.output;
-        EXPECT_TRUE (lines[0].contains ("not a WAV or AIFF")) << run.output;
+        EXPECT_TRUE (lines[0].contains ("not a WAV, AIFF, FLAC or Ogg Vorbis file")) << run.output;
 
         juce::StringArray written;
         for (const auto& f : out.findChildFiles (juce::File::findFilesAndDirectories, false))
@@ -833,19 +985,9 @@ TEST_F (RenderTool, ABatchNeverOverwritesAnInputNorWritesTwoInputsToOneFile)
             out, "--format", "wav" },
           2,
           "would both be written to" },
-        { { inPath, "--out-dir", out, "--bits", "32f" }, 1, "--bits 32f needs .wav outputs" },
-        { { empty.getFullPathName(), "--out-dir", out }, 1, "no WAV or AIFF files" },
-        { { inPath, "--out-dir", file ("a.wav").getFullPathName() }, 1, "not a folder" },
-        { { "--out-dir", out }, 2, "no input files" },
-        { { inPath, "--out-dir", out, "--jobs", "0" }, 2, "--jobs" },
-        { { inPath, "--out-dir", out, "--format", "mp3" }, 2, "--format" },
-        { { inPath, file ("x.wav").getFullPathName() }, 2, "is a folder" },
-        { { file ("a.wav").getFullPathName(), file ("x.wav").getFullPathName(), "--format", "wav" },
-          2,
-          "--format goes with --out-dir" },
-        { { file ("a.wav").getFullPathName(), file ("b.wav").getFullPathName(), file ("x.wav").getFullPathName() },
-          2,
-          "too many files" },
+        { { inPath, "--out-dir", out, "--bits", "32f" }, 2, "--bits 32f needs .wav outputs" },
+        { { empty.getFullPathName(), "--out-dir", out }, 1, "no WAV, AIFF, FLAC or Ogg Vorbis files" },
+        { { inPath, "--out-dir", file ("a.wav").getFullPathName() }, 2, "not a folder" },
     };
     for (const auto& c : cases)
     {
@@ -1112,4 +1254,419 @@ TEST_F (RenderTool, EveryFactoryPresetPlaysTheDemoPhraseBelowMinusOneDecibelFull
             const auto rendered = read (output);
             EXPECT_LT (rendered.getMagnitude (0, rendered.getNumSamples()), limit);
         }
+}
+
+// A user preset carrying a room renders through that room, as the window plays it: the same as its
+// values with the room's own file given to --ir. With its room's audio damaged, nothing is rendered.
+TEST_F (RenderTool, APresetCarryingARoomRendersThroughThatRoomAndADamagedOneStops)
+{
+    juce::AudioBuffer<float> response (2, 9600);
+    juce::Random random (9);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < response.getNumSamples(); ++i)
+            response.setSample (c, i, (random.nextFloat() - 0.5f) * std::exp (-i / 1500.0f));
+    writeWav (file ("Vault.wav"), response, 48000.0);
+    const auto room = quorl::readUserRoom (file ("Vault.wav")).room;
+    ASSERT_NE (room, nullptr);
+
+    auto preset = quorl::factoryPresets()[2];
+    preset.name = "Vault Verb";
+    preset.values["noise"] = 0.0f; // hiss is random by design
+    preset.room = quorl::SavedUserRoom{ room->fileName, room->originalPath, quorl::savedAudioOf (*room), true };
+    const auto presetFile = file ("Vault Verb.quorlpreset");
+    ASSERT_TRUE (presetFile.replaceWithText (quorl::presetToText (preset)));
+
+    const auto input = writeInput ("in.wav").getFullPathName();
+    ASSERT_EQ (runRender ({ input, file ("preset.wav").getFullPathName(), "--preset", presetFile.getFullPathName(),
+                            "--tail", "0.5" })
+                   .exitCode,
+               0);
+    auto same = juce::StringArray{ input,    file ("same.wav").getFullPathName(),
+                                   "--ir",   file ("Vault.wav").getFullPathName(),
+                                   "--tail", "0.5" };
+    same.addArray (setArguments (preset));
+    ASSERT_EQ (runRender (same).exitCode, 0);
+    EXPECT_TRUE (bytesOf (file ("preset.wav")) == bytesOf (file ("same.wav")));
+
+    auto& audio = preset.room->audio;
+    audio = audio.substring (0, audio.length() / 2) + juce::String::repeatedString ("A", 400) +
+            audio.substring (audio.length() / 2 + 400);
+    ASSERT_TRUE (presetFile.replaceWithText (quorl::presetToText (preset)));
+    const auto run =
+        runRender ({ input, file ("damaged.wav").getFullPathName(), "--preset", presetFile.getFullPathName() });
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_EQ (countLines (run.output), 1) << run.output;
+    EXPECT_TRUE (run.output.contains ("Vault.wav, cannot be used")) << run.output;
+    EXPECT_FALSE (file ("damaged.wav").exists());
+}
+
+//==============================================================================
+TEST_F (RenderTool, FlacAndOggInputsRenderAsTheRoomsReadThemAndFlacIsWrittenToo)
+{
+    // The same samples, at 24 bits, as WAV and as FLAC, which is lossless; and as Ogg Vorbis, which is not.
+    const auto audio = tone (48000.0);
+    juce::WavAudioFormat wav;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    writeAudio (wav, file ("tone.wav"), audio, 48000.0, 24);
+    writeAudio (flac, file ("tone.flac"), audio, 48000.0, 24);
+    writeAudio (ogg, file ("tone.ogg"), audio, 48000.0, 16);
+    // Told by the bytes, as a room is: a FLAC file by another name reads as FLAC.
+    ASSERT_TRUE (file ("tone.flac").copyFileTo (file ("flac-named.wav")));
+    const juce::StringArray settings{ "--tail", "0.5", "--set", "noise=0", "--room", "Boiler Room" };
+    const auto render = [&] (const char* input, const char* output)
+    {
+        auto args = juce::StringArray{ file (input).getFullPathName(), file (output).getFullPathName() };
+        args.addArray (settings);
+        const auto run = runRender (args);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+    };
+
+    render ("tone.wav", "from-wav.wav");
+    render ("tone.flac", "from-flac.wav");
+    render ("flac-named.wav", "from-named.wav");
+    EXPECT_TRUE (bytesOf (file ("from-wav.wav")) == bytesOf (file ("from-flac.wav")));
+    EXPECT_TRUE (bytesOf (file ("from-wav.wav")) == bytesOf (file ("from-named.wav")));
+
+    render ("tone.ogg", "from-ogg.wav");
+    const auto fromWav = read (file ("from-wav.wav"));
+    const auto fromOgg = read (file ("from-ogg.wav"));
+    ASSERT_EQ (fromOgg.getNumSamples(), fromWav.getNumSamples()) << "every frame of the Ogg file";
+    for (int c = 0; c < 2; ++c)
+    {
+        juce::AudioBuffer<float> difference (fromWav);
+        difference.addFrom (c, 0, fromOgg, c, 0, fromOgg.getNumSamples(), -1.0f);
+        EXPECT_LT (difference.getRMSLevel (c, 0, fromWav.getNumSamples()),
+                   0.05f * fromWav.getRMSLevel (c, 0, fromWav.getNumSamples()))
+            << "the same sound, less what the codec drops";
+    }
+
+    // FLAC out, at 24 and at 16 bits: the samples a WAV of that size holds.
+    for (const char* bits : { "24", "16" })
+    {
+        SCOPED_TRACE (juce::String (bits) + " bits");
+        auto args = juce::StringArray{ file ("tone.wav").getFullPathName(), file ("out.flac").getFullPathName(),
+                                       "--bits", bits };
+        args.addArray (settings);
+        ASSERT_EQ (runRender (args).exitCode, 0);
+        args.set (1, file ("out.wav").getFullPathName());
+        ASSERT_EQ (runRender (args).exitCode, 0);
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            flac.createReaderFor (file ("out.flac").createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ ((int) reader->bitsPerSample, juce::String (bits).getIntValue());
+        const auto asFlac = read (file ("out.flac"));
+        const auto asWav = read (file ("out.wav"));
+        ASSERT_EQ (asFlac.getNumSamples(), asWav.getNumSamples());
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < asWav.getNumSamples(); ++i)
+                ASSERT_EQ (asFlac.getSample (c, i), asWav.getSample (c, i)) << c << ", " << i;
+    }
+
+    // Many files: each in its own format where the renderer writes it, Ogg Vorbis as WAV; or all as --format says.
+    const auto in = file ("in");
+    ASSERT_TRUE (in.createDirectory());
+    for (const char* ending : { "wav", "flac", "ogg" })
+        ASSERT_TRUE (file ((juce::String ("tone.") + ending).toRawUTF8())
+                         .copyFileTo (in.getChildFile (juce::String (ending) + "-tone." + ending)));
+    for (const auto& [format, expected] :
+         { std::pair<const char*, const char*>{ nullptr, "flac-tone.flac ogg-tone.wav wav-tone.wav" },
+           { "flac", "flac-tone.flac ogg-tone.flac wav-tone.flac" } })
+    {
+        SCOPED_TRACE (format != nullptr ? format : "own formats");
+        const auto out = file ("out");
+        out.deleteRecursively();
+        auto args = juce::StringArray{ in.getFullPathName(), "--out-dir", out.getFullPathName() };
+        if (format != nullptr)
+            args.addArray ({ "--format", format });
+        args.addArray (settings);
+        const auto run = runRender (args);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        juce::StringArray written;
+        for (const auto& f : out.findChildFiles (juce::File::findFiles, false))
+            written.add (f.getFileName());
+        written.sort (false);
+        EXPECT_EQ (written.joinIntoString (" "), expected);
+    }
+}
+
+namespace
+{
+// What the renderer printed, as the bytes it printed: names that are not UTF-8 stay as they are.
+struct RawRun
+{
+    int exitCode;
+    std::string output;
+};
+
+RawRun runRenderForBytes (const juce::StringArray& args)
+{
+    juce::StringArray command{ QUORL_RENDER_PATH };
+    command.addArray (args);
+    juce::ChildProcess child;
+    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, "could not start" };
+    std::string output;
+    char buffer[4096];
+    while (const int got = child.readProcessOutput (buffer, (int) sizeof (buffer)))
+        output.append (buffer, (size_t) got);
+    child.waitForProcessToFinish (60000);
+    return { (int) child.getExitCode(), output };
+}
+
+juce::String fromBytes (const std::string& bytes)
+{
+    return quorl::stringFromBytes (bytes.data(), bytes.size());
+}
+
+// The file at exactly these bytes.
+juce::File fileAt (const std::string& path)
+{
+    return juce::File::createFileWithoutCheckingPath (fromBytes (path));
+}
+
+bool existsByBytes (const std::string& path)
+{
+    return access (path.c_str(), F_OK) == 0;
+}
+
+int countFilesIn (const std::string& folder)
+{
+    int count = 0;
+    if (DIR* listing = opendir (folder.c_str()))
+    {
+        while (const auto* entry = readdir (listing))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        closedir (listing);
+    }
+    return count;
+}
+} // namespace
+
+TEST_F (RenderTool, NamesThatAreNotUtf8AreRenderedOrNamedInABatchAndInTheSummary)
+{
+    // A folder and files named as old tools and other systems leave them: Latin-1 "é" (0xe9, which
+    // would start a three-byte character) right before the '/', a stray continuation byte, a lone
+    // lead byte before the ending.
+    const std::string root = folder.getFullPathName().toStdString();
+    const std::string in = root + "/caf\xe9", out = root + "/rendered\xe9";
+    ASSERT_EQ (mkdir (in.c_str(), 0755), 0);
+    ASSERT_TRUE (writeInput ("a.wav").moveFileTo (fileAt (in + "/caf\xe9.wav")));
+    juce::FlacAudioFormat flac;
+    writeAudio (flac, fileAt (in + "/\x80x.flac"), tone(), 44100.0, 24);
+    {
+        std::unique_ptr<std::FILE, int (*) (std::FILE*)> text (std::fopen ((in + "/bad\xff.wav").c_str(), "w"),
+                                                               &std::fclose);
+        ASSERT_NE (text, nullptr);
+        std::fputs ("not audio", text.get());
+    }
+    ASSERT_TRUE (writeInput ("well-formed \xc3\xa9.wav").moveFileTo (fileAt (in + "/well-formed \xc3\xa9.wav")));
+
+    const auto run = runRenderForBytes ({ fromBytes (in), "--out-dir", fromBytes (out), "--tail", "0" });
+    EXPECT_EQ (run.exitCode, 3) << run.output;
+    for (const std::string name : { "caf\xe9.wav", "\x80x.flac", "well-formed \xc3\xa9.wav" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_TRUE (existsByBytes (out + "/" + name));
+        EXPECT_NE (run.output.find ("-> " + name + " (tail"), std::string::npos) << run.output;
+    }
+    EXPECT_NE (run.output.find ("error: cannot read '" + in + "/bad\xff.wav': not a WAV"), std::string::npos)
+        << run.output;
+    EXPECT_NE (run.output.find ("3 of 4 files rendered into " + out + " (1 failed)"), std::string::npos) << run.output;
+    EXPECT_EQ (countFilesIn (out), 3);
+
+    // One file, to such a name: its format is told by its ending, its summary names it. Bytes that
+    // decode to fewer than they are ("\xc1\x81" would be "A") stay as they are, also after "=".
+    const std::string single = root + "/out\xe9.aif", state = root + "/st\xc1\x81te \x80.quorl";
+    const std::string room = in + "/\x80 a response recorded in a stairwell.wav";
+    ASSERT_TRUE (writeClick ("click.wav").moveFileTo (fileAt (room)));
+    const auto one = runRenderForBytes ({ fromBytes (in + "/caf\xe9.wav"), fromBytes (single), "--tail", "0",
+                                          fromBytes ("--save-state=" + state), "--ir", fromBytes (room) });
+    EXPECT_EQ (one.exitCode, 0) << one.output;
+    EXPECT_TRUE (existsByBytes (state));
+    EXPECT_NE (one.output.find ("through \"\x80 a response recorded in a stairwell.wav\""), std::string::npos)
+        << one.output;
+    EXPECT_NE (one.output.find ("-> out\xe9.aif (tail"), std::string::npos) << one.output;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::AiffAudioFormat().createReaderFor (fileAt (single).createInputStream().release(), true));
+    EXPECT_NE (reader, nullptr);
+}
+
+TEST_F (RenderTool, OutputNamesUpToTheLongestTheFileSystemTakesAreWritten)
+{
+    // 255 bytes, the most ext4 and most others take, of two-byte characters, so the temporary file's
+    // shortened name must not end inside one.
+    std::string longest;
+    while (longest.size() < 250)
+        longest += "\xc3\xa9";
+    longest += "x.wav";
+    ASSERT_EQ (longest.size(), 255u);
+    if (pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX) != 255)
+        GTEST_SKIP() << "needs a file system that takes names of 255 bytes";
+    const auto input = writeInput ("in.wav");
+    const auto target = folder.getChildFile (fromBytes (longest));
+    const auto state = folder.getChildFile (fromBytes (longest.substr (0, 249) + ".quorl"));
+
+    auto run = runRender (
+        { input.getFullPathName(), target.getFullPathName(), "--tail", "0", "--save-state", state.getFullPathName() });
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (read (target).getNumSamples(), 22050);
+    EXPECT_TRUE (state.existsAsFile());
+
+    // In a batch too; one that --format would make a byte too long fails by name, with the reason.
+    const auto batch = file ("batch");
+    ASSERT_TRUE (batch.createDirectory());
+    ASSERT_TRUE (target.moveFileTo (batch.getChildFile (target.getFileName())));
+    run = runRender ({ batch.getFullPathName(), "--out-dir", file ("out").getFullPathName(), "--tail", "0" });
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (read (file ("out").getChildFile (target.getFileName())).getNumSamples(), 22050);
+    run = runRender (
+        { batch.getFullPathName(), "--out-dir", file ("out").getFullPathName(), "--tail", "0", "--format", "aiff" });
+    EXPECT_EQ (run.exitCode, 1) << run.output;
+    EXPECT_TRUE (run.output.contains ("File name too long")) << run.output;
+    EXPECT_EQ (countLines (run.output), 1) << run.output;
+
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, true, "*.partial", juce::File::FollowSymlinks::no).size(),
+               0)
+        << "no temporary file left";
+}
+
+TEST_F (RenderTool, EveryRoomIsFoundByTheShortestStartOfItsNameInAnyCase)
+{
+    const auto input = writeInput ("in.wav").getFullPathName();
+    for (const auto& name : roomNames)
+    {
+        // The shortest start no other room's name shares.
+        auto start = name.substring (0, 1);
+        for (int length = 1; length <= name.length(); ++length)
+        {
+            start = name.substring (0, length);
+            int sharing = 0;
+            for (const auto& other : roomNames)
+                sharing += other.startsWithIgnoreCase (start) ? 1 : 0;
+            if (sharing == 1)
+                break;
+        }
+        SCOPED_TRACE (start);
+        const auto run = runRender (
+            { input, file ("out.wav").getFullPathName(), "--tail", "0", "--room", start.toLowerCase() }, false);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("through \"" + name + "\"")) << run.output;
+    }
+}
+
+namespace
+{
+// The renderer started with `args`, its output thrown away, with the signals that stop it at their
+// defaults whatever this process does with them.
+pid_t startRender (const juce::StringArray& args)
+{
+    std::vector<std::string> strings{ QUORL_RENDER_PATH };
+    for (const auto& arg : args)
+        strings.push_back (arg.toStdString());
+    std::vector<char*> argv;
+    for (auto& string : strings)
+        argv.push_back (string.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t signals;
+    sigemptyset (&signals);
+    posix_spawnattr_setsigmask (&attributes, &signals);
+    sigaddset (&signals, SIGINT);
+    sigaddset (&signals, SIGTERM);
+    posix_spawnattr_setsigdefault (&attributes, &signals);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    if (posix_spawn (&pid, QUORL_RENDER_PATH, &actions, &attributes, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawnattr_destroy (&attributes);
+    posix_spawn_file_actions_destroy (&actions);
+    return pid;
+}
+
+// Waits, up to a minute, until a file whose name ends in `ending` is made in the folder `watch` watches.
+bool waitForNewFile (int watch, const char* ending)
+{
+    alignas (inotify_event) char events[8192];
+    for (;;)
+    {
+        pollfd ready{ watch, POLLIN, 0 };
+        if (poll (&ready, 1, 60000) <= 0)
+            return false;
+        const auto length = read (watch, events, sizeof (events));
+        for (auto* at = events; length > 0 && at < events + length;)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*> (at);
+            if (event->len > 0 && juce::String (event->name).endsWith (ending))
+                return true;
+            at += sizeof (inotify_event) + event->len;
+        }
+    }
+}
+} // namespace
+
+TEST_F (RenderTool, AStopSignalMidRenderRemovesEveryFileBeingWrittenAndEndsByThatSignal)
+{
+    // Ten minutes of tail make an output of about 200 MB, a few tenths of a second to write: the signal
+    // comes as its temporary file appears. Many files render two at a time; the signal comes as the
+    // first of them is being written, the other still rendering.
+    const auto input = writeInput ("in.wav");
+    const auto batch = file ("batch");
+    ASSERT_TRUE (batch.createDirectory());
+    for (const char* name : { "a.wav", "b.wav", "c.wav", "d.wav" })
+        ASSERT_TRUE (input.copyFileTo (batch.getChildFile (name)));
+    const auto out = file ("out");
+    const juce::StringArray settings{ "--room", "Tin Can Telephone", "--bits", "32f", "--quiet" };
+    struct Case
+    {
+        int signal;
+        juce::StringArray args;
+        juce::File watched;
+    };
+    const auto with = [&settings] (juce::StringArray args)
+    {
+        args.addArray (settings);
+        return args;
+    };
+    const Case cases[] = {
+        { SIGINT, with ({ input.getFullPathName(), file ("out.wav").getFullPathName(), "--tail", "600" }), folder },
+        { SIGTERM, with ({ input.getFullPathName(), file ("out.wav").getFullPathName(), "--tail", "600" }), folder },
+        { SIGINT,
+          with ({ batch.getFullPathName(), "--out-dir", out.getFullPathName(), "--jobs", "2", "--tail", "200" }), out },
+        { SIGTERM,
+          with ({ batch.getFullPathName(), "--out-dir", out.getFullPathName(), "--jobs", "2", "--tail", "200" }), out },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (strsignal (c.signal)) + ": " + c.args.joinIntoString (" "));
+        out.deleteRecursively();
+        ASSERT_TRUE (out.createDirectory());
+        const int watch = inotify_init1 (IN_CLOEXEC);
+        ASSERT_GE (watch, 0);
+        ASSERT_GE (inotify_add_watch (watch, c.watched.getFullPathName().toRawUTF8(), IN_CREATE), 0);
+        const pid_t render = startRender (c.args);
+        ASSERT_GT (render, 0);
+        const bool writing = waitForNewFile (watch, ".partial");
+        kill (render, c.signal);
+        int status = 0;
+        ASSERT_EQ (waitpid (render, &status, 0), render);
+        close (watch);
+        EXPECT_TRUE (writing) << "the render came to write";
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == c.signal) << "ended by the signal: " << status;
+
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, true, ".*", juce::File::FollowSymlinks::no).size(), 0)
+            << "no temporary file left";
+        EXPECT_FALSE (file ("out.wav").exists());
+        // What a batch finished before the signal is whole; the file being written is not there at all.
+        const auto rendered = out.findChildFiles (juce::File::findFiles, false);
+        EXPECT_LT (rendered.size(), 4);
+        for (const auto& f : rendered)
+            EXPECT_EQ (read (f).getNumSamples(), 22050 + 200 * 44100) << f.getFileName();
+    }
 }

@@ -2,12 +2,12 @@
 // kept as 1.6.0 shipped them, a state says which revision of the responses it plays, a host's moves of
 // "space" keep it, and the window shows it ("Matchbox Chamber (1.6)") and moves to today's rooms when
 // the user chooses a room or "Use today's room".
+#include "MessagePump.h"
 #include "editor/PluginEditor.h"
-#include "hosting/StateBytes.h"
 #include "rooms/RoomFormats.h"
 #include "rooms/RoomResponses.h"
 #include "rooms/RoomTable.h"
-#include "support/MessagePump.h"
+#include "state/StateBytes.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -131,8 +131,8 @@ TEST (ResponsesRevision, AStateSaysWhichResponsesItPlaysOrIsToldByWhatItHolds)
                                          "><PARAM id=\"space\" value=\"29.0\"/>" + c.children + "</PARAMS>");
         QuorlAudioProcessor processor;
         processor.setStateInformation (state.getData(), (int) state.getSize());
-        EXPECT_EQ (processor.getResponsesRevision(), c.plays);
-        EXPECT_EQ (processor.getUserRoom(), nullptr);
+        EXPECT_EQ (processor.getRoomChoice().getResponsesRevision(), c.plays);
+        EXPECT_EQ (processor.getRoomChoice().getUserRoom(), nullptr);
         EXPECT_EQ (quorl::getParameter (processor, "space"), 29.0f);
         // And it is saved with the revision it plays.
         juce::MemoryBlock again;
@@ -144,7 +144,7 @@ TEST (ResponsesRevision, AStateSaysWhichResponsesItPlaysOrIsToldByWhatItHolds)
 TEST (ResponsesRevision, EveryStateSavedNamesTheRevisionItsInstancePlays)
 {
     OfflinePlayer fresh;
-    EXPECT_EQ (fresh.getProcessor().getResponsesRevision(), quorl::latestResponsesRevision);
+    EXPECT_EQ (fresh.getProcessor().getRoomChoice().getResponsesRevision(), quorl::latestResponsesRevision);
     EXPECT_EQ (savedRevision (fresh.saveState()), "2");
 
     OfflinePlayer reopened;
@@ -153,9 +153,9 @@ TEST (ResponsesRevision, EveryStateSavedNamesTheRevisionItsInstancePlays)
     // Saved and reopened again, it stays the project it was.
     OfflinePlayer again;
     again.restoreState (reopened.saveState());
-    EXPECT_EQ (again.getProcessor().getResponsesRevision(), 1);
+    EXPECT_EQ (again.getProcessor().getRoomChoice().getResponsesRevision(), 1);
 
-    reopened.getProcessor().useLatestResponses();
+    reopened.getProcessor().getRoomChoice().useLatestResponses();
     EXPECT_EQ (savedRevision (reopened.saveState()), "2");
 
     // Versions that know no revision restore the parameters and pass the attribute over: what 1.6.0's
@@ -183,7 +183,7 @@ TEST (ResponsesRevision, AnEarlierProjectPlaysEveryRoomAsItsRevisionHasItWhateve
         {
             player.restoreState (withMatchbox);
             player.set ("space", (float) plasticBucket);
-            EXPECT_EQ (player.getProcessor().getResponsesRevision(), 1);
+            EXPECT_EQ (player.getProcessor().getRoomChoice().getResponsesRevision(), 1);
         });
     const auto savedWithBucket = playNoise ([&] (OfflinePlayer& player) { player.restoreState (withBucket); });
     const auto today = playNoise ([] (OfflinePlayer& player) { player.set ("space", (float) plasticBucket); });
@@ -208,14 +208,14 @@ TEST (ResponsesRevision, UsingTheLatestResponsesPlaysTodaysRoomAndARestoreSwitch
         [&] (OfflinePlayer& player)
         {
             player.restoreState (matchboxIn160);
-            player.getProcessor().useLatestResponses();
+            player.getProcessor().getRoomChoice().useLatestResponses();
         });
     const auto today = playNoise (
         [&] (OfflinePlayer& player)
         {
             OfflinePlayer source;
             source.restoreState (matchboxIn160);
-            source.getProcessor().useLatestResponses();
+            source.getProcessor().getRoomChoice().useLatestResponses();
             player.restoreState (source.saveState());
         });
     EXPECT_FALSE (sameSamples (asSaved, moved));
@@ -255,7 +255,7 @@ TEST (ResponsesRevision, UsingTheLatestResponsesPlaysTodaysRoomAndARestoreSwitch
                 peak = std::max (peak, std::abs (b.getSample (c, i)));
             }
     }
-    EXPECT_EQ (playing.getProcessor().getResponsesRevision(), 1);
+    EXPECT_EQ (playing.getProcessor().getRoomChoice().getResponsesRevision(), 1);
     EXPECT_LE (largestDifference, 1.0e-5f * peak);
 }
 
@@ -323,7 +323,7 @@ TEST_F (EditorEarlierResponse, TheSelectorNamesTheReleaseAndTheNoticeOffersToday
     // A host's move of "space" plays the next room in the project's revision, and the window says so.
     quorl::setParameter (processor, "space", (float) plasticBucket);
     settle();
-    EXPECT_EQ (processor.getResponsesRevision(), 1);
+    EXPECT_EQ (processor.getRoomChoice().getResponsesRevision(), 1);
     EXPECT_EQ (selector().getText(), "Plastic Bucket (1.6)");
     EXPECT_TRUE (notice().showsEarlierResponse());
 
@@ -340,7 +340,7 @@ TEST_F (EditorEarlierResponse, TheSelectorNamesTheReleaseAndTheNoticeOffersToday
     ASSERT_TRUE (notice().showsEarlierResponse());
     notice().getUseLatestButton().onClick();
     settle();
-    EXPECT_EQ (processor.getResponsesRevision(), quorl::latestResponsesRevision);
+    EXPECT_EQ (processor.getRoomChoice().getResponsesRevision(), quorl::latestResponsesRevision);
     EXPECT_EQ (selector().getText(), "Plastic Bucket");
     EXPECT_EQ (selector().getSelectedId(), plasticBucket + 1);
     EXPECT_FALSE (notice().isVisible());
@@ -354,7 +354,7 @@ TEST_F (EditorEarlierResponse, ChoosingTheRoomAgainPlaysTodaysWithoutMovingSpace
     ASSERT_TRUE (item.has_value() && item->action != nullptr);
     item->action();
     settle();
-    EXPECT_EQ (processor.getResponsesRevision(), quorl::latestResponsesRevision);
+    EXPECT_EQ (processor.getRoomChoice().getResponsesRevision(), quorl::latestResponsesRevision);
     EXPECT_EQ (space(), (float) matchboxChamber);
     EXPECT_EQ (selector().getText(), "Matchbox Chamber");
     EXPECT_FALSE (notice().isVisible());
@@ -365,7 +365,7 @@ TEST_F (EditorEarlierResponse, ARoomSteppedToWithTheKeysIsTodays)
 {
     ASSERT_TRUE (selector().keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
     settle();
-    EXPECT_EQ (processor.getResponsesRevision(), quorl::latestResponsesRevision);
+    EXPECT_EQ (processor.getRoomChoice().getResponsesRevision(), quorl::latestResponsesRevision);
     EXPECT_EQ (space(), 0.0f) << "down from a name that is not in the list goes to the first room";
     EXPECT_FALSE (notice().isVisible());
 }
@@ -379,7 +379,7 @@ TEST_F (EditorEarlierResponse, TheNoticeClickedAwayStaysAwayWhileThatRoomPlays)
     settle();
     EXPECT_FALSE (notice().isVisible());
     EXPECT_EQ (selector().getText(), "Matchbox Chamber (1.6)");
-    EXPECT_EQ (processor.getResponsesRevision(), 1);
+    EXPECT_EQ (processor.getRoomChoice().getResponsesRevision(), 1);
 
     // Another of the four rooms brings it back.
     quorl::setParameter (processor, "space", (float) plasticBucket);

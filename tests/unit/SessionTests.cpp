@@ -475,7 +475,7 @@ TEST (ChainSilence, AnInstanceFedSilenceLeavesEveryStageIdleAndPlaysOnWhenSoundR
                                      { "flutter", 50.0f },
                                      { "width", 80.0f } })
         setParameter (processor, id, value);
-    ASSERT_EQ (processor.getRoomPlayer().getCurrentRoom(), shallowCave);
+    ASSERT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), shallowCave);
     const auto* engine = processor.getRoomPlayer().getEngineHandover().getCurrentEngine();
     ASSERT_NE (engine, nullptr);
 

@@ -6,6 +6,7 @@
 #include "presets/Presets.h"
 #include "processor/PluginProcessor.h"
 #include "rooms/RoomShaping.h"
+#include "state/SavedState.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -250,16 +251,17 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         EXPECT_EQ (loaded.getIdentity().name, fixture.preset.name);
         EXPECT_EQ (loaded.isChanged (processor.apvts), fixture.preset.changed);
         EXPECT_EQ (loaded.keepsMix(), fixture.preset.keepsMix);
-        EXPECT_EQ (processor.getResponsesRevision(), fixture.responsesRevision);
-        EXPECT_EQ (processor.getUserRoomStatus().playing, fixture.playsUserRoom);
+        EXPECT_EQ (processor.getRoomChoice().getResponsesRevision(), fixture.responsesRevision);
+        EXPECT_EQ (processor.getRoomChoice().getUserRoomStatus().playing, fixture.playsUserRoom);
 
         prepareLikeHost (processor, 48000.0, 256);
-        const int room = fixture.playsUserRoom ? quorl::userRoomIndex : (int) fixture.values.at ("space");
-        EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), room);
+        const auto room = fixture.playsUserRoom ? quorl::RoomId::userRoom()
+                                                : quorl::RoomId::builtIn ((int) fixture.values.at ("space"));
+        EXPECT_TRUE (processor.getRoomPlayer().getCurrentRoom() == room);
         const auto* engine = processor.getRoomPlayer().getEngineHandover().getCurrentEngine();
         ASSERT_NE (engine, nullptr);
         const int responseFrames =
-            fixture.playsUserRoom ? processor.getUserRoom()->response.getNumSamples() : fixture.responseFrames;
+            fixture.playsUserRoom ? processor.getRoomChoice().getUserRoom()->response.getNumSamples() : fixture.responseFrames;
         EXPECT_EQ (engine->getCurrentIRSize(),
                    quorl::shapedLength (responseFrames, fixture.values.at ("length") / 100.0f));
 
@@ -283,6 +285,39 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         juce::MemoryBlock again;
         processor.getStateInformation (again);
         EXPECT_EQ (again, withResponsesRevision (bytes, fixture.responsesRevision));
+    }
+}
+
+// Each fixture read by the state's own reader, without a processor: what it records, and written again to
+// the bytes a processor saves for it.
+TEST (SavedStates, EveryReleasedVersionsStateReadsAndWritesThroughTheStateFormat)
+{
+    for (const auto& fixture : fixtures)
+    {
+        SCOPED_TRACE (fixture.file);
+        const auto bytes = fixtureBytes (fixture.file);
+        const auto state = quorl::readSavedState (bytes.getData(), (int) bytes.getSize());
+        ASSERT_TRUE (state.has_value());
+        for (const auto& [id, value] : fixture.values)
+        {
+            const auto entry = state->parameters.getChildWithProperty ("id", juce::String (id));
+            ASSERT_TRUE (entry.isValid()) << id;
+            EXPECT_EQ ((float) entry.getProperty ("value"), value) << id;
+        }
+        EXPECT_EQ ((float) state->editorScale, fixture.editorScale);
+        EXPECT_EQ (state->preset.name, juce::String (fixture.preset.name));
+        EXPECT_EQ (state->preset.isUser, fixture.preset.kind == Kind::user);
+        EXPECT_EQ (state->preset.keepsMix, fixture.preset.keepsMix);
+        EXPECT_EQ (state->responsesRevision, fixture.responsesRevision);
+        ASSERT_EQ (state->userRooms.size(), fixture.playsUserRoom ? 1u : 0u);
+        if (fixture.playsUserRoom)
+        {
+            EXPECT_TRUE (state->userRooms.front().playing);
+            EXPECT_TRUE (state->userRooms.front().fileName.isNotEmpty());
+            EXPECT_TRUE (state->userRooms.front().audio.isNotEmpty());
+        }
+
+        EXPECT_EQ (quorl::writeSavedState (*state), withResponsesRevision (bytes, fixture.responsesRevision));
     }
 }
 

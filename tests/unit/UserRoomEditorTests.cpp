@@ -2,11 +2,11 @@
 // room's folder, the selector's items after the thirty rooms, and what a failed load says. Loading runs
 // on the processor's background thread; the tests play silent blocks, as a host does, until it ends.
 // The browser driven by real clicks and keys is checked on a virtual display at the end.
+#include "MessagePump.h"
 #include "editor/PluginEditor.h"
 #include "editor/UserRoomFiles.h"
 #include "rooms/RoomTable.h"
 #include "support/ImageCompare.h"
-#include "support/MessagePump.h"
 #include "support/ProcessorHarness.h"
 #include "support/TemporaryPresetFolder.h"
 #include "support/XErrors.h"
@@ -17,7 +17,7 @@
 using quorl::test::dispatchMessagesUntil;
 using quorl::test::drainMessageQueue;
 using quorl::test::samePixels;
-using State = UserRoomStatus::State;
+using State = quorl::UserRoomStatus::State;
 
 namespace
 {
@@ -96,7 +96,7 @@ protected:
             {
                 block.clear();
                 quorl::test::process (processor, block);
-                const auto status = processor.getUserRoomStatus();
+                const auto status = processor.getRoomChoice().getUserRoomStatus();
                 return status.state == State::failed || (status.state == State::ready && status.playing);
             });
         editor.refreshUserRoom();
@@ -218,8 +218,9 @@ TEST (RoomFolderFiles, TheFolderThatAnEarlierVersionRememberedIsStillOffered)
     ASSERT_TRUE (later.createDirectory());
     const auto oldFile = userFolders.getConfigHome().getChildFile ("Olvane/Quorl/Quorl.settings");
     ASSERT_TRUE (oldFile.getParentDirectory().createDirectory());
-    const auto oldText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"lastRoomFolder\" val=\"" +
-                         earlier.getFullPathName() + "\"/>\n</PROPERTIES>\n";
+    const auto oldText =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"lastRoomFolder\" val=\"" +
+        earlier.getFullPathName() + "\"/>\n</PROPERTIES>\n";
     ASSERT_TRUE (oldFile.replaceWithText (oldText, false, false, "\n"));
 
     ASSERT_TRUE (quorl::UserRoomFiles::lastFolder());
@@ -262,10 +263,10 @@ TEST_F (EditorUserRoom, TheBrowserLoadsTheChosenFileAndOpensNextTimeOnItsFolder)
     EXPECT_FALSE (browser.isOpen());
     ASSERT_TRUE (waitForLoad (*editor));
 
-    const auto loaded = processor.getUserRoom();
+    const auto loaded = processor.getRoomChoice().getUserRoom();
     ASSERT_NE (loaded, nullptr);
     EXPECT_EQ (loaded->originalPath, room ("Stairwell.wav").getFullPathName());
-    EXPECT_TRUE (processor.getUserRoomStatus().playing);
+    EXPECT_TRUE (processor.getRoomChoice().getUserRoomStatus().playing);
     EXPECT_EQ (editor->getRoomSelector().getText(), juce::String ("Stairwell.wav"));
     EXPECT_EQ (space (processor), 0.0f) << "the user's room leaves \"space\" as it was";
 
@@ -280,7 +281,7 @@ TEST_F (EditorUserRoom, TheBrowserLoadsTheChosenFileAndOpensNextTimeOnItsFolder)
     otherEditor->getRoomBrowser().getCancelButton().triggerClick();
     ASSERT_TRUE (drainMessageQueue());
     EXPECT_FALSE (otherEditor->getRoomBrowser().isOpen());
-    EXPECT_EQ (other.getUserRoom(), nullptr) << "cancelling loads nothing";
+    EXPECT_EQ (other.getRoomChoice().getUserRoom(), nullptr) << "cancelling loads nothing";
 }
 
 TEST_F (EditorUserRoom, AnAudioFileDroppedOnThePictureLoads)
@@ -300,13 +301,13 @@ TEST_F (EditorUserRoom, AnAudioFileDroppedOnThePictureLoads)
 
     const auto picture = editor->getPictureArea().getCentre().toInt();
     editor->filesDropped ({ path }, 20, 20);
-    EXPECT_EQ (processor.getUserRoomStatus().state, State::none) << "dropped beside the picture";
+    EXPECT_EQ (processor.getRoomChoice().getUserRoomStatus().state, State::none) << "dropped beside the picture";
 
     editor->fileDragEnter ({ path }, picture.x, picture.y);
     editor->filesDropped ({ path }, picture.x, picture.y);
     ASSERT_TRUE (waitForLoad (*editor));
-    ASSERT_NE (processor.getUserRoom(), nullptr);
-    EXPECT_EQ (processor.getUserRoom()->fileName, juce::String ("Cellar.wav"));
+    ASSERT_NE (processor.getRoomChoice().getUserRoom(), nullptr);
+    EXPECT_EQ (processor.getRoomChoice().getUserRoom()->fileName, juce::String ("Cellar.wav"));
     EXPECT_EQ (editor->getRoomSelector().getText(), juce::String ("Cellar.wav"));
 }
 
@@ -341,8 +342,8 @@ TEST_F (EditorUserRoom, PreviousAndNextStepThroughTheRoomsFolderInNameOrder)
         button->triggerClick();
         ASSERT_TRUE (drainMessageQueue());
         ASSERT_TRUE (waitForLoad (*editor));
-        ASSERT_NE (processor.getUserRoom(), nullptr);
-        EXPECT_EQ (processor.getUserRoom()->fileName, juce::String (expected));
+        ASSERT_NE (processor.getRoomChoice().getUserRoom(), nullptr);
+        EXPECT_EQ (processor.getRoomChoice().getUserRoom()->fileName, juce::String (expected));
         EXPECT_EQ (editor->getRoomSelector().getText(), juce::String (expected));
     }
 
@@ -351,7 +352,86 @@ TEST_F (EditorUserRoom, PreviousAndNextStepThroughTheRoomsFolderInNameOrder)
     editor->refreshUserRoom();
     EXPECT_FALSE (previous.isEnabled());
     EXPECT_FALSE (next.isEnabled());
-    EXPECT_TRUE (processor.getUserRoomStatus().playing);
+    EXPECT_TRUE (processor.getRoomChoice().getUserRoomStatus().playing);
+}
+
+// The arrows step through the folder of the user's room, whatever was asked for elsewhere since: a
+// file refused from another folder (where the browser now opens) leaves them stepping through the room's
+// own, and one refused in the room's folder is stepped past. With nothing to step to they are off and say
+// why, as a tooltip and as their description for assistive technology (EditorAccessibility reads it
+// there), rather than lighting up and doing nothing.
+TEST_F (EditorUserRoom, TheArrowsStayWithTheRoomsFolderAndSayWhyWhenThereIsNothingToStepTo)
+{
+    auto& previous = editor->getPreviousRoomButton();
+    auto& next = editor->getNextRoomButton();
+    const auto expectOff = [&] (const juce::String& why)
+    {
+        for (auto* button : { &previous, &next })
+        {
+            EXPECT_FALSE (button->isEnabled());
+            EXPECT_TRUE (button->getDescription().contains (why)) << button->getDescription();
+            EXPECT_EQ (button->getTooltip(), button->getDescription());
+        }
+    };
+    const auto expectOn = [&] (const juce::String& folderName)
+    {
+        for (auto* button : { &previous, &next })
+        {
+            EXPECT_TRUE (button->isEnabled());
+            EXPECT_EQ (button->getTooltip(), button->getTitle() + " in " + folderName);
+        }
+    };
+    const auto playing = [this]
+    {
+        return processor.getRoomChoice().getUserRoom() != nullptr ? processor.getRoomChoice().getUserRoom()->fileName
+                                                                  : juce::String();
+    };
+    const auto step = [&] (StepButton& button)
+    {
+        button.triggerClick();
+        EXPECT_TRUE (drainMessageQueue());
+        return waitForLoad (*editor);
+    };
+
+    expectOff ("load a room of your own first");
+
+    const auto halls = folder.getChildFile ("Halls");
+    const auto elsewhere = folder.getChildFile ("Elsewhere");
+    ASSERT_TRUE (halls.createDirectory() && elsewhere.createDirectory());
+    writeResponse (halls.getChildFile ("Only.wav"));
+    halls.getChildFile ("notes.txt").replaceWithText ("not a room");
+    ASSERT_TRUE (load (halls.getChildFile ("Only.wav")));
+    expectOff ("no other audio file in Halls");
+
+    writeResponse (halls.getChildFile ("Other.wav"));
+    halls.getChildFile ("Broken.wav").replaceWithText ("not audio");
+    editor->refreshUserRoom();
+    expectOn ("Halls");
+
+    // Refused from another folder, where the browser now opens: the arrows go on through the room's own.
+    elsewhere.getChildFile ("Refused.wav").replaceWithText ("not audio either");
+    ASSERT_TRUE (load (elsewhere.getChildFile ("Refused.wav")));
+    ASSERT_EQ (processor.getRoomChoice().getUserRoomStatus().state, State::failed);
+    EXPECT_EQ (quorl::UserRoomFiles::lastFolder(), std::optional (elsewhere));
+    EXPECT_EQ (playing(), juce::String ("Only.wav"));
+    expectOn ("Halls");
+    ASSERT_TRUE (step (next));
+    EXPECT_EQ (playing(), juce::String ("Other.wav"));
+
+    // Refused in the room's folder: the next step goes past it.
+    ASSERT_TRUE (step (next)); // round to Broken.wav, which is refused
+    EXPECT_EQ (processor.getRoomChoice().getUserRoomStatus().state, State::failed);
+    EXPECT_EQ (playing(), juce::String ("Other.wav"));
+    ASSERT_TRUE (step (next));
+    EXPECT_EQ (playing(), juce::String ("Only.wav"));
+
+    // The folder gone, as for a project opened on another computer: off, and a click does nothing but say so.
+    halls.deleteRecursively();
+    next.setEnabled (true); // as if clicked before the window looked again
+    next.triggerClick();
+    ASSERT_TRUE (drainMessageQueue());
+    expectOff ("the folder of Only.wav is not on this computer");
+    EXPECT_EQ (processor.getRoomChoice().getUserRoomStatus().state, State::ready);
 }
 
 TEST_F (EditorUserRoom, TheSelectorListsTheUsersRoomAfterTheThirtyAndSwitchesWithoutMovingSpace)
@@ -402,15 +482,15 @@ TEST_F (EditorUserRoom, TheSelectorListsTheUsersRoomAfterTheThirtyAndSwitchesWit
     {
         SCOPED_TRACE (step.choice);
         ASSERT_TRUE (choose (step.choice));
-        EXPECT_EQ (processor.getUserRoomStatus().playing, step.userRoomPlays);
+        EXPECT_EQ (processor.getRoomChoice().getUserRoomStatus().playing, step.userRoomPlays);
         EXPECT_EQ (space (processor), step.space);
         EXPECT_EQ (selector.getText(), step.shown);
         EXPECT_EQ (findItem (selector.createMenu(), "Chapel.wav")->isTicked, step.userRoomPlays);
     }
 
     ASSERT_TRUE (choose ("Remove your room"));
-    EXPECT_EQ (processor.getUserRoom(), nullptr);
-    EXPECT_FALSE (processor.getUserRoomStatus().playing);
+    EXPECT_EQ (processor.getRoomChoice().getUserRoom(), nullptr);
+    EXPECT_FALSE (processor.getRoomChoice().getUserRoomStatus().playing);
     EXPECT_EQ (selector.getText(), roomNames[7]);
     EXPECT_FALSE (findItem (selector.createMenu(), "Chapel.wav"));
     EXPECT_FALSE (findItem (selector.createMenu(), "Remove your room"));
@@ -436,14 +516,14 @@ TEST_F (EditorUserRoom, AFailedLoadSaysWhyForAWhileAndTheRoomPlaysOn)
     {
         SCOPED_TRACE (name);
         ASSERT_TRUE (load (room (name)));
-        const auto status = processor.getUserRoomStatus();
+        const auto status = processor.getRoomChoice().getUserRoomStatus();
         EXPECT_EQ (status.state, State::failed);
         EXPECT_TRUE (status.message.contains (reason));
         EXPECT_TRUE (notice.isVisible());
         EXPECT_TRUE (notice.showsFailure());
         EXPECT_TRUE (notice.getText().contains (name));
         EXPECT_TRUE (notice.getText().contains (status.message));
-        EXPECT_EQ (processor.getUserRoom()->fileName, juce::String ("Good.wav")) << "the room plays on";
+        EXPECT_EQ (processor.getRoomChoice().getUserRoom()->fileName, juce::String ("Good.wav")) << "the room plays on";
         EXPECT_TRUE (status.playing);
 
         // The poll keeps the message up, once: a click closes it.
@@ -470,7 +550,7 @@ TEST_F (EditorUserRoom, LoadingSaysSoAndThePictureShowsTheUsersRoomWhileItPlays)
     ASSERT_TRUE (builtIn.isValid());
 
     editor->loadRoomFile (room ("Tunnel.wav"));
-    if (processor.getUserRoomStatus().state == State::loading)
+    if (processor.getRoomChoice().getUserRoomStatus().state == State::loading)
     {
         EXPECT_TRUE (editor->getRoomNotice().isVisible());
         EXPECT_EQ (editor->getRoomNotice().getText(), juce::String ("Loading Tunnel.wav..."));
@@ -556,8 +636,8 @@ TEST_F (UserRoomOnADisplay, ARoomChosenInTheBrowserByClicksAndKeysLoads)
     EXPECT_FALSE (browser.isOpen());
 
     ASSERT_TRUE (waitForLoad (*editor));
-    ASSERT_NE (processor.getUserRoom(), nullptr);
-    EXPECT_EQ (processor.getUserRoom()->fileName, juce::String ("Crypt.wav"));
+    ASSERT_NE (processor.getRoomChoice().getUserRoom(), nullptr);
+    EXPECT_EQ (processor.getRoomChoice().getUserRoom()->fileName, juce::String ("Crypt.wav"));
     EXPECT_EQ (editor->getRoomSelector().getText(), juce::String ("Crypt.wav"));
 
     // Escape closes the browser without loading.
@@ -655,7 +735,8 @@ TEST_F (EditorUserRoom, ARoomThatMakesTheProjectLargerThanHostsSaveSaysSo)
             editor->refreshUserRoom();
             return notice.isVisible();
         }));
-    EXPECT_GT (processor.getUserRoomStatus().savedKilobytes, RoomNotice::largestStateMostHostsSaveKilobytes);
+    EXPECT_GT (processor.getRoomChoice().getUserRoomStatus().savedKilobytes,
+               RoomNotice::largestStateMostHostsSaveKilobytes);
     EXPECT_TRUE (notice.getText().contains ("Huge.wav"));
     EXPECT_TRUE (notice.getText().contains ("MB to the project"));
     editor->refreshUserRoom();

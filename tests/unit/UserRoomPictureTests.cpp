@@ -1,7 +1,4 @@
 #include "editor/UserRoomPicture.h"
-#include "rooms/RoomFormats.h"
-#include "rooms/RoomNames.h"
-#include "rooms/RoomResponses.h"
 #include "support/ImageCompare.h"
 
 #include <gtest/gtest.h>
@@ -220,34 +217,4 @@ TEST (UserRoomPicture, IsDrawnAtTheSizeAsked)
             expectLooksLikeAPicture (picture, size);
     }
     EXPECT_FALSE (quorl::drawUserRoomPicture (response, 48000, 0).isValid());
-}
-
-TEST (UserRoomPicture, WritesPicturesToLookAtWhenAsked)
-{
-    // QUORL_USER_ROOM_PICTURES=<folder> writes the pictures of a few responses there, to look at.
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("QUORL_USER_ROOM_PICTURES", {});
-    if (folder.isEmpty())
-    {
-        GTEST_SKIP() << "QUORL_USER_ROOM_PICTURES is not set";
-    }
-    const juce::File target (folder);
-    ASSERT_TRUE (target.createDirectory());
-    const auto write = [&] (const juce::String& name, const juce::AudioBuffer<float>& response, double rate)
-    {
-        const auto character = quorl::measureResponseCharacter (response, rate);
-        std::cout << name << ": decay " << character.decaySeconds << " s, brightness " << character.brightnessDb
-                  << " dB, correlation " << character.correlation << "\n";
-        juce::File file = target.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        ASSERT_TRUE (
-            juce::PNGImageFormat().writeImageToStream (quorl::drawUserRoomPicture (response, rate, 1024), out));
-    };
-    write ("long bright wide hall", longBrightWideHall(), 48000);
-    write ("short dark mono closet", shortDarkMonoCloset(), 48000);
-    write ("medium metallic", mediumMetallic(), 48000);
-    for (int room = 0; room < quorl::numRooms; ++room)
-        write (quorl::roomDisplayNames[room], quorl::decodeRoomResponse (room),
-               quorl::assets::irFormats[room].sampleRate);
 }

@@ -4,7 +4,7 @@
 // Damaged files are refused with their reason, or read as exactly the audio they hold.
 #include "OfflinePlayer.h"
 #include "files/FileNames.h"
-#include "hosting/StateBytes.h"
+#include "state/StateBytes.h"
 #include "rooms/RoomFormats.h"
 #include "rooms/RoomResponses.h"
 #include "rooms/UserRoom.h"
@@ -354,7 +354,7 @@ TEST_F (UserRoomFiles, ARoomMadeFromABuiltInRoomsFilePlaysWithinThreeDecibelsOfI
             readUserRoom (write ("room.wav", Format::wav, decodeRoomResponse (room), (double) format.sampleRate, 24));
         ASSERT_NE (load.room, nullptr) << load.error;
         OfflinePlayer user;
-        user.getProcessor().useUserRoom (load.room);
+        user.getProcessor().getRoomChoice().useUserRoom (load.room);
         const double userLevel = rms (wetNoise (user));
 
         const double difference = juce::Decibels::gainToDecibels (userLevel / builtInLevel);
@@ -441,7 +441,7 @@ TEST (UserRoomDamagedFiles, AreRefusedWithTheirReasonOrReadAsExactlyTheAudioThey
 TEST (UserRoomState, ARestoredStatePlaysTheSameRoomWithoutItsFile)
 {
     OfflinePlayer original;
-    original.getProcessor().useUserRoom (roomOf (44100.0, 1.5));
+    original.getProcessor().getRoomChoice().useUserRoom (roomOf (44100.0, 1.5));
     original.set ("length", 70.0f);
     const auto state = original.saveState();
     original.prepare ({ 48000.0, 256, 2, true });
@@ -449,27 +449,27 @@ TEST (UserRoomState, ARestoredStatePlaysTheSameRoomWithoutItsFile)
 
     OfflinePlayer restored;
     restored.restoreState (state);
-    const auto status = restored.getProcessor().getUserRoomStatus();
-    EXPECT_EQ (status.state, UserRoomStatus::State::ready);
+    const auto status = restored.getProcessor().getRoomChoice().getUserRoomStatus();
+    EXPECT_EQ (status.state, quorl::UserRoomStatus::State::ready);
     EXPECT_EQ (status.name, "Test Room.wav");
     EXPECT_TRUE (status.playing);
-    EXPECT_EQ (restored.getProcessor().getUserRoom()->originalPath, "/nowhere/Test Room.wav");
+    EXPECT_EQ (restored.getProcessor().getRoomChoice().getUserRoom()->originalPath, "/nowhere/Test Room.wav");
     restored.prepare ({ 48000.0, 256, 2, true });
     EXPECT_TRUE (sameSamples (played, restored.play (makeNoise (2, 48000, 5), 96000)));
     // And it saves as it was saved; the status tells what the room adds to it.
     EXPECT_EQ (restored.saveState(), state);
-    EXPECT_NEAR (restored.getProcessor().getUserRoomStatus().savedKilobytes, (double) state.getSize() / 1024.0, 2.0);
+    EXPECT_NEAR (restored.getProcessor().getRoomChoice().getUserRoomStatus().savedKilobytes, (double) state.getSize() / 1024.0, 2.0);
 }
 
 TEST (UserRoomState, AStateWithoutAUserRoomIsWhatItWasBefore)
 {
     OfflinePlayer fresh;
     const auto before = fresh.saveState();
-    fresh.getProcessor().useUserRoom (roomOf (48000.0, 0.2));
+    fresh.getProcessor().getRoomChoice().useUserRoom (roomOf (48000.0, 0.2));
     EXPECT_NE (fresh.saveState(), before);
-    fresh.getProcessor().removeUserRoom();
+    fresh.getProcessor().getRoomChoice().removeUserRoom();
     EXPECT_EQ (fresh.saveState(), before);
-    EXPECT_EQ (fresh.getProcessor().getUserRoomStatus().state, UserRoomStatus::State::none);
+    EXPECT_EQ (fresh.getProcessor().getRoomChoice().getUserRoomStatus().state, quorl::UserRoomStatus::State::none);
 }
 
 TEST (UserRoomState, AVersionThatKnowsNoUserRoomRestoresTheParametersAndIgnoresIt)
@@ -477,7 +477,7 @@ TEST (UserRoomState, AVersionThatKnowsNoUserRoomRestoresTheParametersAndIgnoresI
     OfflinePlayer player;
     player.set ("reverb", 35.0f);
     player.set ("space", 12.0f);
-    player.getProcessor().useUserRoom (roomOf (48000.0, 0.2));
+    player.getProcessor().getRoomChoice().useUserRoom (roomOf (48000.0, 0.2));
     const auto saved = player.saveState();
 
     // What 1.7.0's setStateInformation does with the bytes: the checks, then the tree to JUCE as it is.
@@ -487,25 +487,25 @@ TEST (UserRoomState, AVersionThatKnowsNoUserRoomRestoresTheParametersAndIgnoresI
     older.getProcessor().apvts.replaceState (tree);
     EXPECT_FLOAT_EQ (older.get ("reverb"), 35.0f);
     EXPECT_FLOAT_EQ (older.get ("space"), 12.0f);
-    EXPECT_EQ (older.getProcessor().getUserRoom(), nullptr);
+    EXPECT_EQ (older.getProcessor().getRoomChoice().getUserRoom(), nullptr);
 }
 
 TEST (UserRoomState, ABuiltInRoomChosenKeepsTheUserRoomInTheStateButNotPlaying)
 {
     OfflinePlayer player;
-    player.getProcessor().useUserRoom (roomOf (48000.0, 0.2));
-    player.getProcessor().playBuiltInRoom();
+    player.getProcessor().getRoomChoice().useUserRoom (roomOf (48000.0, 0.2));
+    player.getProcessor().getRoomChoice().playBuiltInRoom();
     OfflinePlayer restored;
     restored.restoreState (player.saveState());
-    EXPECT_NE (restored.getProcessor().getUserRoom(), nullptr);
-    EXPECT_FALSE (restored.getProcessor().getUserRoomStatus().playing);
+    EXPECT_NE (restored.getProcessor().getRoomChoice().getUserRoom(), nullptr);
+    EXPECT_FALSE (restored.getProcessor().getRoomChoice().getUserRoomStatus().playing);
 }
 
 TEST (UserRoomState, ADamagedUserRoomIsDroppedAndTheRestLoads)
 {
     OfflinePlayer player;
     player.set ("reverb", 35.0f);
-    player.getProcessor().useUserRoom (roomOf (48000.0, 0.2));
+    player.getProcessor().getRoomChoice().useUserRoom (roomOf (48000.0, 0.2));
     const auto saved = player.saveState();
     const auto text =
         juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 8);
@@ -528,10 +528,10 @@ TEST (UserRoomState, ADamagedUserRoomIsDroppedAndTheRestLoads)
         juce::MemoryBlock state;
         juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text.replace (audio, replacement)), state);
         OfflinePlayer restored;
-        restored.getProcessor().useUserRoom (roomOf (48000.0, 0.1));
+        restored.getProcessor().getRoomChoice().useUserRoom (roomOf (48000.0, 0.1));
         restored.restoreState (state);
-        EXPECT_EQ (restored.getProcessor().getUserRoom(), nullptr) << what;
-        EXPECT_FALSE (restored.getProcessor().getUserRoomStatus().playing) << what;
+        EXPECT_EQ (restored.getProcessor().getRoomChoice().getUserRoom(), nullptr) << what;
+        EXPECT_FALSE (restored.getProcessor().getRoomChoice().getUserRoomStatus().playing) << what;
         EXPECT_FLOAT_EQ (restored.get ("reverb"), 35.0f) << what;
     }
 }
@@ -562,7 +562,7 @@ std::shared_ptr<const UserRoom> roomNamed (const juce::String& name, double seco
 std::unique_ptr<juce::XmlElement> savedRoomElement (std::shared_ptr<const UserRoom> room)
 {
     OfflinePlayer player;
-    player.getProcessor().useUserRoom (std::move (room));
+    player.getProcessor().getRoomChoice().useUserRoom (std::move (room));
     const auto xml = juce::parseXML (stateText (player.saveState()));
     return std::make_unique<juce::XmlElement> (*xml->getChildByName ("USERROOM"));
 }
@@ -595,8 +595,8 @@ TEST (UserRoomState, OfTwoUserRoomsTheFirstThatDecodesIsKeptAndSavedAlone)
 
         OfflinePlayer opened;
         opened.restoreState (stateOf (*xml));
-        ASSERT_NE (opened.getProcessor().getUserRoom(), nullptr);
-        EXPECT_EQ (opened.getProcessor().getUserRoom()->fileName, c.kept);
+        ASSERT_NE (opened.getProcessor().getRoomChoice().getUserRoom(), nullptr);
+        EXPECT_EQ (opened.getProcessor().getRoomChoice().getUserRoom()->fileName, c.kept);
         EXPECT_FLOAT_EQ (opened.get ("reverb"), 35.0f);
         const auto saved = opened.saveState();
         EXPECT_EQ (stateText (saved).indexOf ("<USERROOM"), stateText (saved).lastIndexOf ("<USERROOM"))
@@ -604,8 +604,8 @@ TEST (UserRoomState, OfTwoUserRoomsTheFirstThatDecodesIsKeptAndSavedAlone)
 
         OfflinePlayer reopened;
         reopened.restoreState (saved);
-        ASSERT_NE (reopened.getProcessor().getUserRoom(), nullptr);
-        EXPECT_EQ (reopened.getProcessor().getUserRoom()->fileName, c.kept);
+        ASSERT_NE (reopened.getProcessor().getRoomChoice().getUserRoom(), nullptr);
+        EXPECT_EQ (reopened.getProcessor().getRoomChoice().getUserRoom()->fileName, c.kept);
         EXPECT_EQ (reopened.saveState(), saved);
     }
 }
@@ -622,16 +622,16 @@ TEST (UserRoomState, AFileNameThatIsNotUtf8ReadsBackAsTheSameName)
     auto room = std::make_shared<UserRoom> (*roomOf (48000.0, 0.2));
     room->fileName = name;
     room->originalPath = path;
-    player.getProcessor().useUserRoom (room);
+    player.getProcessor().getRoomChoice().useUserRoom (room);
     const auto saved = player.saveState();
     EXPECT_TRUE (parameterTreeFromStateBytes (saved.getData(), (int) saved.getSize()).isValid())
         << "the state stays what every version reads";
 
     OfflinePlayer restored;
     restored.restoreState (saved);
-    ASSERT_NE (restored.getProcessor().getUserRoom(), nullptr);
-    EXPECT_EQ (std::strcmp (restored.getProcessor().getUserRoom()->fileName.toRawUTF8(), rawName), 0);
-    EXPECT_EQ (std::strcmp (restored.getProcessor().getUserRoom()->originalPath.toRawUTF8(), path.toRawUTF8()), 0);
+    ASSERT_NE (restored.getProcessor().getRoomChoice().getUserRoom(), nullptr);
+    EXPECT_EQ (std::strcmp (restored.getProcessor().getRoomChoice().getUserRoom()->fileName.toRawUTF8(), rawName), 0);
+    EXPECT_EQ (std::strcmp (restored.getProcessor().getRoomChoice().getUserRoom()->originalPath.toRawUTF8(), path.toRawUTF8()), 0);
     EXPECT_EQ (restored.saveState(), saved);
     // What a version reading only the text shows: each stray byte as U+FFFD.
     const auto xml = juce::parseXML (stateText (saved));
@@ -640,7 +640,7 @@ TEST (UserRoomState, AFileNameThatIsNotUtf8ReadsBackAsTheSameName)
 
     // A name in UTF-8 is saved as it always was: the file name and the path as they are, nothing more.
     OfflinePlayer plain;
-    plain.getProcessor().useUserRoom (roomNamed (juce::String::fromUTF8 ("\xc3\x89glise \xe2\x98\x83.wav"), 0.2));
+    plain.getProcessor().getRoomChoice().useUserRoom (roomNamed (juce::String::fromUTF8 ("\xc3\x89glise \xe2\x98\x83.wav"), 0.2));
     const auto plainXml = juce::parseXML (stateText (plain.saveState()));
     const auto* plainRoom = plainXml->getChildByName ("USERROOM");
     ASSERT_NE (plainRoom, nullptr);
@@ -656,7 +656,7 @@ TEST (UserRoomPlaying, CrossfadesInLiveWithoutAllocatingOnTheAudioThread)
     juce::AudioBuffer<float> block (2, 64);
     const auto noise = makeNoise (2, 64, 9);
 
-    processor.useUserRoom (roomOf (96000.0, 2.0));
+    processor.getRoomChoice().useUserRoom (roomOf (96000.0, 2.0));
     long heapCalls = 0;
     bool crossfaded = false;
     for (int i = 0; i < 20000 && ! crossfaded; ++i)
@@ -668,7 +668,7 @@ TEST (UserRoomPlaying, CrossfadesInLiveWithoutAllocatingOnTheAudioThread)
             heapCalls += guard.allocations() + guard.deallocations();
         }
         const auto& handover = processor.getRoomPlayer().getEngineHandover();
-        crossfaded = handover.getInstalledRoom() == userRoomIndex && ! handover.isCrossfading();
+        crossfaded = handover.getInstalledRoom().isUserRoom() && ! handover.isCrossfading();
         if (! crossfaded)
             std::this_thread::sleep_for (std::chrono::microseconds (500));
     }
@@ -681,21 +681,21 @@ TEST (UserRoomPlaying, TheTailCoversTheUserRoomWhileItPlays)
     OfflinePlayer player ({ 44100.0, 512, 2, true });
     auto& processor = player.getProcessor();
     const double builtInTail = processor.getTailLengthSeconds();
-    processor.useUserRoom (roomOf (96000.0, 20.0, 1));
+    processor.getRoomChoice().useUserRoom (roomOf (96000.0, 20.0, 1));
     EXPECT_GE (processor.getTailLengthSeconds(), 20.0);
     EXPECT_LT (processor.getTailLengthSeconds(), 20.0 + builtInTail);
 
     // A host moving "space" plays the built-in room it names.
     player.set ("space", 27.0f);
-    EXPECT_FALSE (processor.getUserRoomStatus().playing);
+    EXPECT_FALSE (processor.getRoomChoice().getUserRoomStatus().playing);
     juce::AudioBuffer<float> block (2, 512);
     block.clear();
     player.play (block);
-    EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), 27);
-    processor.playUserRoom();
+    EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), 27);
+    processor.getRoomChoice().playUserRoom();
     for (int i = 0; i < 20; ++i) // offline, a request so soon after another waits for the pacing interval
         player.play (block);
-    EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom(), userRoomIndex);
+    EXPECT_TRUE (processor.getRoomPlayer().getCurrentRoom().isUserRoom());
 }
 
 TEST_F (UserRoomFiles, ALoadRunsInTheBackgroundAndAFailedOneLeavesTheRoomPlaying)
@@ -704,34 +704,34 @@ TEST_F (UserRoomFiles, ALoadRunsInTheBackgroundAndAFailedOneLeavesTheRoomPlaying
     auto& processor = player.getProcessor();
     const auto waitWhileLoading = [&]
     {
-        for (int i = 0; i < 1000 && processor.getUserRoomStatus().state == UserRoomStatus::State::loading; ++i)
+        for (int i = 0; i < 1000 && processor.getRoomChoice().getUserRoomStatus().state == quorl::UserRoomStatus::State::loading; ++i)
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        return processor.getUserRoomStatus();
+        return processor.getRoomChoice().getUserRoomStatus();
     };
 
-    processor.loadUserRoom (write ("Hall.flac", Format::flac, decayingNoise (2, 9600, 48000.0), 48000.0));
+    processor.getRoomChoice().loadUserRoom (write ("Hall.flac", Format::flac, decayingNoise (2, 9600, 48000.0), 48000.0));
     auto status = waitWhileLoading();
-    EXPECT_EQ (status.state, UserRoomStatus::State::ready);
+    EXPECT_EQ (status.state, quorl::UserRoomStatus::State::ready);
     EXPECT_EQ (status.name, "Hall.flac");
     EXPECT_TRUE (status.playing);
 
-    processor.loadUserRoom (writeBytes ("Broken.wav", juce::MemoryBlock ("nothing", 7)));
+    processor.getRoomChoice().loadUserRoom (writeBytes ("Broken.wav", juce::MemoryBlock ("nothing", 7)));
     status = waitWhileLoading();
-    EXPECT_EQ (status.state, UserRoomStatus::State::failed);
+    EXPECT_EQ (status.state, quorl::UserRoomStatus::State::failed);
     EXPECT_EQ (status.message, "not an audio file");
     EXPECT_EQ (status.name, "Hall.flac");
     EXPECT_TRUE (status.playing);
-    ASSERT_NE (processor.getUserRoom(), nullptr);
-    EXPECT_EQ (processor.getUserRoom()->fileName, "Hall.flac");
+    ASSERT_NE (processor.getRoomChoice().getUserRoom(), nullptr);
+    EXPECT_EQ (processor.getRoomChoice().getUserRoom()->fileName, "Hall.flac");
 }
 // Waits, at most `seconds`, while the user's room is loading.
-UserRoomStatus statusAfterLoading (const QuorlAudioProcessor& processor, double seconds = 10.0)
+quorl::UserRoomStatus statusAfterLoading (const QuorlAudioProcessor& processor, double seconds = 10.0)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-    while (processor.getUserRoomStatus().state == UserRoomStatus::State::loading &&
+    while (processor.getRoomChoice().getUserRoomStatus().state == quorl::UserRoomStatus::State::loading &&
            juce::Time::getMillisecondCounterHiRes() < end)
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    return processor.getUserRoomStatus();
+    return processor.getRoomChoice().getUserRoomStatus();
 }
 
 TEST_F (UserRoomFiles, ARestoredStateKeepsItsRoomWhenALoadStillReadingFinishes)
@@ -741,26 +741,26 @@ TEST_F (UserRoomFiles, ARestoredStateKeepsItsRoomWhenALoadStillReadingFinishes)
     OfflinePlayer player ({ 48000.0, 512, 2, false });
     auto& processor = player.getProcessor();
     auto started = juce::Time::getMillisecondCounterHiRes();
-    processor.loadUserRoom (slow);
+    processor.getRoomChoice().loadUserRoom (slow);
     ASSERT_EQ (statusAfterLoading (processor).name, "Long Hall.wav");
     const double loadSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    processor.removeUserRoom();
+    processor.getRoomChoice().removeUserRoom();
 
     OfflinePlayer saved;
-    saved.getProcessor().useUserRoom (roomNamed ("Saved.wav", 0.2));
+    saved.getProcessor().getRoomChoice().useUserRoom (roomNamed ("Saved.wav", 0.2));
     const auto state = saved.saveState();
 
-    processor.loadUserRoom (slow);
+    processor.getRoomChoice().loadUserRoom (slow);
     player.restoreState (state);
-    EXPECT_EQ (processor.getUserRoomStatus().state, UserRoomStatus::State::ready);
+    EXPECT_EQ (processor.getRoomChoice().getUserRoomStatus().state, quorl::UserRoomStatus::State::ready);
     // However long the load then takes, it finishes (or is dropped) well within thrice the first one's time.
     started = juce::Time::getMillisecondCounterHiRes();
     while (juce::Time::getMillisecondCounterHiRes() - started < 3000.0 * loadSeconds + 500.0)
     {
-        ASSERT_EQ (processor.getUserRoom()->fileName, "Saved.wav");
+        ASSERT_EQ (processor.getRoomChoice().getUserRoom()->fileName, "Saved.wav");
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
-    EXPECT_EQ (processor.getUserRoomStatus().state, UserRoomStatus::State::ready);
+    EXPECT_EQ (processor.getRoomChoice().getUserRoomStatus().state, quorl::UserRoomStatus::State::ready);
     EXPECT_EQ (player.saveState(), state);
 }
 
@@ -812,13 +812,13 @@ TEST_F (UserRoomFiles, AReadThatNeverFinishesHoldsUpNeitherTheNextLoadNorTheInst
     ASSERT_TRUE (stalled.created);
 
     auto processor = std::make_unique<QuorlAudioProcessor>();
-    processor->loadUserRoom (file ("Stalled.wav"));
-    processor->loadUserRoom (hall);
+    processor->getRoomChoice().loadUserRoom (file ("Stalled.wav"));
+    processor->getRoomChoice().loadUserRoom (hall);
     const auto status = statusAfterLoading (*processor, 5.0);
-    EXPECT_EQ (status.state, UserRoomStatus::State::ready);
+    EXPECT_EQ (status.state, quorl::UserRoomStatus::State::ready);
     EXPECT_EQ (status.name, "Hall.flac");
 
-    processor->loadUserRoom (file ("Stalled.wav"));
+    processor->getRoomChoice().loadUserRoom (file ("Stalled.wav"));
     std::this_thread::sleep_for (std::chrono::milliseconds (20)); // its read has started
     const auto started = juce::Time::getMillisecondCounterHiRes();
     processor.reset();

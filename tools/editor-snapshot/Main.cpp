@@ -1,7 +1,10 @@
+#include "MessagePump.h"
 #include "editor/PluginEditor.h"
+#include "editor/UserRoomPicture.h"
 #include "files/AtomicWrite.h"
 #include "processor/PluginProcessor.h"
-#include "support/MessagePump.h"
+#include "rooms/RoomFormats.h"
+#include "rooms/RoomResponses.h"
 #include <iostream>
 
 namespace
@@ -14,6 +17,57 @@ struct Options
     bool browser = false; // the room browser open, on the user's room's folder (or the home folder)
     juce::File state;     // a saved state restored before the window opens, as a host reopens a project
 };
+
+bool writePicture (const juce::File& target, const juce::Image& image)
+{
+    return quorl::writeFileAtomically (target,
+                                       [&image] (juce::OutputStream& stream)
+                                       {
+                                           return juce::PNGImageFormat().writeImageToStream (image, stream)
+                                                      ? juce::Result::ok()
+                                                      : juce::Result::fail ("the picture could not be encoded");
+                                       })
+        .wasOk();
+}
+
+// The pictures a user's room gets, to look at: for the thirty rooms' own responses and for each file,
+// each with the character it was drawn from.
+int writeRoomPictures (const juce::File& folder, const std::vector<juce::File>& files)
+{
+    if (! folder.createDirectory())
+    {
+        std::cerr << "could not make " << folder.getFullPathName() << "\n";
+        return 1;
+    }
+    bool allWritten = true;
+    const auto write = [&] (const juce::String& name, const juce::AudioBuffer<float>& response, double rate)
+    {
+        const auto character = quorl::measureResponseCharacter (response, rate);
+        std::cout << name << ": decay " << character.decaySeconds << " s, brightness " << character.brightnessDb
+                  << " dB, correlation " << character.correlation << "\n";
+        const auto target = folder.getChildFile (juce::File::createLegalFileName (name) + ".png");
+        if (! writePicture (target, quorl::drawUserRoomPicture (response, rate, 1024)))
+        {
+            std::cerr << "could not write " << target.getFullPathName() << "\n";
+            allWritten = false;
+        }
+    };
+    for (int room = 0; room < quorl::numRooms; ++room)
+        write (quorl::roomDisplayNames[room], quorl::decodeRoomResponse (room),
+               quorl::assets::irFormats[room].sampleRate);
+    for (const auto& file : files)
+    {
+        const auto load = quorl::readUserRoom (file);
+        if (load.room == nullptr)
+        {
+            std::cerr << "could not load " << file.getFullPathName() << ": " << load.error << "\n";
+            allWritten = false;
+            continue;
+        }
+        write (file.getFileNameWithoutExtension(), load.room->response, load.room->sampleRate);
+    }
+    return allWritten ? 0 : 1;
+}
 
 // Opens the editor as a host would for a project saved at `scale`, and writes what it draws.
 bool writeEditorSnapshot (const Options& options)
@@ -32,14 +86,16 @@ bool writeEditorSnapshot (const Options& options)
     }
     if (options.userRoom != juce::File())
     {
-        processor.loadUserRoom (options.userRoom);
+        processor.getRoomChoice().loadUserRoom (options.userRoom);
         // The load reads on a thread of its own.
         const auto loaded = quorl::test::dispatchMessagesUntil (
-            [&] { return processor.getUserRoomStatus().state != UserRoomStatus::State::loading; }, 60000);
-        if (! loaded || processor.getUserRoom() == nullptr)
+            [&]
+            { return processor.getRoomChoice().getUserRoomStatus().state != quorl::UserRoomStatus::State::loading; },
+            60000);
+        if (! loaded || processor.getRoomChoice().getUserRoom() == nullptr)
         {
             std::cerr << "could not load " << options.userRoom.getFullPathName() << ": "
-                      << processor.getUserRoomStatus().message << "\n";
+                      << processor.getRoomChoice().getUserRoomStatus().message << "\n";
             return false;
         }
     }
@@ -57,16 +113,7 @@ bool writeEditorSnapshot (const Options& options)
         quorl::test::dispatchMessagesFor (600);
     }
 
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-
-    return quorl::writeFileAtomically (options.target,
-                                       [&image] (juce::OutputStream& stream)
-                                       {
-                                           return juce::PNGImageFormat().writeImageToStream (image, stream)
-                                                      ? juce::Result::ok()
-                                                      : juce::Result::fail ("the picture could not be encoded");
-                                       })
-        .wasOk();
+    return writePicture (options.target, editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f));
 }
 
 std::optional<float> parseScale (const juce::String& percent)
@@ -117,11 +164,23 @@ std::optional<Options> parseOptions (int argc, char* argv[])
 
 int main (int argc, char* argv[])
 {
-    const auto usage = "usage: quorl-editor-snapshot out.png [--scale PERCENT] [--user-room FILE] [--state FILE] [--browser]\n"
-                       "  --scale      75 to 200, 100 by default\n"
-                       "  --user-room  an impulse response loaded as the user's room\n"
-                       "  --state      a saved state restored first, as a host reopening a project\n"
-                       "  --browser    the room browser open (on the user's room's folder)\n";
+    const auto usage =
+        "usage: quorl-editor-snapshot out.png [--scale PERCENT] [--user-room FILE] [--state FILE] [--browser]\n"
+        "       quorl-editor-snapshot --room-pictures FOLDER [FILE ...]\n"
+        "  --scale      75 to 200, 100 by default\n"
+        "  --user-room  an impulse response loaded as the user's room\n"
+        "  --state      a saved state restored first, as a host reopening a project\n"
+        "  --browser    the room browser open (on the user's room's folder)\n"
+        "  --room-pictures  writes the picture a user's room gets for each built-in room's response\n"
+        "                   and for each impulse response FILE into FOLDER\n";
+    if (argc >= 3 && juce::String (argv[1]) == "--room-pictures")
+    {
+        const juce::ScopedJuceInitialiser_GUI gui;
+        std::vector<juce::File> files;
+        for (int i = 3; i < argc; ++i)
+            files.push_back (argumentFile (argv[i]));
+        return writeRoomPictures (argumentFile (argv[2]), files);
+    }
     const auto options = parseOptions (argc, argv);
     if (! options)
     {

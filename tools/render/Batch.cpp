@@ -1,25 +1,58 @@
 #include "Batch.h"
 
 #include "InputAudio.h"
+#include "Interruption.h"
+#include "OutputFormat.h"
+#include "PathBytes.h"
 #include "RenderOptions.h"
 #include "files/RegularFiles.h"
+#include "editor/UserRoomFiles.h"
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <dirent.h>
 #include <map>
 #include <mutex>
 #include <sched.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace
 {
-bool isAudioFileName (const juce::File& file)
+// The endings a folder's files are taken by: those of the files a user's room may come from.
+bool hasInputEnding (const std::string& name)
 {
-    return ! file.getFileName().startsWithChar ('.') && file.hasFileExtension ("wav;aif;aiff");
+    const auto ending = pathBytes::endingOf (name);
+    if (ending.empty())
+        return false;
+    for (const auto& pattern : juce::StringArray::fromTokens (quorl::UserRoomFiles::audioFilePatterns, ";", ""))
+        if (ending == pattern.fromFirstOccurrenceOf ("*", false, false).toLowerCase().toStdString())
+            return true;
+    return false;
 }
 
-bool hasFormatOf (const juce::File& file, const juce::String& extension)
+// The names in `folder` that are not hidden nor folders themselves, in the order of their bytes. Read
+// as bytes: a name need not be UTF-8, and every name listed is rendered or fails by name.
+std::vector<std::string> namesIn (const std::string& folder)
 {
-    return extension == ".wav" ? file.hasFileExtension ("wav") : file.hasFileExtension ("aif;aiff");
+    DIR* listing = ::opendir (folder.c_str());
+    if (listing == nullptr)
+        throw RenderError{ "cannot read the folder '" + pathBytes::file (folder).getFullPathName() +
+                           "': " + juce::String (std::strerror (errno)) };
+    std::vector<std::string> names;
+    while (const auto* entry = ::readdir (listing))
+    {
+        const std::string name = entry->d_name;
+        struct stat status = {};
+        // A file that cannot be looked at fails by name when it is read.
+        if (name.front() != '.' && hasInputEnding (name) &&
+            ! (::stat ((folder + "/" + name).c_str(), &status) == 0 && S_ISDIR (status.st_mode)))
+            names.push_back (name);
+    }
+    ::closedir (listing);
+    std::sort (names.begin(), names.end());
+    return names;
 }
 
 juce::String quoted (const juce::File& file)
@@ -29,35 +62,35 @@ juce::String quoted (const juce::File& file)
 } // namespace
 
 std::vector<BatchFile> planBatch (const juce::Array<juce::File>& inputs, const juce::File& outputFolder,
-                                  const juce::String& extension, bool floatingPoint)
+                                  const std::string& ending, bool floatingPoint)
 {
     if (outputFolder.existsAsFile())
-        throw RenderError{ quoted (outputFolder) + " is a file, not a folder" };
+        throw CommandLineError{ quoted (outputFolder) + " is a file, not a folder" };
 
+    const auto outputFolderPath = pathBytes::of (outputFolder);
     std::vector<BatchFile> files;
-    const auto add = [&] (const juce::File& input)
+    const auto add = [&] (const juce::File& input, const std::string& name)
     {
-        auto name = input.getFileName();
-        if (extension.isNotEmpty() && ! hasFormatOf (input, extension))
-            name = input.getFileNameWithoutExtension() + extension;
-        else if (extension.isEmpty() && ! input.hasFileExtension ("wav;aif;aiff"))
-            name = input.getFileNameWithoutExtension() + ".wav"; // a WAV by another name, if it reads at all
-        files.push_back ({ input, outputFolder.getChildFile (name) });
+        const auto ownEnding = pathBytes::endingOf (name);
+        const auto stem = pathBytes::stemOf (name);
+        std::string output;
+        if (! ending.empty())
+            output = outputFormat::sameFormat (ownEnding, ending) ? name : stem + ending;
+        else
+            output = outputFormat::isKnown (ownEnding) ? name : stem + ".wav"; // Ogg Vorbis, or a WAV by another name
+        files.push_back ({ input, pathBytes::file (outputFolderPath + "/" + output) });
     };
 
     for (const auto& input : inputs)
     {
+        const auto path = pathBytes::of (input);
         if (! quorl::isFolder (input))
         {
-            add (input); // a missing or unreadable file fails on its own, when it is rendered
+            add (input, pathBytes::nameOf (path)); // a missing or unreadable file fails on its own, when it is rendered
             continue;
         }
-        // Special files with an audio name are rendered too, so that each is refused by name.
-        auto found = quorl::entriesOtherThanFolders (input, "*");
-        found.sort();
-        for (const auto& file : found)
-            if (isAudioFileName (file))
-                add (file);
+        for (const auto& name : namesIn (path))
+            add (pathBytes::file (path + "/" + name), name);
     }
 
     if (files.empty())
@@ -65,18 +98,18 @@ std::vector<BatchFile> planBatch (const juce::Array<juce::File>& inputs, const j
         juce::StringArray names;
         for (const auto& input : inputs)
             names.add (quoted (input));
-        throw RenderError{ "no WAV or AIFF files to render in " + names.joinIntoString (", ") };
+        throw RenderError{ "no WAV, AIFF, FLAC or Ogg Vorbis files to render in " + names.joinIntoString (", ") };
     }
 
-    std::map<juce::String, const BatchFile*> outputsByPath;
+    std::map<std::string, const BatchFile*> outputsByPath;
     for (const auto& file : files)
     {
         const auto& output = file.output;
-        if (const auto [earlier, isNew] = outputsByPath.emplace (output.getFullPathName(), &file); ! isNew)
+        if (const auto [earlier, isNew] = outputsByPath.emplace (pathBytes::of (output), &file); ! isNew)
             throw CommandLineError{ quoted (earlier->second->input) + " and " + quoted (file.input) +
                                     " would both be written to " + quoted (output) };
-        if (floatingPoint && ! output.hasFileExtension ("wav"))
-            throw RenderError{ "--bits 32f needs .wav outputs, not " + quoted (output) + " (add --format wav)" };
+        if (floatingPoint && ! outputFormat::takesFloatingPoint (pathBytes::endingOf (output)))
+            throw CommandLineError{ "--bits 32f needs .wav outputs, not " + quoted (output) + " (add --format wav)" };
     }
     return files;
 }
@@ -106,6 +139,10 @@ void runBatch (int count, int jobs, const std::function<juce::String (int)>& ren
         catch (const RenderError& error)
         {
             return { false, error.message };
+        }
+        catch (const interruption::Interrupted&)
+        {
+            return { false, {} };
         }
         catch (const std::bad_alloc&)
         {

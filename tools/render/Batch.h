@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <juce_core/juce_core.h>
+#include <string>
 
 // One file of a many-file render: where it comes from and where it goes.
 struct BatchFile
@@ -10,20 +11,22 @@ struct BatchFile
     juce::File output;
 };
 
-// The files `inputs` name, each folder's WAV and AIFF files (not its subfolders', nor hidden ones) in
-// name order, each going to `outputFolder` under its own name, with `extension` (".wav" or ".aiff") when
-// it is another format, or ".wav" for a name with neither ending. Reads folders only, and writes nothing
-// (the folder is made by the caller). Throws CommandLineError when two inputs would be written to one
-// file, RenderError when nothing is to be rendered or when `floatingPoint` meets an output that is not WAV.
+// The files `inputs` name: each folder's audio files by their endings (WAV, AIFF, FLAC, Ogg Vorbis; not
+// its subfolders', nor hidden ones) in the order of their names' bytes, each going to `outputFolder` under
+// its own name, with `ending` (".wav", ".aiff" or ".flac") when it is another format, or ".wav" for a
+// name in none the renderer writes. Reads folders only, and writes nothing (the folder is made by the
+// caller). Throws CommandLineError when two inputs would be written to one file, when `floatingPoint`
+// meets an output that is not WAV or `outputFolder` is a file, RenderError when nothing is to be
+// rendered or a folder cannot be read.
 std::vector<BatchFile> planBatch (const juce::Array<juce::File>& inputs, const juce::File& outputFolder,
-                                  const juce::String& extension, bool floatingPoint);
+                                  const std::string& ending, bool floatingPoint);
 
 // The cores this process may run on.
 int availableCores();
 
 // Calls `render` once for each of `count` files, at most `jobs` at a time, each on a thread of its own
 // pool. `finished` is called on the calling thread as each file ends, with its index and its error
-// (empty when it rendered) or `render`'s text.
+// (empty when it was interrupted) or `render`'s text.
 struct BatchOutcome
 {
     bool rendered = false;

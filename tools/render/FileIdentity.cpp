@@ -1,15 +1,17 @@
 #include "FileIdentity.h"
 
+#include "PathBytes.h"
 #include "RenderOptions.h"
 #include <sys/stat.h>
 
 std::optional<FilePlace> placeOf (const juce::File& file)
 {
+    const auto path = pathBytes::of (file);
     struct stat status = {};
-    if (stat (file.getFullPathName().toRawUTF8(), &status) == 0)
+    if (stat (path.c_str(), &status) == 0)
         return FilePlace{ status.st_dev, status.st_ino, {} };
-    if (stat (file.getParentDirectory().getFullPathName().toRawUTF8(), &status) == 0)
-        return FilePlace{ status.st_dev, status.st_ino, file.getFileName().toStdString() };
+    if (stat (pathBytes::folderOf (path).c_str(), &status) == 0)
+        return FilePlace{ status.st_dev, status.st_ino, pathBytes::nameOf (path) };
     return {};
 }
 
@@ -22,7 +24,7 @@ void OverwriteCheck::writes (const juce::File& file, const juce::String& what)
 {
     const auto place = placeOf (file);
     const Entry* earlier = nullptr;
-    if (const auto found = byPath.find (file.getFullPathName()); found != byPath.end())
+    if (const auto found = byPath.find (pathBytes::of (file)); found != byPath.end())
         earlier = &found->second;
     else if (const auto there = place ? byPlace.find (*place) : byPlace.end(); there != byPlace.end())
         earlier = &there->second;
@@ -34,7 +36,7 @@ void OverwriteCheck::writes (const juce::File& file, const juce::String& what)
 
 void OverwriteCheck::add (const juce::File& file, const std::optional<FilePlace>& place, const juce::String& what)
 {
-    byPath.emplace (file.getFullPathName(), Entry{ file, what });
+    byPath.emplace (pathBytes::of (file), Entry{ file, what });
     if (place)
         byPlace.emplace (*place, Entry{ file, what });
 }

@@ -41,7 +41,7 @@ private:
     };
     void add (const juce::File& file, const std::optional<FilePlace>& place, const juce::String& what);
 
-    // By path and by place, so that a batch of many files is checked in a moment.
-    std::map<juce::String, Entry> byPath;
+    // By path (its bytes) and by place, so that a batch of many files is checked in a moment.
+    std::map<std::string, Entry> byPath;
     std::map<FilePlace, Entry> byPlace;
 };

@@ -1,6 +1,20 @@
 #include "InputAudio.h"
 
 #include "rooms/AudioFileDecoder.h"
+#include <cstring>
+
+namespace
+{
+// FLAC (perhaps behind an ID3 tag) or Ogg Vorbis, by the first bytes; the stream is left at its start.
+bool startsAsCompressedAudio (juce::InputStream& stream)
+{
+    char magic[4] = {};
+    const bool read = stream.read (magic, 4) == 4;
+    stream.setPosition (0);
+    return read && (std::memcmp (magic, "fLaC", 4) == 0 || std::memcmp (magic, "OggS", 4) == 0 ||
+                    std::memcmp (magic, "ID3", 3) == 0);
+}
+} // namespace
 
 InputAudio readInputAudio (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
 {
@@ -19,13 +33,15 @@ InputAudio readInputAudio (std::unique_ptr<juce::InputStream> stream, const juce
             return "'" + name + "' is too long";
         return {};
     };
-    auto audio = quorl::decodeAudioFile (*stream, quorl::uncompressedFormats, check);
+    const bool compressed = startsAsCompressedAudio (*stream);
+    auto audio = quorl::decodeAudioFile (*stream, quorl::everyAudioFileFormat, check);
     switch (audio.outcome)
     {
     case quorl::DecodedAudio::Outcome::decoded:
-        return { std::move (audio.samples), audio.header.sampleRate };
+        return { std::move (audio.samples), audio.header.sampleRate, compressed };
     case quorl::DecodedAudio::Outcome::notAudio:
-        throw RenderError{ "cannot read '" + name + "': not a WAV or AIFF file this program can decode" };
+        throw RenderError{ "cannot read '" + name +
+                           "': not a WAV, AIFF, FLAC or Ogg Vorbis file this program can decode" };
     case quorl::DecodedAudio::Outcome::refused:
         throw RenderError{ audio.reason };
     case quorl::DecodedAudio::Outcome::unreadable:

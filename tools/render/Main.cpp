@@ -2,6 +2,9 @@
 #include "DemoPhrase.h"
 #include "FileIdentity.h"
 #include "InputAudio.h"
+#include "Interruption.h"
+#include "OutputFormat.h"
+#include "PathBytes.h"
 #include "PresetList.h"
 #include "RenderOptions.h"
 #include "RoomList.h"
@@ -11,12 +14,14 @@
 #include "files/AtomicWrite.h"
 #include "files/FileNames.h"
 #include "files/RegularFiles.h"
-#include "hosting/StateBytes.h"
+#include "parameters/Parameters.h"
 #include "rooms/ResponseRevisions.h"
 #include "rooms/RoomTable.h"
 #include "rooms/UserRoom.h"
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "state/SavedState.h"
+#include "state/StateBytes.h"
 #include <cstring>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <unistd.h>
 
 namespace
@@ -29,16 +34,6 @@ enum ExitCode
     badCommandLine = 2,
     someFailed = 3
 };
-
-std::unique_ptr<juce::AudioFormat> formatForOutput (const juce::File& file)
-{
-    const auto extension = file.getFileExtension().toLowerCase();
-    if (extension == ".wav")
-        return std::make_unique<juce::WavAudioFormat>();
-    if (extension == ".aif" || extension == ".aiff")
-        return std::make_unique<juce::AiffAudioFormat>();
-    return {};
-}
 
 InputAudio readInput (const juce::File& file)
 {
@@ -58,14 +53,14 @@ juce::MemoryBlock readState (const juce::File& file)
     // Checked as the plug-in checks it. The plug-in passes over a damaged state, and over a saved room it
     // cannot decode, and plays on as it was; a render would play the defaults or another room than the
     // one asked for.
-    const auto tree = quorl::parameterTreeFromStateBytes (bytes.getData(), (int) bytes.getSize());
-    if (! tree.isValid())
+    const auto state = quorl::readSavedState (bytes.getData(), (int) bytes.getSize());
+    if (! state)
         throw RenderError{ "'" + file.getFullPathName() + "' is not a saved Quorl state, or is damaged" };
-    if (QuorlAudioProcessor::stateHoldsUserRoom (tree))
+    if (! state->userRooms.empty())
     {
         quorl::OfflinePlayer probe;
         probe.restoreState (bytes);
-        if (probe.getProcessor().getUserRoom() == nullptr)
+        if (probe.getProcessor().getRoomChoice().getUserRoom() == nullptr)
             throw RenderError{ "'" + file.getFullPathName() + "' is damaged: its user's room cannot be read" };
     }
     return std::move (read.bytes);
@@ -82,8 +77,8 @@ void checkWritable (const juce::File& target)
 {
     if (target.isDirectory())
         throw RenderError{ "'" + target.getFullPathName() + "' is a directory" };
-    if (! target.getParentDirectory().isDirectory())
-        throw RenderError{ "the folder '" + target.getParentDirectory().getFullPathName() + "' does not exist" };
+    if (const auto folder = pathBytes::file (pathBytes::folderOf (pathBytes::of (target))); ! folder.isDirectory())
+        throw RenderError{ "the folder '" + folder.getFullPathName() + "' does not exist" };
 }
 
 // What the starting point reads: --ir, --state and the preset's file, if any.
@@ -166,7 +161,7 @@ void checkRenderFits (double frames, double sampleRate)
 TailEnd::Settings tailSettings (QuorlAudioProcessor& processor, const RenderOptions& options, int inputLength,
                                 double sampleRate)
 {
-    const double preDelayMs = processor.apvts.getRawParameterValue ("predelay")->load();
+    const double preDelayMs = processor.apvts.getRawParameterValue (quorl::ParamIDs::predelay)->load();
     return { inputLength, sampleRate, options.tailSeconds, processor.getTailLengthSeconds(),
              preDelayMs / 1000.0 + (double) quorl::PreDelayFlutter::maxFlutterDepthSeconds };
 }
@@ -185,12 +180,25 @@ StartingPoint readStartingPoint (const RenderOptions& options)
     if (options.stateToLoad != juce::File())
         start.state = readState (options.stateToLoad);
     if (options.preset.isNotEmpty())
-        start.preset = findPreset (options.preset);
-    if (options.userRoom != juce::File())
     {
-        auto load = quorl::readUserRoom (options.userRoom);
+        start.preset = findPreset (options.preset);
+        // The room a user preset carries is read once here: damaged, nothing is rendered.
+        if (const auto& room = start.preset->room; room.has_value())
+            if (const auto load = quorl::decodeSavedUserRoom (*room); load.room == nullptr)
+                throw RenderError{ "the preset '" + start.preset->name + "': its room, " + room->fileName +
+                                   ", cannot be used: " + load.error };
+    }
+    if (const auto& file = options.userRoom; file != juce::File())
+    {
+        const auto path = file.getFullPathName();
+        auto opened = quorl::openRegularFile (file);
+        if (opened.stream == nullptr)
+            throw RenderError{ "'" + path + "': cannot be read: " + opened.error };
+        // Named by the name's bytes: JUCE's getFileName copies a name that is not UTF-8 past the end of
+        // the string it makes.
+        auto load = quorl::readUserRoom (std::move (opened.stream), pathBytes::displayName (file), path);
         if (load.room == nullptr)
-            throw RenderError{ "'" + options.userRoom.getFullPathName() + "': " + load.error };
+            throw RenderError{ "'" + path + "': " + load.error };
         start.userRoom = std::move (load.room);
     }
     return start;
@@ -201,13 +209,19 @@ void configure (quorl::OfflinePlayer& player, const RenderOptions& options, cons
     if (start.state)
         player.restoreState (*start.state);
     if (start.preset)
-        quorl::applyPreset (*start.preset, player.getProcessor().apvts, false);
+    {
+        // As the window loads it: its values, and the room it carries.
+        const auto kind = quorl::findFactoryPreset (start.preset->name) != nullptr && ! start.preset->room.has_value()
+                              ? quorl::LoadedPreset::Kind::factory
+                              : quorl::LoadedPreset::Kind::user;
+        player.getProcessor().loadPreset (kind, *start.preset);
+    }
     if (options.room)
         player.set ("space", (float) *options.room);
     for (const auto& [id, value] : options.settings)
         player.set (id, value);
     if (start.userRoom)
-        player.getProcessor().useUserRoom (start.userRoom);
+        player.getProcessor().getRoomChoice().useUserRoom (start.userRoom);
 }
 
 void saveState (quorl::OfflinePlayer& player, const juce::File& target)
@@ -227,15 +241,15 @@ juce::String renderFile (const RenderOptions& options, const StartingPoint& star
                          const juce::File& output, const juce::File& stateToSave, bool showProgress)
 {
     const auto startTime = juce::Time::getMillisecondCounterHiRes();
+    interruption::check();
     checkWritable (output);
     if (stateToSave != juce::File())
         checkWritable (stateToSave);
 
-    auto format = formatForOutput (output);
-    if (format == nullptr)
-        throw RenderError{ "the output '" + output.getFileName() + "' must end in .wav, .aif or .aiff" };
-    if (options.floatingPoint && dynamic_cast<juce::WavAudioFormat*> (format.get()) == nullptr)
-        throw RenderError{ "--bits 32f needs a .wav output" };
+    // The command line and the batch's plan have checked the ending.
+    const auto ending = pathBytes::endingOf (output);
+    const auto format = outputFormat::forEnding (ending);
+    jassert (format != nullptr && (! options.floatingPoint || outputFormat::takesFloatingPoint (ending)));
 
     auto input = inputFile == juce::File() ? InputAudio{ makeDemoPhrase (options.sampleRate.value_or (48000.0)),
                                                          options.sampleRate.value_or (48000.0) }
@@ -243,7 +257,9 @@ juce::String renderFile (const RenderOptions& options, const StartingPoint& star
     const double sampleRate = options.sampleRate.value_or (input.sampleRate);
 
     checkRenderFits (resampledLength (input.samples.getNumSamples(), input.sampleRate, sampleRate), sampleRate);
+    interruption::check();
     const auto audio = resample (std::move (input.samples), input.sampleRate, sampleRate);
+    interruption::check();
 
     quorl::OfflinePlayer player;
     configure (player, options, start);
@@ -254,13 +270,13 @@ juce::String renderFile (const RenderOptions& options, const StartingPoint& star
     player.prepare ({ sampleRate, options.blockSize, audio.getNumChannels() == 1 ? 1 : 2, true });
     auto& processor = player.getProcessor();
 
-    const auto userRoom = processor.getUserRoomStatus();
+    const auto userRoom = processor.getRoomChoice().getUserRoomStatus();
     // A state made with an earlier release's responses plays them, and says so: "Matchbox Chamber (1.6)".
     const auto roomName =
         userRoom.playing
             ? userRoom.name
             : quorl::roomLabel (quorl::roomIndexFromValue (processor.apvts.getRawParameterValue ("space")->load()),
-                                processor.getResponsesRevision());
+                                processor.getRoomChoice().getResponsesRevision());
     // Prepare builds the room's engine; only memory can be missing for it.
     if (processor.getRoomPlayer().getEngineHandover().getCurrentEngine() == nullptr)
         throw RenderError{ "not enough memory to build the room '" + roomName + "'" };
@@ -278,6 +294,7 @@ juce::String renderFile (const RenderOptions& options, const StartingPoint& star
         ProgressBar progress (showProgress && tailEnd.maximumLength() / sampleRate > 1.0);
         for (int position = 0; totalLength == 0; position += options.blockSize)
         {
+            interruption::check();
             const int length = std::min (options.blockSize, tailEnd.maximumLength() - position);
             block.setSize (2, length, false, false, true);
             block.clear();
@@ -298,23 +315,31 @@ juce::String renderFile (const RenderOptions& options, const StartingPoint& star
                 [&] (juce::OutputStream& file)
                 {
                     auto stream = std::make_unique<quorl::BorrowedOutputStream> (file);
+                    const int quality = ending == ".flac" ? outputFormat::flacLevel : 0;
                     std::unique_ptr<juce::AudioFormatWriter> writer (
-                        format->createWriterFor (stream.get(), sampleRate, 2, options.bitsPerSample, {}, 0));
+                        format->createWriterFor (stream.get(), sampleRate, 2, options.bitsPerSample, {}, quality));
                     if (writer == nullptr)
-                        throw RenderError{ "cannot write " + juce::String (options.bitsPerSample) + "-bit audio as " +
-                                           output.getFileExtension() };
+                        throw RenderError{ "cannot write " + juce::String (options.bitsPerSample) + "-bit audio at " +
+                                           juce::String (sampleRate) + " Hz as " + juce::String (ending) };
                     stream.release(); // the writer owns it now
-                    const bool written = writer->writeFromAudioSampleBuffer (rendered, 0, totalLength);
+                    // In pieces, so that a stop asked for mid-write removes the file at once.
+                    constexpr int piece = 1 << 16;
+                    for (int from = 0; from < totalLength; from += piece)
+                    {
+                        interruption::check();
+                        if (! writer->writeFromAudioSampleBuffer (rendered, from, std::min (piece, totalLength - from)))
+                            return juce::Result::fail ("the audio could not be written");
+                    }
                     writer.reset(); // which completes the header
-                    return written ? juce::Result::ok() : juce::Result::fail ("the audio could not be written");
+                    return juce::Result::ok();
                 });
 
     const float peak = rendered.getMagnitude (0, totalLength);
     // Names are joined in, not formatted: the C library's formatting gives nothing for text it cannot
     // convert, which is any name outside ASCII.
     return "quorl-render: " + juce::String (totalLength / sampleRate, 2) + " s through \"" + roomName + "\" -> " +
-           output.getFileName() + " (tail " + juce::String ((totalLength - inputLength) / sampleRate, 2) + " s" +
-           (tailEnd.endedInSilence() ? ", to silence" : "") + "), peak " +
+           pathBytes::displayName (output) + " (tail " + juce::String ((totalLength - inputLength) / sampleRate, 2) +
+           " s" + (tailEnd.endedInSilence() ? ", to silence" : "") + "), peak " +
            juce::String (juce::Decibels::gainToDecibels (peak, -150.0f), 1) + " dBFS, took " +
            juce::String ((juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0, 2) + " s";
 }
@@ -347,7 +372,7 @@ int renderManyFiles (const RenderOptions& options)
 {
     const auto startTime = juce::Time::getMillisecondCounterHiRes();
     const auto files =
-        planBatch (options.batchInputs, options.outputFolder, options.outputExtension, options.floatingPoint);
+        planBatch (options.batchInputs, options.outputFolder, options.outputEnding, options.floatingPoint);
     OverwriteCheck check;
     for (const auto& file : files)
         check.reads (file.input, "the input");
@@ -358,7 +383,7 @@ int renderManyFiles (const RenderOptions& options)
         check.writes (options.stateToSave, stateToSaveRole);
 
     const auto start = readStartingPoint (options);
-    if (! options.outputFolder.isDirectory() && ! options.outputFolder.createDirectory())
+    if (! pathBytes::makeFolder (options.outputFolder))
         throw RenderError{ "cannot make the folder '" + options.outputFolder.getFullPathName() + "'" };
 
     // Every file is rendered with the same settings: they are saved once.
@@ -387,7 +412,8 @@ int renderManyFiles (const RenderOptions& options)
                 if (! outcome.rendered)
                 {
                     ++failed;
-                    progress.print (stderr, errorAbout (files[(size_t) index].input, outcome.text));
+                    if (outcome.text.isNotEmpty()) // else it was stopped
+                        progress.print (stderr, errorAbout (files[(size_t) index].input, outcome.text));
                 }
                 else if (! options.quiet)
                     progress.print (stdout, outcome.text);
@@ -395,6 +421,8 @@ int renderManyFiles (const RenderOptions& options)
             });
     }
 
+    if (interruption::requested())
+        throw interruption::Interrupted{};
     if (! options.quiet)
         std::printf ("quorl-render: %d of %d files rendered into %s (%d failed), took %.2f s\n", total - failed, total,
                      options.outputFolder.getFullPathName().toRawUTF8(), failed,
@@ -405,6 +433,7 @@ int renderManyFiles (const RenderOptions& options)
 
 int main (int argc, char* argv[])
 {
+    interruption::catchStopSignals();
     juce::ScopedJuceInitialiser_GUI juceServices;
     juce::StringArray args;
     // As bytes: a path need not be UTF-8, and names the file it names only as given.
@@ -412,20 +441,23 @@ int main (int argc, char* argv[])
         args.add (quorl::stringFromBytes (argv[i], std::strlen (argv[i])));
 
     const auto parsed = parseRenderOptions (args);
-    if (parsed.helpRequested)
+    using Request = ParseResult::Request;
+    switch (parsed.request)
     {
+    case Request::help:
         std::printf ("%s", usageText().toRawUTF8());
-        return 0;
-    }
-    if (parsed.listRoomsRequested)
-    {
+        return allRendered;
+    case Request::version:
+        std::printf ("%s\n", versionText().toRawUTF8());
+        return allRendered;
+    case Request::listRooms:
         std::printf ("%s", roomListText().toRawUTF8());
-        return 0;
-    }
-    if (parsed.listPresetsRequested)
-    {
+        return allRendered;
+    case Request::listPresets:
         std::printf ("%s", presetListText().toRawUTF8());
-        return 0;
+        return allRendered;
+    case Request::render:
+        break;
     }
     if (! parsed.options)
     {
@@ -433,23 +465,34 @@ int main (int argc, char* argv[])
         return badCommandLine;
     }
 
-    try
+    const auto outcome = [&]() -> int
     {
-        return parsed.options->isBatch() ? renderManyFiles (*parsed.options) : renderOneFile (*parsed.options);
-    }
-    catch (const CommandLineError& error)
-    {
-        std::fprintf (stderr, "quorl-render: error: %s\n", error.message.toRawUTF8());
-        return badCommandLine;
-    }
-    catch (const RenderError& error)
-    {
-        std::fprintf (stderr, "quorl-render: error: %s\n", error.message.toRawUTF8());
-        return nothingRendered;
-    }
-    catch (const std::bad_alloc&)
-    {
-        std::fprintf (stderr, "quorl-render: error: not enough memory for this render\n");
-        return nothingRendered;
-    }
+        try
+        {
+            return parsed.options->isBatch() ? renderManyFiles (*parsed.options) : renderOneFile (*parsed.options);
+        }
+        catch (const interruption::Interrupted&)
+        {
+            return nothingRendered; // the signal ends it below
+        }
+        catch (const CommandLineError& error)
+        {
+            std::fprintf (stderr, "quorl-render: error: %s\n", error.message.toRawUTF8());
+            return badCommandLine;
+        }
+        catch (const RenderError& error)
+        {
+            std::fprintf (stderr, "quorl-render: error: %s\n", error.message.toRawUTF8());
+            return nothingRendered;
+        }
+        catch (const std::bad_alloc&)
+        {
+            std::fprintf (stderr, "quorl-render: error: not enough memory for this render\n");
+            return nothingRendered;
+        }
+    }();
+    // Every file being written is gone by now, and a stopped render ends as the signal asked.
+    if (interruption::requested())
+        interruption::endByTheSignal();
+    return outcome;
 }

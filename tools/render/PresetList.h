@@ -9,7 +9,7 @@ juce::String presetListText();
 
 // The preset --preset names: a path (with a '/' or the preset file ending) is read as a preset file;
 // any other text is a factory preset's name, else a user preset's, ignoring case. Throws RenderError
-// for a file that is missing or damaged, a damaged user preset, or a name no preset has.
+// for a file that is missing or damaged or a damaged user preset, CommandLineError for a name no preset has.
 quorl::Preset findPreset (const juce::String& nameOrFile);
 
 // The files findPreset may read for `nameOrFile`, found without reading any: the file it names, or the

@@ -1,8 +1,11 @@
 #include "RenderOptions.h"
 
+#include "OutputFormat.h"
+#include "PathBytes.h"
+#include "RoomList.h"
+#include "files/FileNames.h"
 #include "files/RegularFiles.h"
 #include "processor/PluginProcessor.h"
-#include "rooms/RoomTable.h"
 
 namespace
 {
@@ -83,19 +86,22 @@ juce::String parameterLines()
 juce::String usageText()
 {
     return "usage: quorl-render [IN] OUT [OPTION ...]\n"
-           "       quorl-render IN ... --out-dir DIR [--format wav|aiff] [--jobs N] [OPTION ...]\n"
-           "       quorl-render --list-rooms | --list-presets\n"
-           "Runs IN (WAV or AIFF) through Quorl and writes OUT (.wav or .aif). Without IN it renders a\n"
-           "built-in demo phrase. With --out-dir each IN, a file or a folder (its WAV and AIFF files, not\n"
-           "its subfolders'), is written to DIR under its own name and format (DIR is made if missing);\n"
-           "--format writes that format instead, the name's ending changed to match. The files render\n"
-           "N at a time (--jobs, default one per core), each exactly as it would alone; a file that fails\n"
-           "is named on stderr and skipped. An existing OUT is replaced; a file the render reads (IN,\n"
-           "--ir, --state, the preset's) never is, nor is one output written over another, whatever\n"
-           "links name them: such a command stops before it reads or writes anything.\n"
+           "       quorl-render IN ... --out-dir DIR [--format wav|aiff|flac] [--jobs N] [OPTION ...]\n"
+           "       quorl-render --list-rooms | --list-presets | --help | --version\n"
+           "Runs IN (WAV, AIFF, FLAC or Ogg Vorbis) through Quorl and writes OUT (.wav, .aif or .flac).\n"
+           "Without IN it renders a built-in demo phrase. With --out-dir each IN, a file or a folder (its\n"
+           "audio files by their endings, not its subfolders'), is written to DIR under its own name and\n"
+           "format, Ogg Vorbis as WAV (DIR is made if missing); --format writes that format instead, the\n"
+           "name's ending changed to match. The files render N at a time (--jobs, default one per core),\n"
+           "each exactly as it would alone; a file that fails is named on stderr and skipped. An existing\n"
+           "OUT is replaced; a file the render reads (IN, --ir, --state, the preset's) never is, nor is one\n"
+           "output written over another, whatever links name them: such a command stops before it reads\n"
+           "or writes anything. Arguments starting with '-' are options; after -- every argument is a file.\n"
+           "Ctrl-C stops a render and removes what it was writing.\n"
            "Options:\n"
            "  --preset NAME|FILE  a factory or user preset by name, or a .quorlpreset file\n"
-           "  --room NAME|INDEX   the room, by name or index (changes the preset's)\n"
+           "  --room NAME|INDEX   the room, by name (in any case, or the start of one) or index\n"
+           "                      (changes the preset's)\n"
            "  --ir FILE           plays a room made from an impulse response (WAV, AIFF, FLAC or Ogg\n"
            "                      Vorbis; mono or stereo, 8 to 384 kHz, up to 30 s) instead; a state\n"
            "                      saved with it carries the room's audio\n"
@@ -107,7 +113,8 @@ juce::String usageText()
            "  --block N           the block size the plug-in is played in, 1 to 8192 (default 512)\n"
            "  --tail SECONDS      the tail's length, 0 to 600 (default: until silence, see below)\n"
            "  --bits 16|24|32f    the output's samples (default 24; 32f needs a .wav output)\n"
-           "  --quiet             no progress line and no summary\n"
+           "  --quiet, -q         no progress line and no summary\n"
+           "  --version, -V       prints the version\n"
            "Parameters:\n" +
            parameterLines() +
            "The reverb's tail runs until the output has stayed below -90 dBFS for 100 ms (at most the\n"
@@ -121,20 +128,70 @@ juce::String usageText()
            "an --out-dir render failed (each named on stderr), the others rendered.\n";
 }
 
-std::optional<int> findRoom (const juce::String& nameOrIndex)
+juce::String versionText()
 {
-    if (const auto index = parseWholeNumber (nameOrIndex))
-        return quorl::isValidRoomIndex (*index) ? std::optional<int> (*index) : std::nullopt;
-
-    const int byName = roomNames.indexOf (nameOrIndex.trim(), true);
-    return byName >= 0 ? std::optional<int> (byName) : std::nullopt;
+    return juce::String ("quorl-render ") + JucePlugin_VersionString;
 }
+
+namespace
+{
+// What an option takes after it. Numbers may start with '-'; names and files may not, so that an option
+// given where a value is missing is never taken for the value.
+enum class Takes
+{
+    nothing,
+    number,
+    name,
+    file
+};
+
+struct Option
+{
+    const char* name;
+    const char* shortName;
+    Takes takes;
+};
+
+constexpr Option options[] = {
+    { "--help", "-h", Takes::nothing },     { "--version", "-V", Takes::nothing },
+    { "--list-rooms", "", Takes::nothing }, { "--list-presets", "", Takes::nothing },
+    { "--quiet", "-q", Takes::nothing },    { "--preset", "", Takes::name },
+    { "--room", "", Takes::name },          { "--ir", "", Takes::file },
+    { "--set", "", Takes::name },           { "--state", "", Takes::file },
+    { "--save-state", "", Takes::file },    { "--rate", "", Takes::number },
+    { "--block", "", Takes::number },       { "--tail", "", Takes::number },
+    { "--bits", "", Takes::number },        { "--out-dir", "", Takes::file },
+    { "--format", "", Takes::name },        { "--jobs", "", Takes::number },
+};
+
+const Option* findOption (const juce::String& arg)
+{
+    for (const auto& option : options)
+        if (arg == option.name || (*option.shortName != 0 && arg == option.shortName))
+            return &option;
+    return nullptr;
+}
+
+bool isOption (const juce::String& arg)
+{
+    return arg.startsWithChar ('-') && arg != "-";
+}
+
+juce::String unknownOption (const juce::String& arg)
+{
+    // A file whose name starts with '-' is named another way.
+    const bool looksLikeAFile = ! arg.startsWith ("--") && arg.containsChar ('.');
+    return "unknown option '" + arg + "'" +
+           (looksLikeAFile ? " (for a file of that name, write ./" + arg + ")" : juce::String());
+}
+} // namespace
 
 ParseResult parseRenderOptions (const juce::StringArray& args)
 {
+    using Request = ParseResult::Request;
     RenderOptions options;
     juce::StringArray positional;
-    const auto fail = [] (const juce::String& message) { return ParseResult{ {}, message, false }; };
+    const auto fail = [] (const juce::String& message) { return ParseResult{ Request::render, {}, message }; };
 
     // Parameter ranges come from the processor's own layout, so they cannot drift from the plug-in.
     QuorlAudioProcessor reference;
@@ -142,53 +199,89 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        const auto needsValue = [&]() -> std::optional<juce::String>
+        if (arg == "--")
         {
-            if (i + 1 >= args.size())
-                return {};
-            return args[++i];
-        };
-
-        if (arg == "--help" || arg == "-h")
-            return { {}, {}, true };
-        if (arg == "--list-rooms")
-            return { {}, {}, false, true };
-        if (arg == "--list-presets")
-            return { {}, {}, false, false, true };
-        if (arg == "--quiet" || arg == "-q")
-        {
-            options.quiet = true;
-            continue;
+            for (++i; i < args.size(); ++i)
+                positional.add (args[i]);
+            break;
         }
-        if (! arg.startsWith ("--"))
+        if (arg == "-")
+            return fail ("'-' (standard input or output) is not supported: give a file");
+        if (! isOption (arg))
         {
             positional.add (arg);
             continue;
         }
 
-        const auto value = needsValue();
-        if (! value)
-            return fail (arg + " needs a value");
+        // "--name=value" carries its value, split as bytes: a file's name need not be UTF-8.
+        const std::string bytes = arg.toRawUTF8();
+        const auto equals = bytes.find ('=');
+        const bool attached = arg.startsWith ("--") && equals != std::string::npos;
+        const auto name = attached ? quorl::stringFromBytes (bytes.data(), equals) : arg;
+        const auto* option = findOption (name);
+        if (option == nullptr)
+            return fail (unknownOption (name));
 
-        if (arg == "--room")
+        if (option->takes == Takes::nothing)
         {
-            options.room = findRoom (*value);
-            if (! options.room)
-                return fail ("unknown room '" + *value + "' (give a room name or an index from 0 to 29)");
+            if (attached)
+                return fail (name + " takes no value");
+            const juce::String longName = option->name;
+            if (longName == "--help")
+                return { Request::help, {}, {} };
+            if (longName == "--version")
+                return { Request::version, {}, {} };
+            if (longName == "--list-rooms")
+                return { Request::listRooms, {}, {} };
+            if (longName == "--list-presets")
+                return { Request::listPresets, {}, {} };
+            options.quiet = true;
+            continue;
         }
-        else if (arg == "--set")
+
+        juce::String value;
+        if (attached)
+            value = quorl::stringFromBytes (bytes.data() + equals + 1, bytes.size() - equals - 1);
+        else
         {
-            const auto id = value->upToFirstOccurrenceOf ("=", false, false).trim();
-            const auto text = value->fromFirstOccurrenceOf ("=", false, false).trim();
+            if (i + 1 >= args.size())
+                return fail (name + " needs a value");
+            value = args[++i];
+            const bool optionInstead = value.startsWith ("--") || findOption (value) != nullptr;
+            if (isOption (value) && (option->takes != Takes::number || optionInstead))
+                return fail (name + " needs a value, not the option '" + value + "'" +
+                             (option->takes == Takes::file ? " (for a file of that name, write ./" + value + ")"
+                                                           : juce::String()));
+        }
+        // Text other than a file's name is read as UTF-8, each stray byte one U+FFFD: JUCE's text
+        // functions step over the bytes that follow one that starts no character, past the text's end.
+        if (option->takes != Takes::file && name != "--preset")
+            value = quorl::asUtf8Text (value);
+
+        if (name == "--room")
+        {
+            const auto choice = findRoom (value);
+            if (! choice.index)
+                return fail (choice.error);
+            options.room = choice.index;
+        }
+        else if (name == "--set")
+        {
+            const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
+            const auto text = value.fromFirstOccurrenceOf ("=", false, false).trim();
             auto* parameter = reference.apvts.getParameter (id);
-            if (! value->contains ("=") || parameter == nullptr)
-                return fail ("unknown parameter in '" + *value +
+            if (! value.contains ("=") || parameter == nullptr)
+                return fail ("unknown parameter in '" + value +
                              "' (expected ID=VALUE with ID one of: " + parameterIds() + ")");
 
             std::optional<double> number = parseNumber (text);
-            if (id == "space")
-                if (const auto room = findRoom (text))
-                    number = *room;
+            if (! number && id == "space")
+            {
+                const auto choice = findRoom (text);
+                if (! choice.index)
+                    return fail (choice.error);
+                number = *choice.index;
+            }
             if (! number)
                 return fail ("'" + text + "' is not a number for " + id);
 
@@ -198,98 +291,102 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
                              juce::String (range.start) + " to " + juce::String (range.end) + ")");
             options.settings.emplace_back (id, (float) *number);
         }
-        else if (arg == "--preset")
+        else if (name == "--preset")
         {
-            if (value->trim().isEmpty())
+            if (quorl::asUtf8Text (value).trim().isEmpty())
                 return fail ("--preset needs a preset's name or file");
-            options.preset = *value;
+            options.preset = value;
         }
-        else if (arg == "--out-dir")
-            options.outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
-        else if (arg == "--format")
+        else if (name == "--out-dir")
+            options.outputFolder = pathBytes::fromArgument (value);
+        else if (name == "--format")
         {
-            if (value->equalsIgnoreCase ("wav"))
-                options.outputExtension = ".wav";
-            else if (value->equalsIgnoreCase ("aiff") || value->equalsIgnoreCase ("aif"))
-                options.outputExtension = ".aiff";
-            else
-                return fail ("--format must be wav or aiff, not '" + *value + "'");
+            options.outputEnding = outputFormat::endingForName (value);
+            if (options.outputEnding.empty())
+                return fail ("--format must be wav, aiff or flac, not '" + value + "'");
         }
-        else if (arg == "--jobs")
+        else if (name == "--jobs")
         {
-            const auto jobs = parseWholeNumber (*value);
+            const auto jobs = parseWholeNumber (value);
             if (! jobs || *jobs < 1 || *jobs > 1024)
-                return fail ("--jobs must be a whole number of files from 1 to 1024, not '" + *value + "'");
+                return fail ("--jobs must be a whole number of files from 1 to 1024, not '" + value + "'");
             options.jobs = *jobs;
         }
-        else if (arg == "--ir")
-            options.userRoom = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
-        else if (arg == "--state")
-            options.stateToLoad = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
-        else if (arg == "--save-state")
-            options.stateToSave = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
-        else if (arg == "--rate")
+        else if (name == "--ir")
+            options.userRoom = pathBytes::fromArgument (value);
+        else if (name == "--state")
+            options.stateToLoad = pathBytes::fromArgument (value);
+        else if (name == "--save-state")
+            options.stateToSave = pathBytes::fromArgument (value);
+        else if (name == "--rate")
         {
-            const auto rate = parseNumber (*value);
+            const auto rate = parseNumber (value);
             if (! rate || *rate < 8000.0 || *rate > 384000.0)
-                return fail ("--rate must be a sample rate from 8000 to 384000 Hz, not '" + *value + "'");
+                return fail ("--rate must be a sample rate from 8000 to 384000 Hz, not '" + value + "'");
             options.sampleRate = *rate;
         }
-        else if (arg == "--block")
+        else if (name == "--block")
         {
-            const auto block = parseWholeNumber (*value);
+            const auto block = parseWholeNumber (value);
             if (! block || *block < 1 || *block > 8192)
-                return fail ("--block must be a whole number of samples from 1 to 8192, not '" + *value + "'");
+                return fail ("--block must be a whole number of samples from 1 to 8192, not '" + value + "'");
             options.blockSize = *block;
         }
-        else if (arg == "--tail")
+        else if (name == "--tail")
         {
-            const auto tail = parseNumber (*value);
+            const auto tail = parseNumber (value);
             if (! tail || *tail < 0.0 || *tail > 600.0)
-                return fail ("--tail must be a number of seconds from 0 to 600, not '" + *value + "'");
+                return fail ("--tail must be a number of seconds from 0 to 600, not '" + value + "'");
             options.tailSeconds = *tail;
         }
-        else if (arg == "--bits")
+        else if (name == "--bits")
         {
-            if (*value == "16" || *value == "24")
-                options.bitsPerSample = value->getIntValue();
-            else if (*value == "32f")
+            if (value == "16" || value == "24")
+                options.bitsPerSample = value.getIntValue();
+            else if (value == "32f")
             {
                 options.bitsPerSample = 32;
                 options.floatingPoint = true;
             }
             else
-                return fail ("--bits must be 16, 24 or 32f, not '" + *value + "'");
+                return fail ("--bits must be 16, 24 or 32f, not '" + value + "'");
         }
-        else
-            return fail ("unknown option " + arg);
     }
 
     if (options.stateToLoad != juce::File() && options.preset.isNotEmpty())
         return fail ("--state and --preset both give the settings: choose one");
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
     if (options.isBatch())
     {
         if (positional.isEmpty())
             return fail ("no input files given for --out-dir");
-        for (const auto& name : positional)
-            options.batchInputs.add (cwd.getChildFile (name));
-        return { options, {}, false };
+        for (const auto& file : positional)
+            options.batchInputs.add (pathBytes::fromArgument (file));
+        return { Request::render, options, {} };
     }
 
-    if (options.outputExtension.isNotEmpty())
+    if (! options.outputEnding.empty())
         return fail ("--format goes with --out-dir; for one file, OUT's ending picks the format");
     if (positional.isEmpty())
         return fail ("no output file given");
     if (positional.size() > 2)
         return fail ("too many files: " + positional.joinIntoString (" ") + " (to render several, give --out-dir DIR)");
 
-    options.output = cwd.getChildFile (positional[positional.size() - 1]);
+    options.output = pathBytes::fromArgument (positional[positional.size() - 1]);
     if (positional.size() == 2)
-        options.input = cwd.getChildFile (positional[0]);
+        options.input = pathBytes::fromArgument (positional[0]);
     if (quorl::isFolder (options.input))
         return fail ("'" + options.input.getFullPathName() + "' is a folder (to render its files, give --out-dir DIR)");
+    if (options.output.isDirectory())
+        return fail ("the output '" + options.output.getFullPathName() +
+                     "' is a folder (give a file, or --out-dir DIR)");
 
-    return { options, {}, false };
+    const auto ending = pathBytes::endingOf (options.output);
+    if (! outputFormat::isKnown (ending))
+        return fail ("the output '" + pathBytes::displayName (options.output) +
+                     "' must end in .wav, .aif, .aiff or .flac");
+    if (options.floatingPoint && ! outputFormat::takesFloatingPoint (ending))
+        return fail ("--bits 32f needs a .wav output, not '" + pathBytes::displayName (options.output) + "'");
+
+    return { Request::render, options, {} };
 }

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 #include <optional>
+#include <string>
 
 // A command line that cannot be carried out as given, found before anything is read or written: the
 // renderer stops with its one-line error and the exit status of a bad command line.
@@ -20,7 +21,7 @@ struct RenderOptions
     // Many files (--out-dir): each input, file or folder, into this folder.
     juce::Array<juce::File> batchInputs;
     juce::File outputFolder;
-    juce::String outputExtension; // --format: ".wav" or ".aiff"; empty keeps each input's own
+    std::string outputEnding; // --format: ".wav", ".aiff" or ".flac"; empty keeps each input's own
 
     juce::String preset; // a preset's name or file, applied before --room and --set
     std::optional<int> room;
@@ -40,16 +41,24 @@ struct RenderOptions
 
 struct ParseResult
 {
-    std::optional<RenderOptions> options;
-    juce::String error; // set when options is empty
-    bool helpRequested = false;
-    bool listRoomsRequested = false;
-    bool listPresetsRequested = false;
+    // What the command asks for besides a render; each is answered alone.
+    enum class Request
+    {
+        render,
+        help,
+        version,
+        listRooms,
+        listPresets
+    };
+    Request request = Request::render;
+    std::optional<RenderOptions> options; // for a render
+    juce::String error;                   // set when a render has no options
 };
 
+// Arguments starting with '-' are options, never files (after "--", every argument is a file). An
+// option's value is the next argument, or follows '=' ("--room=Boiler Room").
 ParseResult parseRenderOptions (const juce::StringArray& args);
 
 juce::String usageText();
-
-// A room by display name (any case) or by index; nothing when it names no room.
-std::optional<int> findRoom (const juce::String& nameOrIndex);
+// "quorl-render 1.7.0"
+juce::String versionText();

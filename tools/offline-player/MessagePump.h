@@ -4,7 +4,7 @@
 #include <juce_events/juce_events.h>
 
 // The plug-in is built without modal loops, so MessageManager::runDispatchLoopUntil does not exist.
-// Tests dispatch through the platform queue's own entry point, which JUCE defines on Linux and Windows.
+// Tests and tools dispatch through the platform queue's own entry point, which JUCE defines on Linux and Windows.
 #if JUCE_MAJOR_VERSION >= 8
 namespace juce::detail
 {

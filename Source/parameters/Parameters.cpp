@@ -1,4 +1,4 @@
-#include "processor/Parameters.h"
+#include "parameters/Parameters.h"
 
 #include "rooms/RoomTable.h"
 

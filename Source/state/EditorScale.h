@@ -1,12 +1,12 @@
 #pragma once
 
 #include <atomic>
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_core/juce_core.h>
 
 namespace quorl
 {
 // The editor's size as a scale of its 800 x 600 layout. The processor keeps it, so that a window
-// opens at the size it last had and the size is saved with the project.
+// opens at the size it last had and the size is saved with the project (a state without one opens at 100 %).
 class EditorScale
 {
 public:
@@ -15,17 +15,10 @@ public:
     static constexpr float minimum = 0.75f;
     static constexpr float maximum = 2.0f;
     static constexpr float standard = 1.0f;
-    // An attribute on the saved tree's root; states saved before it existed lack it.
-    static constexpr const char* stateAttribute = "editorScale";
 
     float get() const noexcept { return scale.load(); }
     // Any thread. Limited to the editor's range; anything that is not a positive number gives 100 %.
     void set (double newScale) noexcept;
-
-    // Sets the attribute, or removes it when the scale is 100 %.
-    void writeTo (juce::ValueTree& state) const;
-    // A state without the attribute opens at 100 %.
-    void readFrom (const juce::ValueTree& state);
 
 private:
     std::atomic<float> scale{ standard };

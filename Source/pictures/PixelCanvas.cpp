@@ -1,4 +1,4 @@
-#include "editor/PixelCanvas.h"
+#include "pictures/PixelCanvas.h"
 
 namespace quorl
 {

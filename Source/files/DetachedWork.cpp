@@ -1,13 +1,13 @@
-#include "processor/DetachedWork.h"
+#include "files/DetachedWork.h"
 
 #include <juce_core/juce_core.h>
 #include <system_error>
 #include <thread>
 
 #if JUCE_WINDOWS
-    #include <windows.h>
+#include <windows.h>
 #else
-    #include <dlfcn.h>
+#include <dlfcn.h>
 #endif
 
 namespace quorl

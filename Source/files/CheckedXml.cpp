@@ -1,4 +1,4 @@
-#include "hosting/StateBytes.h"
+#include "files/CheckedXml.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,23 +9,11 @@ namespace quorl
 {
 namespace
 {
-constexpr size_t headerSize = xmlStateHeaderSize;
 // JUCE's parser recurses once per level of nesting: 100000 levels overflow an 8 MB stack, and a host may
 // restore on a thread with far less. Every element opens with a '<', so counting them bounds the depth;
 // a saved state has fourteen.
 constexpr size_t maximumElements = 1024;
 
-// A saved value of "nan" or "inf" would reach the audio as NaN: such an entry is dropped, and the
-// parameter is restored as for an entry that is missing, to its default.
-void dropNonFiniteValues (juce::ValueTree& state)
-{
-    for (int i = state.getNumChildren(); --i >= 0;)
-    {
-        const auto value = state.getChild (i).getProperty ("value");
-        if (! value.isVoid() && ! std::isfinite ((double) value))
-            state.removeChild (i, nullptr);
-    }
-}
 // JUCE's parser loops for ever on a comment or processing instruction inside an element that text
 // follows (it steps back over the markup to read the text, which stops at the markup's '<'). The
 // plug-in writes neither: only the declaration it starts with.
@@ -124,8 +112,8 @@ bool isWellFormedUtf8 (const juce::uint8* text, size_t numBytes) noexcept
 std::unique_ptr<juce::XmlElement> parseCheckedXml (const juce::uint8* text, size_t numBytes)
 {
     const auto* end = text + numBytes;
-    static_assert (largestStateBytes <= (size_t) std::numeric_limits<int>::max());
-    if (numBytes == 0 || numBytes > largestStateBytes || ! isWellFormedUtf8 (text, numBytes) ||
+    static_assert (largestXmlDocument <= (size_t) std::numeric_limits<int>::max());
+    if (numBytes == 0 || numBytes > largestXmlDocument || ! isWellFormedUtf8 (text, numBytes) ||
         (size_t) std::count (text, end, juce::uint8{ '<' }) > maximumElements ||
         holdsMarkupTheParserLoopsOn (text, end) || holdsMarkupDeclaration (text, numBytes))
         return {};
@@ -134,31 +122,5 @@ std::unique_ptr<juce::XmlElement> parseCheckedXml (const juce::uint8* text, size
     if (xml == nullptr || repeatsAnAttribute (*xml))
         return {};
     return xml;
-}
-
-juce::ValueTree parameterTreeFromStateBytes (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= (int) headerSize)
-        return {};
-
-    const auto* bytes = static_cast<const juce::uint8*> (data);
-    if (juce::ByteOrder::littleEndianInt (bytes) != xmlStateMagic)
-        return {};
-
-    const auto declaredLength = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (declaredLength <= 0 || (size_t) declaredLength > (size_t) sizeInBytes - headerSize)
-        return {};
-
-    // The writer counts the text without its terminating zero; a writer that counts the zero too is
-    // read the same way.
-    const auto* text = bytes + headerSize;
-    const auto* end = std::find (text, text + declaredLength, juce::uint8{ 0 });
-    const auto xml = parseCheckedXml (text, (size_t) (end - text));
-    if (xml == nullptr)
-        return {};
-
-    auto state = juce::ValueTree::fromXml (*xml);
-    dropNonFiniteValues (state);
-    return state;
 }
 } // namespace quorl
