@@ -4,7 +4,7 @@
 #
 # Where the host does not run JUCE's event loop itself, the wrappers start a thread of the plug-in's own to
 # be its message thread, and that thread dispatches what JUCE's event loop has, then sleeps for a
-# millisecond and looks again, for as long as the plug-in is loaded: about 0.017 CPU seconds every second
+# millisecond and looks again, for as long as the plug-in is loaded: about 0.015 CPU seconds every second
 # with nothing to do, no editor and no audio. Here it waits until JUCE's event loop has something for it
 # (Source/hosting/MessageThreadWait.*): a posted message (timers and callAsync post one), an event from the
 # display, or stop(), which now wakes it. What it dispatches, and when, is JUCE's as before.

@@ -4,7 +4,7 @@ namespace quorl
 {
 // JUCE adapter (Builds/JuceMessageThread.cmake), checked with JUCE 7.0.5 and 8.0.8. On Linux the plug-ins'
 // message thread is JUCE's own, which looks at its queue every millisecond for as long as the plug-in is
-// loaded: about 0.017 CPU seconds every second, editor open or not, audio or none. The thread waits here
+// loaded: about 0.015 CPU seconds every second, editor open or not, audio or none. The thread waits here
 // instead, for what JUCE's event loop watches (its queue of posted messages, which timers and callAsync
 // post to, and the display's connection) or to be told to stop.
 class MessageThreadWait

@@ -26,9 +26,9 @@ void hostFor (LilvHost::Instance& plugin, std::chrono::milliseconds duration, bo
 }
 } // namespace
 
-// The bound is generous against what the plug-in's threads cost at rest (JUCE's timer thread looks at
-// its timers ten times a second, the parameters' timer runs twice: well under 0.001); a message thread
-// that polls its queue every millisecond spends well over it (about 0.015).
+// The bound is generous against what the plug-in's threads cost at rest (about 0.001: JUCE's timer thread
+// looks at its timers ten times a second, and the processor's timers run a few times a second); a message
+// thread that polls its queue every millisecond spends well over it (about 0.015).
 TEST (LilvIdleCost, ThePluginsOwnThreadsSleepWhileNothingHappens)
 {
     auto plugin = LilvHost::shared().instantiate();

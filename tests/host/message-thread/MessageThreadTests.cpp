@@ -126,7 +126,7 @@ TEST_F (PluginMessageThread, FiresTimersOnTime)
     EXPECT_LT (median (intervals), 20.0);
 }
 
-// JUCE's thread looked at its queue every millisecond (about 0.017 CPU seconds a second); the bound is
+// JUCE's thread looked at its queue every millisecond (about 0.015 CPU seconds a second); the bound is
 // generous against a thread that sleeps.
 TEST_F (PluginMessageThread, SleepsWhileNothingIsPosted)
 {
