@@ -30,7 +30,8 @@ public:
         return wall > 0.0 ? (otherThreadsSeconds() - cpuStart) / wall : 0.0;
     }
 
-    // Each other thread still alive, by name, with the CPU seconds it spent since the start.
+    // Each other thread still alive, by name, with the CPU seconds it spent since the start and how often it
+    // went to sleep (each time it waits for something, it sleeps and is woken).
     std::string threadCosts() const
     {
         std::ostringstream text;
@@ -40,8 +41,10 @@ public:
             if (id == caller)
                 continue;
             const auto before = threadsAtStart.find (id);
-            const double spent = now.seconds - (before != threadsAtStart.end() ? before->second.seconds : 0.0);
-            text << now.name << " (" << id << "): " << spent << " s; ";
+            const bool known = before != threadsAtStart.end();
+            const double spent = now.seconds - (known ? before->second.seconds : 0.0);
+            const long sleeps = now.sleeps - (known ? before->second.sleeps : 0);
+            text << now.name << " (" << id << "): " << spent << " s, " << sleeps << " sleeps; ";
         }
         return text.str();
     }
@@ -63,9 +66,11 @@ private:
     {
         std::string name;
         double seconds = 0.0;
+        long sleeps = 0;
     };
 
-    // From /proc/self/task/*: each thread's name and its time on a CPU (schedstat, in nanoseconds).
+    // From /proc/self/task/*: each thread's name, its time on a CPU (schedstat, in nanoseconds) and its
+    // voluntary context switches.
     static std::map<long, Thread> threadSeconds()
     {
         std::map<long, Thread> threads;
@@ -82,6 +87,10 @@ private:
                 double nanoseconds = 0.0;
                 if (std::ifstream (folder + "/schedstat") >> nanoseconds)
                     thread.seconds = 1e-9 * nanoseconds;
+                std::ifstream status (folder + "/status");
+                for (std::string line; std::getline (status, line);)
+                    if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
+                        thread.sleeps = std::stol (line.substr (line.find (':') + 1));
                 threads[std::stol (entry->d_name)] = thread;
             }
             closedir (tasks);
