@@ -14,6 +14,32 @@ namespace
 // a saved state has fourteen.
 constexpr size_t maximumElements = 1024;
 
+// JUCE's parser steps one character past a character reference it finds illegal ("&#x" and no ';'), so
+// one at the text's very end is read past the end of the string. XML wants every '&' to start a whole
+// reference, "&name;", "&#digits;" or "&#xhexdigits;", and so does this check; the plug-in writes no other.
+bool holdsMalformedReference (const juce::uint8* text, const juce::uint8* end)
+{
+    const auto isDigit = [] (juce::uint8 c) { return c >= '0' && c <= '9'; };
+    const auto isHexDigit = [isDigit] (juce::uint8 c)
+    { return isDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    const auto isNameCharacter = [isDigit] (juce::uint8 c)
+    { return isDigit (c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c == '.' || c == '-'; };
+
+    for (auto* p = std::find (text, end, juce::uint8{ '&' }); p != end; p = std::find (p, end, juce::uint8{ '&' }))
+    {
+        ++p;
+        const bool numeric = p != end && *p == '#';
+        const bool hex = numeric && p + 1 != end && (p[1] == 'x' || p[1] == 'X');
+        p += hex ? 2 : (numeric ? 1 : 0);
+        const auto* first = p;
+        while (p != end && (hex ? isHexDigit (*p) : numeric ? isDigit (*p) : isNameCharacter (*p)))
+            ++p;
+        if (p == first || p == end || *p != ';')
+            return true;
+    }
+    return false;
+}
+
 // JUCE's parser loops for ever on a comment or processing instruction inside an element that text
 // follows (it steps back over the markup to read the text, which stops at the markup's '<'). The
 // plug-in writes neither: only the declaration it starts with.
@@ -115,7 +141,8 @@ std::unique_ptr<juce::XmlElement> parseCheckedXml (const juce::uint8* text, size
     static_assert (largestXmlDocument <= (size_t) std::numeric_limits<int>::max());
     if (numBytes == 0 || numBytes > largestXmlDocument || ! isWellFormedUtf8 (text, numBytes) ||
         (size_t) std::count (text, end, juce::uint8{ '<' }) > maximumElements ||
-        holdsMarkupTheParserLoopsOn (text, end) || holdsMarkupDeclaration (text, numBytes))
+        holdsMarkupTheParserLoopsOn (text, end) || holdsMarkupDeclaration (text, numBytes) ||
+        holdsMalformedReference (text, end))
         return {};
 
     auto xml = juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (text), (int) numBytes));

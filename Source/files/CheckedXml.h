@@ -13,7 +13,7 @@ inline constexpr size_t largestXmlDocument = (size_t) 128 * 1024 * 1024;
 
 // The document in `numBytes` of XML text, given the text checks above (not empty, at most
 // largestXmlDocument, well-formed UTF-8, the element count, no markup the parser loops on, no markup
-// declaration, no repeated attribute); nullptr when one fails. Every XML document the product reads goes
+// declaration, every '&' a whole reference, no repeated attribute); nullptr when one fails. Every XML document the product reads goes
 // through it: saved states, preset files and settings files.
 std::unique_ptr<juce::XmlElement> parseCheckedXml (const juce::uint8* text, size_t numBytes);
 

@@ -217,6 +217,9 @@ UserRoomLoad decodeUserRoomAudio (const void* data, size_t numBytes, const juce:
                                   });
     if (audio.outcome != DecodedAudio::Outcome::decoded)
         return refusal (audio);
+    // A stream that says nothing of its length may hold no frame at all: no room to play.
+    if (audio.samples.getNumSamples() == 0)
+        return refusal ("cannot be read: it holds no audio");
 
     auto room = std::make_shared<UserRoom>();
     room->fileName = fileName;

@@ -460,6 +460,28 @@ TEST (State, MarkupDeclarationsAreRefusedWhereverTheyStand)
     }
 }
 
+// JUCE's parser reads past the end of the text after a character reference cut short there (found by
+// fuzzing preset files): every '&' must start a whole reference, as XML asks.
+TEST (State, EveryAmpersandStartsAWholeReference)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "<t>\"v\x0e&#xf o\x0e&#xd3", false }, // the fuzzer's find, unterminated at the very end
+        { "<a>&#xd3</a>", false },
+        { "<a>&#12</a>", false },
+        { "<a>&#x;</a>", false },
+        { "<a>&#;</a>", false },
+        { "<a>& b</a>", false },
+        { "<a b=\"&amp\"/>", false },
+        { "<a>&</a>", false },
+        { "<a>&#xD3;&#211;&amp;&lt;&gt;&quot;&apos;</a>", true },
+        { "<a b=\"x &amp; y\"/>", true },
+    };
+    for (const auto& [text, accepted] : cases)
+        EXPECT_EQ (quorl::parseCheckedXml (reinterpret_cast<const juce::uint8*> (text), std::strlen (text)) != nullptr,
+                   accepted)
+            << text;
+}
+
 TEST (State, FuzzedBytesNeverCrashOrLeaveValuesOutOfRange)
 {
     QuorlAudioProcessor reference;
