@@ -86,7 +86,8 @@ std::optional<float> parseValue (const juce::String& text)
         ++p;
         if (*p == '-' || *p == '+')
             ++p;
-        if (digits() == 0)
+        // JUCE's reader lets a long exponent overflow its int; no value in range needs more than four digits.
+        if (const auto exponentDigits = digits(); exponentDigits == 0 || exponentDigits > 4)
             return std::nullopt;
     }
     const auto value = (float) text.getDoubleValue();

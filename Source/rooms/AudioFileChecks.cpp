@@ -57,6 +57,13 @@ AudioChunkLayout findAudioChunks (juce::InputStream& stream)
             break;
         const auto size = sizeAt (chunk + 4);
         const auto body = position + 8;
+        // JUCE's AIFF reader walks an Apple Loops category chunk in steps of 50 bytes and reads each
+        // step's first three bytes without looking where the chunk ends; no impulse response needs one.
+        if (form && std::memcmp (chunk, "cate", 4) == 0)
+        {
+            layout.fault = "its 'cate' chunk (Apple Loops categories) cannot be read safely";
+            return layout;
+        }
         if (std::memcmp (chunk, form ? "SSND" : "data", 4) != 0)
         {
             if (body + size > fileBytes)

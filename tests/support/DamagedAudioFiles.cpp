@@ -144,6 +144,14 @@ juce::MemoryBlock withoutSoundData (const juce::MemoryBlock& bytes)
     return without;
 }
 
+// A FORM of nothing but a 'cate' chunk that claims no bytes, then a few more.
+juce::MemoryBlock appleLoopsCategoryChunk()
+{
+    static const unsigned char bytes[] = { 'F', 'O', 'R', 'M', 0, 0, 0, 0x1e, 'A', 'I', 'F', 'F', 'c', 'a', 't',
+                                           'e', 0, 0, 0, 0, 0x2b, 0xff, 0xff, 0xff, 'N' };
+    return { bytes, sizeof (bytes) };
+}
+
 // Where FLAC frame `frame` starts in a file that `encode` made of `audio`: the frames of the first
 // `frame` blocks are the same bytes whatever follows them, so a file of just those ends where it starts.
 size_t flacFrameAt (const juce::AudioBuffer<float>& audio, int frame)
@@ -242,6 +250,10 @@ std::vector<DamagedAudioFile> damagedAudioFiles()
           refused ("it declares 16-bit floating-point samples (32-bit only)"), {},
           "it declares 16-bit floating-point samples (32-bit only)" },
         { "AIFF without sound data", withoutSoundData (aiffFile), refused ("it holds no audio"), {}, "it holds no audio" },
+        // Found by fuzzing: JUCE's reader reads past an Apple Loops category chunk's end.
+        { "AIFF with an Apple Loops category chunk", appleLoopsCategoryChunk(),
+          refused ("its 'cate' chunk (Apple Loops categories) cannot be read safely"), {},
+          "its 'cate' chunk (Apple Loops categories) cannot be read safely" },
         { "AIFF whose sound data starts in its header", withSoundDataOffset (aiffFile, -256),
           refused ("it holds no audio"), {}, "it holds no audio" },
         { "AIFF cut short", firstBytes (aiffFile, (size_t) aiffData + cutAt), {}, aiff (firstFrames (room, 30000)),

@@ -85,6 +85,8 @@ TEST (PresetText, DamagedForeignOrNewerTextGivesNothing)
         { "an empty value", presetText ("<PARAM id=\"reverb\" value=\"\"/>") },
         { "hexadecimal", presetText ("<PARAM id=\"reverb\" value=\"0x1A\"/>") },
         { "an exponent without digits", presetText ("<PARAM id=\"reverb\" value=\"1e\"/>") },
+        // Found by fuzzing: JUCE's reader overflows an int on such an exponent.
+        { "an exponent of many digits", presetText ("<PARAM id=\"reverb\" value=\"1e99999999999\"/>") },
         { "two numbers", presetText ("<PARAM id=\"reverb\" value=\"3 5\"/>") },
         { "no value", presetText ("<PARAM id=\"reverb\"/>") },
         { "no id", presetText ("<PARAM value=\"35\"/>") },
