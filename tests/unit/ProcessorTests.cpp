@@ -303,7 +303,8 @@ TEST (State, OutOfRangeAndNonNumericValuesAreClampedOrDefaulted)
     QuorlAudioProcessor processor;
     const auto bytes = wrapXml ("<PARAMS><PARAM id=\"reverb\" value=\"1000\"/><PARAM id=\"input\" value=\"-99\"/>"
                                 "<PARAM id=\"space\" value=\"45\"/><PARAM id=\"width\" value=\"nan\"/>"
-                                "<PARAM id=\"noise\" value=\"inf\"/><PARAM id=\"flutter\" value=\"loud\"/></PARAMS>");
+                                "<PARAM id=\"noise\" value=\"inf\"/><PARAM id=\"flutter\" value=\"loud\"/>"
+                                "<PARAM id=\"preamp\" value=\"1e99999999999\"/></PARAMS>");
     processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
     EXPECT_FLOAT_EQ (getParameter (processor, "reverb"), 100.0f);
     EXPECT_FLOAT_EQ (getParameter (processor, "input"), -24.0f);
@@ -311,6 +312,7 @@ TEST (State, OutOfRangeAndNonNumericValuesAreClampedOrDefaulted)
     EXPECT_FLOAT_EQ (getParameter (processor, "width"), 100.0f) << "a non-finite value is ignored";
     EXPECT_FLOAT_EQ (getParameter (processor, "noise"), 0.0f) << "a non-finite value is ignored";
     EXPECT_FLOAT_EQ (getParameter (processor, "flutter"), 0.0f) << "text reads as 0";
+    EXPECT_FLOAT_EQ (getParameter (processor, "preamp"), 0.0f) << "an exponent JUCE's reader overflows on is ignored";
     for (const auto& p : expectedParameters)
     {
         const float v = getParameter (processor, p.id);
