@@ -61,6 +61,7 @@ void QuorlAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     followHeldPreset();
     state.parameters = apvts.copyState();
     state.editorScale = editorScale.get();
+    state.frameSide = frameSide.get();
     state.preset = loadedPreset.record (apvts);
     state.responsesRevision = roomChoice.getResponsesRevision();
     destData = quorl::writeSavedState (state);
@@ -74,6 +75,7 @@ void QuorlAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
     roomChoice.beginRestore (state->responsesRevision);
     editorScale.set (state->editorScale);
+    frameSide.set (state->frameSide);
     apvts.replaceState (state->parameters);
     roomChoice.finishRestore (state->userRooms);
     // Once the restored values and room are there: an unchanged preset gave them.

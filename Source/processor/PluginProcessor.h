@@ -9,6 +9,7 @@
 #include "presets/Presets.h"
 #include "roomchoice/RoomChoice.h"
 #include "state/EditorScale.h"
+#include "state/FrameSide.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The plug-in's processor: parameters and saved state, lifecycle, and the per-block chain. A change of
@@ -62,6 +63,9 @@ public:
 
     // The editor's size, saved with the state; the editor sets it and follows a restored one.
     quorl::EditorScale& getEditorScale() noexcept { return editorScale; }
+    // Which side of the picture frame the editor shows, saved with the state; the editor sets it and
+    // follows a restored one.
+    quorl::ShownFrameSide& getFrameSide() noexcept { return frameSide; }
     // The preset the instance holds and the choice to keep the mix, saved with the state.
     quorl::LoadedPreset& getLoadedPreset() noexcept { return loadedPreset; }
     // Presets as the window's preset bar loads and saves them; any thread but the audio thread.
@@ -94,6 +98,7 @@ private:
     juce::AudioBuffer<float> dry, crushed;
     quorl::ParameterReader parameters{ apvts };
     quorl::EditorScale editorScale;
+    quorl::ShownFrameSide frameSide;
     quorl::LoadedPreset loadedPreset{ [this] { return roomPlaying(); } };
     // Follows a host's presets and automation while no window is open too.
     struct PresetFollower : juce::Timer
