@@ -1,10 +1,9 @@
 #include "editor/PluginEditor.h"
 
 #include "BinaryData.h"
+#include "editor/KnobReadouts.h"
 #include "editor/UserRoomFiles.h"
 #include "rooms/RoomTable.h"
-#include <iomanip>
-#include <sstream>
 
 namespace
 {
@@ -44,12 +43,6 @@ const quorl::ParameterDeclaration& declarationOf (const KnobLayout& layout)
     return *declaration;
 }
 
-// What a read-out shows after the value: " %", " dB", " ms".
-juce::String unitSuffix (const quorl::ParameterDeclaration& declaration)
-{
-    return juce::String (" ") + declaration.unit;
-}
-
 const juce::Rectangle<int> roomSelectorBounds{ 239, 111, 320, 44 };
 // Loading a room of one's own on the selector's left; stepping through its folder on its right.
 const juce::Rectangle<int> loadRoomButtonBounds{ 197, 116, 34, 34 };
@@ -59,72 +52,6 @@ const juce::Rectangle<int> nextRoomButtonBounds{ 605, 116, 34, 34 };
 const juce::Rectangle<int> roomNoticeBounds{ 249, 184, 302, 36 };
 // At the top right, under the maker's name and clear of the logo.
 const juce::Rectangle<int> presetBarBounds{ 548, 54, 232, 30 };
-
-// printf's "%.2f", but always with a '.', whatever locale the host has set.
-juce::String formatTwoDecimals (double value)
-{
-    std::ostringstream text;
-    text.imbue (std::locale::classic());
-    text << std::fixed << std::setprecision (2) << value;
-    return text.str();
-}
-
-// Typing into a read-out: the value stays where it stood, white in a recess of the skin, the selection
-// in the accent; the focus ring marks it, so the text field draws no outline of its own.
-void styleReadoutWhileTyping (juce::Label& readout)
-{
-    using quorl::SkinColours::accent;
-    const auto white = juce::Colour (0xFFFFFFFF);
-    readout.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::black.withAlpha (0.35f));
-    readout.setColour (juce::Label::textWhenEditingColourId, white);
-    readout.setColour (juce::Label::outlineWhenEditingColourId, juce::Colours::transparentBlack);
-    // Handed on to the text field as it opens.
-    readout.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    readout.setColour (juce::TextEditor::highlightColourId, accent.withAlpha (0.45f));
-    readout.setColour (juce::TextEditor::highlightedTextColourId, white);
-    readout.setColour (juce::CaretComponent::caretColourId, white);
-    readout.onEditorShow = [&readout]
-    {
-        if (auto* field = readout.getCurrentTextEditor())
-            field->setJustification (juce::Justification::centred);
-    };
-}
-
-void styleKnob (juce::Slider& knob)
-{
-    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-}
-
-// Replaces the text functions the attachment installed: two decimals and the unit, and typed text
-// read back with or without the unit.
-void setValueText (juce::Slider& knob, const juce::String& unitSuffix)
-{
-    knob.setTextValueSuffix ({});
-    knob.textFromValueFunction = [unitSuffix] (double value) { return formatTwoDecimals (value) + unitSuffix; };
-    knob.valueFromTextFunction = [unitSuffix] (const juce::String& text)
-    {
-        const int suffixStart = text.lastIndexOf (unitSuffix);
-        return (suffixStart >= 0 ? text.substring (0, suffixStart) : text).getDoubleValue();
-    };
-}
-
-// The read-out shows every value change of its knob, whatever its source, and typing into it sets
-// the knob, which passes the value on to the parameter.
-void linkLabelToSlider (juce::Label& label, juce::Slider& slider)
-{
-    label.setEditable (true, true, false);
-    label.setJustificationType (juce::Justification::centred);
-    label.setColour (juce::Label::textColourId, juce::Colour (0xFFFFFFFF));
-
-    const auto showValue = [&label, &slider]
-    { label.setText (slider.textFromValueFunction (slider.getValue()), juce::dontSendNotification); };
-    showValue();
-    slider.onValueChange = showValue;
-
-    label.onTextChange = [&label, &slider]
-    { slider.setValue (slider.valueFromTextFunction (label.getText()), juce::sendNotificationSync); };
-}
 } // namespace
 
 //==============================================================================
@@ -183,30 +110,28 @@ void QuorlAudioProcessorEditor::initializeControls()
     for (int i = 0; i < numLargeKnobs; ++i)
     {
         addAndMakeVisible (knobs[(size_t) i]);
-        styleKnob (knobs[(size_t) i]);
+        quorl::styleKnob (knobs[(size_t) i]);
         attach (i);
     }
     for (int i = numLargeKnobs; i < numKnobs; ++i)
     {
         addAndMakeVisible (knobs[(size_t) i]);
-        styleKnob (knobs[(size_t) i]);
+        quorl::styleKnob (knobs[(size_t) i]);
     }
     for (int i = numLargeKnobs; i < numKnobs; ++i)
         attach (i);
 
     for (int i = 0; i < numKnobs; ++i)
-        setValueText (knobs[(size_t) i], unitSuffix (declarationOf (knobLayouts[i])));
+        quorl::setValueText (knobs[(size_t) i], declarationOf (knobLayouts[i]));
 
     for (auto& readout : readouts)
     {
         addAndMakeVisible (readout);
-        readout.setJustificationType (juce::Justification::centred);
-        readout.setColour (juce::Label::textColourId, juce::Colour (0xFFFFFFFF));
-        styleReadoutWhileTyping (readout);
+        quorl::styleReadout (readout);
     }
 
     for (int i = 0; i < numKnobs; ++i)
-        linkLabelToSlider (readouts[(size_t) i], knobs[(size_t) i]);
+        quorl::linkReadoutToKnob (readouts[(size_t) i], knobs[(size_t) i]);
 
     // For assistive technology and the keyboard: the preset bar first (where a first look goes), the
     // room row left to right (loading one's own, the selector, stepping through the folder), then each
