@@ -18,6 +18,11 @@ juce::String formatTwoDecimals (double value)
 }
 } // namespace
 
+juce::String valueText (const ParameterDeclaration& declaration, double value)
+{
+    return formatTwoDecimals (value) + " " + declaration.unit;
+}
+
 void styleKnob (juce::Slider& knob)
 {
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -28,7 +33,7 @@ void setValueText (juce::Slider& knob, const ParameterDeclaration& declaration)
 {
     const auto unitSuffix = juce::String (" ") + declaration.unit;
     knob.setTextValueSuffix ({});
-    knob.textFromValueFunction = [unitSuffix] (double value) { return formatTwoDecimals (value) + unitSuffix; };
+    knob.textFromValueFunction = [&declaration] (double value) { return valueText (declaration, value); };
     knob.valueFromTextFunction = [unitSuffix] (const juce::String& text)
     {
         const int suffixStart = text.lastIndexOf (unitSuffix);

@@ -8,6 +8,9 @@
 // host's locale. Typing into the read-out sets the knob, with or without the unit.
 namespace quorl
 {
+// "50.00 %": a value as the window shows it, to two decimals and the declaration's unit.
+juce::String valueText (const ParameterDeclaration& declaration, double value);
+
 // Rotary, dragged either way, no text box.
 void styleKnob (juce::Slider& knob);
 

@@ -52,6 +52,10 @@ const juce::Rectangle<int> nextRoomButtonBounds{ 605, 116, 34, 34 };
 const juce::Rectangle<int> roomNoticeBounds{ 249, 184, 302, 36 };
 // At the top right, under the maker's name and clear of the logo.
 const juce::Rectangle<int> presetBarBounds{ 548, 54, 232, 30 };
+// The back of the picture frame, inside it and clear of the large knobs either side; the button that turns
+// the frame over, beside its lower right corner.
+const juce::Rectangle<int> responseViewBounds{ 245, 175, 310, 325 };
+const juce::Rectangle<int> turnOverButtonBounds{ 568, 474, 24, 24 };
 } // namespace
 
 //==============================================================================
@@ -59,7 +63,8 @@ QuorlAudioProcessorEditor::QuorlAudioProcessorEditor (QuorlAudioProcessor& proce
                                                       juce::AudioProcessorValueTreeState& state)
     : juce::AudioProcessorEditor (processorToEdit), audioProcessor (processorToEdit), valueTreeState (state),
       presetBar (processorToEdit, presetPrompt),
-      roomRow (processorToEdit.getRoomChoice(), state, presetPrompt, (int) pictureSize)
+      roomRow (processorToEdit.getRoomChoice(), state, presetPrompt, (int) pictureSize),
+      responseView (processorToEdit, state)
 {
     // Read before the controls' first layout records 100 %.
     const float remembered = audioProcessor.getEditorScale().get();
@@ -134,23 +139,31 @@ void QuorlAudioProcessorEditor::initializeControls()
         quorl::linkReadoutToKnob (readouts[(size_t) i], knobs[(size_t) i]);
 
     // For assistive technology and the keyboard: the preset bar first (where a first look goes), the
-    // room row left to right (loading one's own, the selector, stepping through the folder), then each
-    // knob followed by its read-out, left to right; the arrow keys move a focused knob.
+    // room row left to right (loading one's own, the selector, stepping through the folder), the frame
+    // (turning it over, and the controls on its back while they show), then each knob followed by its
+    // read-out, left to right; the arrow keys move a focused knob.
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     presetBar.setExplicitFocusOrder (1);
     getLoadRoomButton().setExplicitFocusOrder (2);
     getRoomSelector().setExplicitFocusOrder (3);
     getPreviousRoomButton().setExplicitFocusOrder (4);
     getNextRoomButton().setExplicitFocusOrder (5);
+    getTurnOverButton().setExplicitFocusOrder (6);
+    responseView.setExplicitFocusOrder (7);
     for (int i = 0; i < numKnobs; ++i)
     {
         auto& knob = knobs[(size_t) i];
         knob.setTitle (declarationOf (knobLayouts[i]).title);
         knob.setWantsKeyboardFocus (true);
-        knob.setExplicitFocusOrder (6 + 2 * i);
+        knob.setExplicitFocusOrder (8 + 2 * i);
         readouts[(size_t) i].setTitle (juce::String (declarationOf (knobLayouts[i]).title) + " value");
-        readouts[(size_t) i].setExplicitFocusOrder (7 + 2 * i);
+        readouts[(size_t) i].setExplicitFocusOrder (9 + 2 * i);
     }
+
+    addChildComponent (responseView);
+    addAndMakeVisible (getTurnOverButton());
+    responseView.onSideChanged = [this] { repaint(); };
+    responseView.onPictureChanged = [this] { repaint(); };
 
     addAndMakeVisible (getRoomSelector());
     updateRoomImage (getRoomSelector().getSelectedId() - 1);
@@ -210,6 +223,13 @@ void QuorlAudioProcessorEditor::filesDropped (const juce::StringArray& files, in
         loadRoomFile (juce::File (files[0]));
 }
 
+void QuorlAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
+{
+    if (responseView.getSide() == quorl::FrameSide::picture && e.mouseWasClicked() &&
+        getPictureArea().contains (e.position))
+        responseView.showSide (quorl::FrameSide::response);
+}
+
 //==============================================================================
 juce::Rectangle<float> QuorlAudioProcessorEditor::getPictureArea() const noexcept
 {
@@ -220,6 +240,8 @@ juce::Rectangle<float> QuorlAudioProcessorEditor::getPictureArea() const noexcep
 
 const juce::Image& QuorlAudioProcessorEditor::getShownPicture() const noexcept
 {
+    if (responseView.getSide() == quorl::FrameSide::response)
+        return responseView.getPicture();
     const auto& userRoomPicture = roomRow.getUserRoomPicture();
     return userRoomPicture.isValid() ? userRoomPicture : roomImage;
 }
@@ -286,6 +308,11 @@ void QuorlAudioProcessorEditor::resized()
     place (getNextRoomButton(), nextRoomButtonBounds);
     place (getRoomNotice(), roomNoticeBounds);
     place (presetBar, presetBarBounds);
+    place (responseView, responseViewBounds);
+    const auto frameInLayout = juce::Rectangle<float> (pictureLeft, pictureTop, pictureSize, pictureSize) *
+                               ((float) EditorScale::designWidth / skinWidth);
+    responseView.setFrame (frameInLayout - responseViewBounds.getPosition().toFloat());
+    place (getTurnOverButton(), turnOverButtonBounds);
     place (getRoomBrowser(), { 0, 0, EditorScale::designWidth, EditorScale::designHeight });
     place (presetPrompt, { 0, 0, EditorScale::designWidth, EditorScale::designHeight });
     focusRing.update();
@@ -373,4 +400,5 @@ void QuorlAudioProcessorEditor::IRPoller::timerCallback()
         editor.refreshUserRoom(); // a move of "space" plays the built-in room it names
     }
     editor.followRestoredScale();
+    editor.responseView.followRestoredSide();
 }
