@@ -162,8 +162,8 @@ void QuorlAudioProcessorEditor::initializeControls()
 
     addChildComponent (responseView);
     addAndMakeVisible (getTurnOverButton());
-    responseView.onSideChanged = [this] { repaint(); };
-    responseView.onPictureChanged = [this] { repaint(); };
+    responseView.onSideChanged = [this] { repaint (getPictureArea().getSmallestIntegerContainer()); };
+    responseView.onPictureChanged = [this] { repaint (getPictureArea().getSmallestIntegerContainer()); };
 
     addAndMakeVisible (getRoomSelector());
     updateRoomImage (getRoomSelector().getSelectedId() - 1);
