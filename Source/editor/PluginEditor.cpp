@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "editor/UserRoomFiles.h"
+#include "parameters/NumberText.h"
 #include "rooms/RoomTable.h"
 #include <iomanip>
 #include <sstream>
@@ -102,8 +103,11 @@ void setValueText (juce::Slider& knob, const juce::String& unitSuffix)
 {
     knob.setTextValueSuffix ({});
     knob.textFromValueFunction = [unitSuffix] (double value) { return formatTwoDecimals (value) + unitSuffix; };
-    knob.valueFromTextFunction = [unitSuffix] (const juce::String& text)
+    knob.valueFromTextFunction = [&knob, unitSuffix] (const juce::String& text)
     {
+        // Text no value can be keeps the value (parameters/NumberText.h).
+        if (quorl::holdsOverlongExponent (text))
+            return knob.getValue();
         const int suffixStart = text.lastIndexOf (unitSuffix);
         return (suffixStart >= 0 ? text.substring (0, suffixStart) : text).getDoubleValue();
     };
@@ -122,8 +126,12 @@ void linkLabelToSlider (juce::Label& label, juce::Slider& slider)
     showValue();
     slider.onValueChange = showValue;
 
-    label.onTextChange = [&label, &slider]
-    { slider.setValue (slider.valueFromTextFunction (label.getText()), juce::sendNotificationSync); };
+    // Text that leaves the value as it was shows the value again too.
+    label.onTextChange = [&label, &slider, showValue]
+    {
+        slider.setValue (slider.valueFromTextFunction (label.getText()), juce::sendNotificationSync);
+        showValue();
+    };
 }
 } // namespace
 

@@ -150,6 +150,22 @@ TEST (Parameters, HostsSeeWhatJucesOwnParameterClassesShow)
     }
 }
 
+TEST (Parameters, HostTextWithAnExponentNoValueNeedsKeepsTheValue)
+{
+    QuorlAudioProcessor processor;
+    for (const auto& e : expectedParameters)
+    {
+        if (juce::String (e.id) == "space")
+            continue;
+        SCOPED_TRACE (e.id);
+        auto& parameter = *processor.apvts.getParameter (e.id);
+        parameter.setValueNotifyingHost (0.25f);
+        for (const auto* text : { "1e99999999999", "-2E+000000000007", "3e00001" })
+            EXPECT_EQ (parameter.getValueForText (text), 0.25f) << text;
+        EXPECT_EQ (parameter.getValueForText ("1e1"), parameter.convertTo0to1 (10.0f));
+    }
+}
+
 TEST (Parameters, ValuesThatAreNotFiniteNumbersAreIgnoredOnEveryRoute)
 {
     // Normalised, as VST3 hosts send them; plain, as the LV2 wrapper converts them; and straight into
