@@ -1,6 +1,7 @@
 #include "editor/KnobReadouts.h"
 
 #include "lookandfeel/QuorlLookAndFeel.h"
+#include "parameters/NumberText.h"
 #include <iomanip>
 #include <sstream>
 
@@ -34,8 +35,11 @@ void setValueText (juce::Slider& knob, const ParameterDeclaration& declaration)
     const auto unitSuffix = juce::String (" ") + declaration.unit;
     knob.setTextValueSuffix ({});
     knob.textFromValueFunction = [&declaration] (double value) { return valueText (declaration, value); };
-    knob.valueFromTextFunction = [unitSuffix] (const juce::String& text)
+    knob.valueFromTextFunction = [&knob, unitSuffix] (const juce::String& text)
     {
+        // Text no value can be keeps the value (parameters/NumberText.h).
+        if (holdsOverlongExponent (text))
+            return knob.getValue();
         const int suffixStart = text.lastIndexOf (unitSuffix);
         return (suffixStart >= 0 ? text.substring (0, suffixStart) : text).getDoubleValue();
     };
@@ -71,7 +75,11 @@ void linkReadoutToKnob (juce::Label& readout, juce::Slider& knob)
     showValue();
     knob.onValueChange = showValue;
 
-    readout.onTextChange = [&readout, &knob]
-    { knob.setValue (knob.valueFromTextFunction (readout.getText()), juce::sendNotificationSync); };
+    // Text that leaves the value as it was shows the value again too.
+    readout.onTextChange = [&readout, &knob, showValue]
+    {
+        knob.setValue (knob.valueFromTextFunction (readout.getText()), juce::sendNotificationSync);
+        showValue();
+    };
 }
 } // namespace quorl

@@ -498,6 +498,9 @@ TEST_F (EditorTest, TypingIntoAReadoutSetsTheParameter)
         { predelayKnob, "loud", 1.0f, "1.00 ms" }, // 0 is below the range
         { predelayKnob, "150 ms", 150.0f, "150.00 ms" },
         { 0, "12.5 %", 12.5f, "12.50 %" },
+        { inputKnob, "1e99999999999", 5.0f, "5.00 dB" }, // no value: kept
+        { inputKnob, "-3e-000000001 dB", 5.0f, "5.00 dB" },
+        { inputKnob, "5.000", 5.0f, "5.00 dB" }, // the value it had: shown as a value again
     };
     for (const auto& c : cases)
     {

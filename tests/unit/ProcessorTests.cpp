@@ -150,6 +150,22 @@ TEST (Parameters, HostsSeeWhatJucesOwnParameterClassesShow)
     }
 }
 
+TEST (Parameters, HostTextWithAnExponentNoValueNeedsKeepsTheValue)
+{
+    QuorlAudioProcessor processor;
+    for (const auto& e : expectedParameters)
+    {
+        if (juce::String (e.id) == "space")
+            continue;
+        SCOPED_TRACE (e.id);
+        auto& parameter = *processor.apvts.getParameter (e.id);
+        parameter.setValueNotifyingHost (0.25f);
+        for (const auto* text : { "1e99999999999", "-2E+000000000007", "3e00001" })
+            EXPECT_EQ (parameter.getValueForText (text), 0.25f) << text;
+        EXPECT_EQ (parameter.getValueForText ("1e1"), parameter.convertTo0to1 (10.0f));
+    }
+}
+
 TEST (Parameters, ValuesThatAreNotFiniteNumbersAreIgnoredOnEveryRoute)
 {
     // Normalised, as VST3 hosts send them; plain, as the LV2 wrapper converts them; and straight into
@@ -610,7 +626,7 @@ TEST (Lifecycle, ConstructionStartsNoThreadOfItsOwnAndNeedsNoPrepare)
         QuorlAudioProcessor first, second;
         EXPECT_EQ (countThreads(), before);
         EXPECT_FALSE (first.isPrepared());
-        EXPECT_EQ (first.getRoomPlayer().getEngineHandover().getCurrentEngine(), nullptr);
+        EXPECT_EQ (first.getRoomPlayer().getPlayingResponseFrames(), 0);
     }
     EXPECT_EQ (countThreads(), before);
 }
@@ -621,12 +637,12 @@ TEST (Lifecycle, ReleaseThenPrepareWorksAgainWithTheSelectedRoom)
     prepareLikeHost (processor, 48000.0, 256);
     processor.releaseResources();
     EXPECT_FALSE (processor.isPrepared());
-    EXPECT_EQ (processor.getRoomPlayer().getEngineHandover().getCurrentEngine(), nullptr);
+    EXPECT_EQ (processor.getRoomPlayer().getPlayingResponseFrames(), 0);
 
     setParameter (processor, "space", 14.0f); // released: parked, not built
     prepareLikeHost (processor, 48000.0, 256);
     EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), 14);
-    ASSERT_NE (processor.getRoomPlayer().getEngineHandover().getCurrentEngine(), nullptr);
+    ASSERT_NE (processor.getRoomPlayer().getPlayingResponseFrames(), 0);
 
     setParameter (processor, "reverb", 100.0f);
     setParameter (processor, "predelay", 1.0f);
