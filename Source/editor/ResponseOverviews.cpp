@@ -50,7 +50,7 @@ struct ResponseOverviews::Shared
 {
     std::mutex lock; // guards the three below
     ShapedRoom wanted;
-    bool working = false; // one work at a time measures
+    bool working = false;                                                                // one work at a time measures
     std::deque<std::pair<ShapedRoom, std::shared_ptr<const ResponseOverview>>> measured; // newest first
 
     // The room last decoded, for the work that measures.
@@ -88,8 +88,8 @@ struct ResponseOverviews::Shared
             juce::AudioBuffer<float> shaped;
             shaped.makeCopyOf (decoded);
             shapeImpulseResponse (shaped, request.shape);
-            auto overview =
-                std::make_shared<const ResponseOverview> (makeResponseOverview (decoded, shaped, rateOf (request), numBins));
+            auto overview = std::make_shared<const ResponseOverview> (
+                makeResponseOverview (decoded, shaped, rateOf (request), numBins));
 
             const std::lock_guard<std::mutex> held (lock);
             measured.emplace_front (request, std::move (overview));
@@ -99,9 +99,7 @@ struct ResponseOverviews::Shared
     }
 };
 
-ResponseOverviews::ResponseOverviews() : shared (std::make_shared<Shared>())
-{
-}
+ResponseOverviews::ResponseOverviews() : shared (std::make_shared<Shared>()) {}
 
 ResponseOverviews::~ResponseOverviews()
 {

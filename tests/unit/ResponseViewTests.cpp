@@ -24,8 +24,8 @@ juce::AudioBuffer<float> decayingNoise (int channels, int frames, double rate, d
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < frames; ++i)
             response.setSample (c, i,
-                                (random.nextFloat() * 2.0f - 1.0f) * (float) std::exp (-6.9 * i / (rate * decaySeconds)) *
-                                    (c == 0 ? 1.0f : 0.7f));
+                                (random.nextFloat() * 2.0f - 1.0f) *
+                                    (float) std::exp (-6.9 * i / (rate * decaySeconds)) * (c == 0 ? 1.0f : 0.7f));
     return response;
 }
 
@@ -86,8 +86,8 @@ TEST (ResponseOverview, TheEnvelopeIsEachChannelsPeakInEachBinAtTheLevelItPlays)
         EXPECT_EQ (envelope.binSeconds, c.binSeconds);
         for (int channel = 0; channel < c.channels; ++channel)
             for (int bin = 0; bin < c.bins; ++bin)
-                ASSERT_NEAR (envelope.peaks[(size_t) channel][(size_t) bin],
-                             reference[(size_t) channel][(size_t) bin], 1.0e-6)
+                ASSERT_NEAR (envelope.peaks[(size_t) channel][(size_t) bin], reference[(size_t) channel][(size_t) bin],
+                             1.0e-6)
                     << "channel " << channel << ", bin " << bin;
     }
 
@@ -267,19 +267,39 @@ TEST_F (ResponseViewTest, TheEnvelopesDrawnFollowTheRoomAndItsLength)
     EXPECT_TRUE (view().getFacts()[2].contains (juce::String (playsSeconds, 2) + " s")) << view().getFacts()[2];
 }
 
-TEST_F (ResponseViewTest, ABuiltInRoomShowsItsOwnFactsAndTheRevisionItPlays)
+TEST_F (ResponseViewTest, ABuiltInRoomShowsItsOwnFactsInTheRevisionItPlays)
 {
-    setParameter (processor, "space", 14.0f);
-    ASSERT_TRUE (showsWhatPlays());
-    const auto overview = view().getShownOverview();
-    const quorl::BuiltInRoom room (14, quorl::latestResponsesRevision);
-    EXPECT_EQ (overview->room.frames, room.getFrames());
-    EXPECT_EQ (overview->room.sampleRate, room.getSampleRate());
-    EXPECT_EQ (overview->room.channels, room.getNumChannels());
-    EXPECT_EQ (overview->room.decaySeconds,
-               quorl::measureResponseCharacter (quorl::decodeRoomResponse (14), room.getSampleRate()).decaySeconds);
-    EXPECT_EQ (view().getFacts()[0], juce::String (quorl::roomDisplayNames[14]));
-    EXPECT_EQ (view().getAskedFor().responsesRevision, processor.getRoomChoice().getResponsesRevision());
+    const auto check = [&] (int index, int revision, const juce::String& name)
+    {
+        ASSERT_TRUE (showsWhatPlays());
+        const auto overview = view().getShownOverview();
+        const quorl::BuiltInRoom room (index, revision);
+        EXPECT_EQ (view().getAskedFor().responsesRevision, revision);
+        EXPECT_EQ (overview->room.frames, room.getFrames());
+        EXPECT_EQ (overview->room.sampleRate, room.getSampleRate());
+        EXPECT_EQ (overview->room.channels, room.getNumChannels());
+        EXPECT_EQ (overview->room.decaySeconds,
+                   quorl::measureResponseCharacter (quorl::decodeRoomResponse (index, revision), room.getSampleRate())
+                       .decaySeconds);
+        EXPECT_EQ (view().getFacts()[0], name);
+    };
+    {
+        SCOPED_TRACE ("today's");
+        setParameter (processor, "space", 14.0f);
+        check (14, quorl::latestResponsesRevision, quorl::roomDisplayNames[14]);
+    }
+    {
+        // A 1.6.0 project plays that release's Matchbox Chamber, and the view says so as the selector does.
+        SCOPED_TRACE ("1.6.0's");
+        juce::MemoryBlock state;
+        ASSERT_TRUE (juce::File (QUORL_STATE_FIXTURES)
+                         .getChildFile ("1.6.0-matchbox-chamber-crushed.state")
+                         .loadFileAsData (state));
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        const auto index = processor.getRoomChoice().roomToPlay().builtInIndex();
+        ASSERT_TRUE (quorl::isEarlierResponse (index, quorl::oldestResponsesRevision));
+        check (index, quorl::oldestResponsesRevision, juce::String (quorl::roomDisplayNames[index]) + " (1.6)");
+    }
 }
 
 TEST_F (ResponseViewTest, TheLengthMarkerStandsAtTheCutAndSetsLengthWhenDraggedOrMovedWithTheKeys)
@@ -485,8 +505,8 @@ TEST_F (ResponseViewTest, TheBacksControlsAreInsideTheFrameNoneOverlapsAndEachRe
 TEST (KnobPanel, LaysOutItsParametersInOneRowOrTwo)
 {
     QuorlAudioProcessor processor;
-    const std::vector<const char*> all{ "reverb", "lofi", "input", "predelay", "length", "width",
-                                        "preamp", "noise", "flutter", "output", "reverb", "lofi" };
+    const std::vector<const char*> all{ "reverb", "lofi",  "input",   "predelay", "length", "width",
+                                        "preamp", "noise", "flutter", "output",   "reverb", "lofi" };
     for (size_t count = 1; count <= all.size(); ++count)
     {
         SCOPED_TRACE (count);
