@@ -12,12 +12,10 @@ QuorlAudioProcessor::QuorlAudioProcessor()
 {
     apvts.addParameterListener (quorl::ParamIDs::space, this);
     apvts.addParameterListener (quorl::ParamIDs::length, this);
-    presetFollower.startTimer (250);
 }
 
 QuorlAudioProcessor::~QuorlAudioProcessor()
 {
-    presetFollower.stopTimer();
     apvts.removeParameterListener (quorl::ParamIDs::length, this);
     apvts.removeParameterListener (quorl::ParamIDs::space, this);
 }
@@ -78,6 +76,8 @@ void QuorlAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     roomChoice.finishRestore (state->userRooms);
     // Once the restored values and room are there: an unchanged preset gave them.
     loadedPreset.restore (state->preset, apvts);
+    // The restored values may have been followed before the preset they came with was restored.
+    presetFollower.followSoon();
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "parameters/Parameters.h"
 #include "player/RoomPlayer.h"
 #include "presets/LoadedPreset.h"
+#include "presets/PresetFollower.h"
 #include "presets/Presets.h"
 #include "roomchoice/RoomChoice.h"
 #include "state/EditorScale.h"
@@ -72,7 +73,7 @@ public:
     // The values as a preset named `name`, carrying the user's room while it plays when `withUserRoom`.
     quorl::Preset capturePreset (const juce::String& name, bool withUserRoom);
     // Names the preset the instance holds however the values came, and marks it changed once they move
-    // (LoadedPreset::follow). Done every few hundred milliseconds on the message thread, when the window
+    // (LoadedPreset::follow). Done on the message thread once they or the room moved, when the window
     // shows it and before the state is saved.
     void followHeldPreset();
 
@@ -96,12 +97,7 @@ private:
     quorl::EditorScale editorScale;
     quorl::LoadedPreset loadedPreset{ [this] { return roomPlaying(); } };
     // Follows a host's presets and automation while no window is open too.
-    struct PresetFollower : juce::Timer
-    {
-        explicit PresetFollower (QuorlAudioProcessor& owner) : processor (owner) {}
-        void timerCallback() override { processor.followHeldPreset(); }
-        QuorlAudioProcessor& processor;
-    } presetFollower{ *this };
+    quorl::PresetFollower presetFollower{ apvts, roomChoice, [this] { followHeldPreset(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorlAudioProcessor)
 };
