@@ -21,11 +21,12 @@ struct IdleCosts
     double playing = 0.0;
 };
 
-// The plug-ins' threads at rest cost about 0.0003-0.0006 here (JUCE's parameter state runs a timer, two to
-// fifty times a second, in every instance) and meet the target of 0.001 the peer benchmark holds them to. A
-// test process's CPU time on a shared virtual machine is not that steady: the same wake-ups cost two to three
-// times as much when the machine is busy, so the tests hold them to a bound that survives that and still
-// fails for a thread that polls (JUCE's message thread looked at its queue every millisecond: about 0.015).
+// The plug-ins' threads at rest cost about 0.0003-0.0006 here on a quiet machine, JUCE 7 or 8 (nearly all on
+// the timer JUCE's parameter state runs in every instance, two to fifty times a second), and meet the 0.001
+// the peer benchmark holds them to. A test's CPU time on a shared virtual machine is not that steady: beside
+// a build the same wake-ups measured 0.0008-0.0015. So the tests hold them to a bound that survives a busy
+// machine and still fails for a thread that polls (JUCE's message thread looked at its queue every
+// millisecond: about 0.015); how often each thread slept, printed, shows what woke them.
 constexpr double idleCostLimit = 0.003;
 
 inline IdleCosts measureIdleCosts (double blockSeconds, const std::function<void()>& block)

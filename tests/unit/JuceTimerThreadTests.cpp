@@ -21,14 +21,34 @@ struct Ticks : juce::Timer
     std::vector<Clock::time_point> times;
 };
 
-// How often JUCE's timer thread has slept so far: JUCE 7 names it "JUCE Timer", JUCE 8 "JUCE v8.x.y: Timer",
-// which the system cuts to 15 characters.
-long timerThreadSleeps()
+// JUCE's timer thread, by kernel ID, once `timer` has been started (and the thread has had time to start):
+// JUCE 7 names it "JUCE Timer". JUCE 8's thread keeps the process's name, but JUCE 8 runs it only while a
+// timer object exists and starts it with the first timer: there it is the one thread the start made.
+long timerThreadStartedBy (juce::Timer& timer, int intervalMs)
 {
+    const auto before = OtherThreadsCpu::threads();
+    timer.startTimer (intervalMs);
+    dispatchMessagesFor (300);
+    long made = -1;
+    int madeCount = 0;
     for (const auto& [id, thread] : OtherThreadsCpu::threads())
-        if (thread.name == "JUCE Timer" || thread.name.rfind ("JUCE v", 0) == 0)
-            return thread.sleeps;
-    return -1;
+    {
+        if (thread.name == "JUCE Timer")
+            return id;
+        if (before.count (id) == 0)
+        {
+            made = id;
+            ++madeCount;
+        }
+    }
+    return madeCount == 1 ? made : -1;
+}
+
+long sleepsOfThread (long id)
+{
+    const auto threads = OtherThreadsCpu::threads();
+    const auto thread = threads.find (id);
+    return thread != threads.end() ? thread->second.sleeps : -1;
 }
 
 // From `start` until `timer` first fired, once it has (dispatching the message thread's queue meanwhile).
@@ -43,12 +63,11 @@ double millisecondsToFirstTick (Ticks& timer, Clock::time_point start)
 TEST (JuceTimerThread, SleepsUntilTheFirstTimerIsDue)
 {
     Ticks slow;
-    slow.startTimer (1000);
-    dispatchMessagesFor (300); // the thread runs by now
-    const long before = timerThreadSleeps();
-    ASSERT_GE (before, 0) << "no timer thread";
+    const long timerThread = timerThreadStartedBy (slow, 1000);
+    ASSERT_GE (timerThread, 0) << "no timer thread found";
+    const long before = sleepsOfThread (timerThread);
     dispatchMessagesFor (3000);
-    const long sleeps = timerThreadSleeps() - before;
+    const long sleeps = sleepsOfThread (timerThread) - before;
     std::printf ("JUCE's timer thread with a one-second timer: %ld sleeps in 3 s\n", sleeps);
     // Three ticks, each a few sleeps: the thread's wait, the tick's round trip to the message thread.
     EXPECT_EQ (slow.times.size(), 3u);
