@@ -77,6 +77,7 @@ void QuorlAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     roomChoice.finishRestore (state->userRooms);
     // Once the restored values and room are there: an unchanged preset gave them.
     presets.getLoadedPreset().restore (state->preset, apvts);
+    presets.restored();
 }
 
 //==============================================================================

@@ -41,7 +41,7 @@ juce::String parameterLines()
     juce::String lines;
     for (const auto& p : quorl::parameterDeclarations)
         lines << "  " << juce::String (p.id).paddedRight (' ', 9) << quorl::describeRange (p) << ", default "
-              << quorl::formatPlainValue (p.defaultValue) << ": " << p.description << "\n";
+              << quorl::describeValue (p, p.defaultValue) << ": " << p.description << "\n";
     return lines;
 }
 } // namespace
@@ -237,7 +237,12 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
                 return fail ("unknown parameter in '" + value +
                              "' (expected ID=VALUE with ID one of: " + parameterIds() + ")");
 
-            std::optional<double> number = parseNumber (text);
+            const auto* declaration = quorl::findParameterDeclaration (id);
+            const bool isSwitch = declaration != nullptr && declaration->kind == quorl::ParameterKind::onOff;
+            if (isSwitch && ! quorl::switchValueFromText (text))
+                return fail ("'" + text + "' is not on, off, 1 or 0 for " + id);
+
+            std::optional<double> number = isSwitch ? (double) *quorl::switchValueFromText (text) : parseNumber (text);
             if (! number && id == "space")
             {
                 const auto choice = findRoom (text);
