@@ -267,6 +267,34 @@ TEST_F (ResponseViewTest, TheEnvelopesDrawnFollowTheRoomAndItsLength)
     EXPECT_TRUE (view().getFacts()[2].contains (juce::String (playsSeconds, 2) + " s")) << view().getFacts()[2];
 }
 
+// A user's room may be large: the view lets go of one that was replaced, and shows it again at once while
+// it is still the one loaded.
+TEST_F (ResponseViewTest, AReplacedUserRoomIsLetGoAndOneStillLoadedShowsAgainAtOnce)
+{
+    std::weak_ptr<const quorl::UserRoom> first;
+    {
+        auto room = twoImpulseRoom();
+        first = room;
+        processor.getRoomChoice().useUserRoom (room);
+    }
+    ASSERT_TRUE (showsWhatPlays());
+    const auto firstOverview = view().getShownOverview();
+
+    // Back and forth between a built-in room and the user's: measured once each.
+    processor.getRoomChoice().playBuiltInRoom();
+    ASSERT_TRUE (showsWhatPlays());
+    processor.getRoomChoice().playUserRoom();
+    view().refresh();
+    ASSERT_TRUE (drainMessageQueue());
+    EXPECT_EQ (view().getShownOverview(), firstOverview);
+
+    auto second = twoImpulseRoom();
+    processor.getRoomChoice().useUserRoom (second);
+    ASSERT_TRUE (showsWhatPlays());
+    EXPECT_NE (view().getShownOverview(), firstOverview);
+    EXPECT_TRUE (first.expired());
+}
+
 TEST_F (ResponseViewTest, ABuiltInRoomShowsItsOwnFactsInTheRevisionItPlays)
 {
     const auto check = [&] (int index, int revision, const juce::String& name)
