@@ -567,4 +567,16 @@ TEST (KnobPanel, LaysOutItsParametersInOneRowOrTwo)
         // Bound to its parameter, with the window's value text.
         EXPECT_EQ (panel.getReadout (0).getText(), count > 0 ? juce::String ("50.00 %") : juce::String());
     }
+
+    // A choice's knob steps through its choices, its read-out naming the one it stands at; a name typed
+    // there chooses it.
+    KnobPanel panel (processor.apvts, { "space" });
+    ASSERT_EQ (panel.getNumKnobs(), 1);
+    EXPECT_EQ (panel.getReadout (0).getText(), juce::String (quorl::roomDisplayNames[0]));
+    EXPECT_TRUE (panel.getKnob (0).keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("space")->load(), 1.0f);
+    EXPECT_EQ (panel.getReadout (0).getText(), juce::String (quorl::roomDisplayNames[1]));
+    panel.getReadout (0).setText (quorl::roomDisplayNames[14], juce::sendNotificationSync);
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("space")->load(), 14.0f);
+    EXPECT_EQ (panel.getReadout (0).getText(), juce::String (quorl::roomDisplayNames[14]));
 }
