@@ -1,8 +1,10 @@
 #include "rooms/RoomShaping.h"
 
 #include "rooms/ResponseCharacter.h"
+#include "rooms/RoomFormats.h"
 #include "rooms/RoomResponses.h"
 #include "rooms/UserRoomRate.h"
+#include "rooms/ZeroPhaseBiquad.h"
 
 namespace quorl
 {
@@ -15,24 +17,28 @@ struct Cut
     int fade;
 };
 
-Cut cutFor (int length, float lengthFraction) noexcept
+Cut cutFor (int length, const RoomShape& shape) noexcept
 {
-    const float fraction = juce::jlimit (0.1f, 1.0f, lengthFraction);
+    const float fraction = juce::jlimit (0.1f, 1.0f, shape.lengthPercent * 0.01f);
     const int kept = (int) std::roundf ((float) length * fraction);
     return { kept, juce::jmin (length - kept, 2048) };
 }
-} // namespace
 
-int shapedLength (int length, float lengthFraction) noexcept
+bool resizes (const RoomShape& shape) noexcept
 {
-    const auto cut = cutFor (length, lengthFraction);
-    return cut.kept + cut.fade;
+    return shape.sizePercent != 100.0f;
 }
 
-void shapeImpulseResponse (juce::AudioBuffer<float>& ir, float lengthFraction)
+bool tilts (const RoomShape& shape) noexcept
+{
+    return shape.decayPercent != 100.0f || shape.dampingPercent != 0.0f;
+}
+
+// "length": the cut and its fade-out, then the peak normalised.
+void cutResponseEnd (juce::AudioBuffer<float>& ir, const RoomShape& shape)
 {
     const int length = ir.getNumSamples();
-    const auto [kept, fade] = cutFor (length, lengthFraction);
+    const auto [kept, fade] = cutFor (length, shape);
     const int end = kept + fade;
 
     for (int c = 0; c < ir.getNumChannels(); ++c)
@@ -48,6 +54,27 @@ void shapeImpulseResponse (juce::AudioBuffer<float>& ir, float lengthFraction)
     const float peak = ir.hasBeenCleared() ? 0.0f : ir.getMagnitude (0, end);
     if (peak > 0.0f)
         ir.applyGain (1.0f / peak);
+}
+} // namespace
+
+int shapedLength (int length, double sampleRate, const RoomShape& shape) noexcept
+{
+    const int scaled = resizes (shape) ? scaledFrames (length, shape.sizePercent * 0.01f) : length;
+    const auto cut = cutFor (scaled, shape);
+    const int ended = cut.kept + cut.fade;
+    return ended - startCutFrames (ended, sampleRate, shape.startMs);
+}
+
+void shapeImpulseResponse (juce::AudioBuffer<float>& ir, double sampleRate, const RoomShape& shape)
+{
+    if (resizes (shape))
+        ir = scaleResponseInTime (ir, shape.sizePercent * 0.01f);
+    cutResponseEnd (ir, shape);
+    cutResponseStart (ir, sampleRate, shape.startMs);
+    if (tilts (shape))
+        tiltResponseDecay (ir, sampleRate, shape.decayPercent * 0.01f, shape.dampingPercent * 0.01f);
+    if (shape.reverse)
+        reverseResponse (ir);
 }
 
 //==============================================================================
@@ -98,43 +125,9 @@ void cutResponseStart (juce::AudioBuffer<float>& ir, double sampleRate, float st
 namespace
 {
 // The decay bands' split: each band's low-pass takes its share of what the bands below left, and the top
-// band is the rest, so the bands add up to the response. The low-pass is a Butterworth biquad run forward
-// and then backward over the whole response: zero phase, so that what it leaves has no share of the band
-// it took, whatever the phase (a filter with phase would leave the lows in the bands above).
-struct Biquad
-{
-    double b0, b1, b2, a1, a2;
-
-    static Biquad lowPass (double frequency, double sampleRate)
-    {
-        const double w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
-        const double alpha = std::sin (w) / juce::MathConstants<double>::sqrt2; // sin w / 2Q, Q = 1/sqrt 2
-        const double a0 = 1.0 + alpha;
-        return { (1.0 - std::cos (w)) / 2.0 / a0, (1.0 - std::cos (w)) / a0, (1.0 - std::cos (w)) / 2.0 / a0,
-                 -2.0 * std::cos (w) / a0, (1.0 - alpha) / a0 };
-    }
-
-    // `in` filtered forward then backward into `out`.
-    void runBothWays (const float* in, float* out, int frames) const noexcept
-    {
-        double z1 = 0.0, z2 = 0.0;
-        for (int i = 0; i < frames; ++i)
-            out[i] = (float) step (in[i], z1, z2);
-        z1 = z2 = 0.0;
-        for (int i = frames - 1; i >= 0; --i)
-            out[i] = (float) step (out[i], z1, z2);
-    }
-
-    // Transposed direct form II.
-    double step (double x, double& z1, double& z2) const noexcept
-    {
-        const double y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
-        return y;
-    }
-};
-
+// band is the rest, so the bands add up to the response. The low-pass runs forward and then backward:
+// zero phase, so that what it leaves has no share of the band it took, whatever the phase (a filter with
+// phase would leave the lows in the bands above).
 // Hands each band of `ir` in turn to `use (band, index)`. Two buffers of the response's size.
 template <typename Use>
 bool forEachBand (const juce::AudioBuffer<float>& ir, double sampleRate, Use&& use)
@@ -153,7 +146,7 @@ bool forEachBand (const juce::AudioBuffer<float>& ir, double sampleRate, Use&& u
     const int frames = ir.getNumSamples();
     for (int b = 0; b < numDecayBands - 1; ++b)
     {
-        const auto lowPass = Biquad::lowPass (decayBandSplits[b], sampleRate);
+        const auto lowPass = ZeroPhaseBiquad::lowPass (decayBandSplits[b], sampleRate);
         for (int c = 0; c < ir.getNumChannels(); ++c)
         {
             lowPass.runBothWays (rest.getReadPointer (c), band.getWritePointer (c), frames);
@@ -258,10 +251,19 @@ void reverseResponse (juce::AudioBuffer<float>& ir)
         std::reverse (ir.getWritePointer (c), ir.getWritePointer (c) + ir.getNumSamples());
 }
 
-juce::AudioBuffer<float> shapedRoomResponse (int room, float lengthFraction)
+juce::AudioBuffer<float> shapedRoomResponse (int room, const RoomShape& shape)
 {
     auto ir = decodeRoomResponse (room);
-    shapeImpulseResponse (ir, lengthFraction);
+    shapeImpulseResponse (ir, room >= 0 && room < numRooms ? assets::irFormats[room].sampleRate : 48000.0, shape);
+    return ir;
+}
+
+juce::AudioBuffer<float> shapedResponse (const juce::AudioBuffer<float>& response, double sampleRate,
+                                         const RoomShape& shape)
+{
+    juce::AudioBuffer<float> ir;
+    ir.makeCopyOf (response);
+    shapeImpulseResponse (ir, sampleRate, shape);
     return ir;
 }
 } // namespace quorl

@@ -1,19 +1,22 @@
 #pragma once
 
+#include "rooms/RoomShape.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>
 
 namespace quorl
 {
-// What "length" does to a room: cuts its response to a fraction (10 % to 100 %) of its length with a
-// short fade-out, then peak-normalises it.
-void shapeImpulseResponse (juce::AudioBuffer<float>& ir, float lengthFraction);
+// Shapes a room's response at the rate it plays at, in one path for built-in and user rooms alike:
+// "size" scales it in time, "length" cuts it to a share (10 % to 100 %) of that with a short fade-out
+// and it is peak-normalised; then "start" cuts its beginning, "decay" and "damping" tilt its tail and
+// "reverse" turns it around. A step at its neutral value is never taken. Empty (a room that cannot be
+// built) when there is not enough memory.
+void shapeImpulseResponse (juce::AudioBuffer<float>& ir, double sampleRate, const RoomShape& shape);
 
 // The number of samples shapeImpulseResponse leaves of a response `length` samples long.
-int shapedLength (int length, float lengthFraction) noexcept;
+int shapedLength (int length, double sampleRate, const RoomShape& shape) noexcept;
 
-// The shaping steps after "length", each on the response at the rate it plays at. A step at its neutral
-// value is never taken, so a room at the defaults plays exactly the response "length" makes.
+// The steps besides "length", each on the response at the rate it plays at.
 
 // "size": the response scaled in time by `sizeFraction` (0.5 to 2), with the resampler a user's room is
 // brought to the session's rate with: a bigger room rings longer, its reflections later and its
@@ -54,5 +57,8 @@ void reverseResponse (juce::AudioBuffer<float>& ir);
 
 // `room`'s response decoded and shaped, as an engine receives it (the engine normalises it); empty for
 // an index that names no room. For tools and tests: engines decode into pooled memory instead.
-juce::AudioBuffer<float> shapedRoomResponse (int room, float lengthFraction = 1.0f);
+juce::AudioBuffer<float> shapedRoomResponse (int room, const RoomShape& shape = {});
+// The same for a response of one's own at `sampleRate`.
+juce::AudioBuffer<float> shapedResponse (const juce::AudioBuffer<float>& response, double sampleRate,
+                                         const RoomShape& shape);
 } // namespace quorl

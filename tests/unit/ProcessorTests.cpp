@@ -22,7 +22,9 @@ const ExpectedParameter expectedParameters[] = {
     { "reverb", "Reverb", 0, 100, 50 },     { "lofi", "Lo-Fi", 0, 100, 0 },      { "input", "Input", -24, 24, 0 },
     { "predelay", "PreDelay", 1, 200, 20 }, { "length", "Length", 1, 100, 100 }, { "width", "Width", 0, 100, 100 },
     { "preamp", "Preamp", 0, 24, 0 },       { "noise", "Noise", 0, 100, 0 },     { "flutter", "Flutter", 0, 100, 0 },
-    { "space", "Space", 0, 29, 0 },         { "output", "Output", -24, 24, 0 },
+    { "space", "Space", 0, 29, 0 },         { "output", "Output", -24, 24, 0 },  { "start", "Start", 0, 500, 0 },
+    { "reverse", "Reverse", 0, 1, 0 },      { "decay", "Decay", 25, 200, 100 },  { "damping", "Damping", -100, 100, 0 },
+    { "size", "Size", 50, 200, 100 },
 };
 
 juce::MemoryBlock saveState (QuorlAudioProcessor& processor)
@@ -80,7 +82,8 @@ TEST (Parameters, HostOrderNamesRangesAndDefaults)
         EXPECT_EQ (parameter->getVersionHint(), 1);
         EXPECT_FLOAT_EQ (parameter->getNormalisableRange().start, expected.min);
         EXPECT_FLOAT_EQ (parameter->getNormalisableRange().end, expected.max);
-        EXPECT_FLOAT_EQ (parameter->getNormalisableRange().interval, i == 9 ? 1.0f : 0.0f); // "space" steps by choice
+        // "space" steps by choice, "reverse" is off or on
+        EXPECT_FLOAT_EQ (parameter->getNormalisableRange().interval, i == 9 || i == 12 ? 1.0f : 0.0f);
         EXPECT_FLOAT_EQ (parameter->getNormalisableRange().skew, 1.0f);
         EXPECT_FLOAT_EQ (getParameter (processor, expected.id), expected.def);
         EXPECT_EQ (parameter->getLabel(), "");
@@ -125,6 +128,8 @@ TEST (Parameters, HostsSeeWhatJucesOwnParameterClassesShow)
         std::unique_ptr<juce::RangedAudioParameter> juces;
         if (juce::String (e.id) == "space")
             juces = std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{ e.id, 1 }, e.name, roomNames, 0);
+        else if (juce::String (e.id) == "reverse")
+            continue; // as juce::AudioParameterBool: ASwitchShowsHostsWhatJucesBoolParameterShows
         else
             juces = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{ e.id, 1 }, e.name,
                                                                  juce::NormalisableRange<float> (e.min, e.max), e.def);
@@ -306,7 +311,7 @@ TEST (State, SavedBytesAreJucesXmlContainer)
     const auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*) bytes + 8, (int) length));
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("PARAMS"));
-    EXPECT_EQ (xml->getNumChildElements(), 11);
+    EXPECT_EQ (xml->getNumChildElements(), (int) std::size (quorl::parameterDeclarations));
 }
 
 TEST (State, BadBytesAreIgnoredAndGoodOnesApplied)
@@ -640,9 +645,9 @@ TEST (Lifecycle, PrepareSizesRampsAndDelayLine)
     {
         QuorlAudioProcessor processor;
         prepareLikeHost (processor, c.sampleRate, c.blockSize);
-        EXPECT_EQ (rampLengthInSamples (processor.getInputGain()), c.rampSamples) << c.sampleRate;
-        EXPECT_EQ (rampLengthInSamples (processor.getOutputGain()), c.rampSamples) << c.sampleRate;
-        EXPECT_EQ (processor.getPreDelay().getLineLength(), c.lineSamples) << c.sampleRate;
+        EXPECT_EQ (rampLengthInSamples (processor.getSignalChain().getInputGain()), c.rampSamples) << c.sampleRate;
+        EXPECT_EQ (rampLengthInSamples (processor.getSignalChain().getOutputGain()), c.rampSamples) << c.sampleRate;
+        EXPECT_EQ (processor.getSignalChain().getPreDelay().getLineLength(), c.lineSamples) << c.sampleRate;
         EXPECT_TRUE (processor.isPrepared());
     }
 }

@@ -1,5 +1,6 @@
 #include "OfflinePlayer.h"
 #include "files/FileNames.h"
+#include "parameters/Parameters.h"
 #include "presets/Presets.h"
 #include "rooms/RoomFormats.h"
 #include "rooms/RoomTable.h"
@@ -559,6 +560,13 @@ TEST_F (RenderTool, EachCommandLineEndsWithItsExitStatusAndOneLine)
         { { "in.wav", "out.wav", "--set", "reverb=loud" }, 2, "'loud' is not a number for reverb" },
         { { "in.wav", "out.wav", "--set", "reverb=150" }, 2, "150 is outside the range of reverb" },
         { { "in.wav", "out.wav", "--set", "input=-30" }, 2, "outside the range of input" },
+        // A switch: on or off, 1 or 0, and nothing else.
+        { { "in.wav", "out.wav", "--set", "reverse=on" }, 0, "-> out.wav", true },
+        { { "in.wav", "out.wav", "--set", "reverse=OFF" }, 0, "-> out.wav", true },
+        { { "in.wav", "out.wav", "--set", "reverse=1" }, 0, "-> out.wav", true },
+        { { "in.wav", "out.wav", "--set", "reverse=0.5" }, 2, "'0.5' is not on, off, 1 or 0 for reverse" },
+        { { "in.wav", "out.wav", "--set", "reverse=yes" }, 2, "'yes' is not on, off, 1 or 0 for reverse" },
+        { { "in.wav", "out.wav", "--set", "size=300" }, 2, "300 is outside the range of size" },
         // Files that cannot be written as asked.
         { { "in.wav", "out.mp3" }, 2, "the output 'out.mp3' must end in .wav, .aif, .aiff or .flac" },
         { { "in.wav", "in.wav" }, 2, "would overwrite the input" },
@@ -1240,6 +1248,26 @@ TEST_F (RenderTool, ShowsProgressOnATerminalOnlyAndNeverWithQuiet)
 
 // A factory preset is a promise of a sound that does not clip: at every common rate, the demo phrase
 // through each peaks below -1 dBFS. A room redesigned under a preset shows here first.
+TEST (RenderToolManual, DescribesEveryParameterAsDeclared)
+{
+    const auto page = juce::File (QUORL_RENDER_MAN_PAGE).loadFileAsString();
+    // A minus sign before a number is written as roff's minus; a hyphen in a word as it is.
+    const auto roff = [] (const juce::String& text)
+    {
+        juce::String written;
+        for (int i = 0; i < text.length(); ++i)
+            written << (text[i] == '-' && juce::CharacterFunctions::isDigit (text[i + 1]) ? "\\-" : juce::String::charToString (text[i]));
+        return written;
+    };
+    for (const auto& p : quorl::parameterDeclarations)
+    {
+        const auto entry = ".B " + juce::String (p.id) + "\n" +
+                           roff (quorl::describeRange (p) + ", default " + quorl::describeValue (p, p.defaultValue) +
+                                 ": " + p.description);
+        EXPECT_TRUE (page.contains (entry)) << "the manual should describe " << p.id << " as\n" << entry;
+    }
+}
+
 TEST_F (RenderTool, EveryFactoryPresetPlaysTheDemoPhraseBelowMinusOneDecibelFullScale)
 {
     const float limit = juce::Decibels::decibelsToGain (-1.0f);
