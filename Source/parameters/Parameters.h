@@ -79,7 +79,7 @@ inline constexpr ParameterDeclaration parameterDeclarations[] = {
     { ParamIDs::reverse, "Reverse", "Reverse", "", 0.0f, 1.0f, 0.0f,
       "plays the shaped response backwards: the room swells up to its end", ParameterKind::onOff },
     { ParamIDs::decay, "Decay", "Decay", "%", 25.0f, 200.0f, 100.0f,
-      "the tail's decay time against the room's own, never lifting its noise floor within 90 dB of its peak" },
+      "the tail's decay time against the room's own, never lifting its noise floor within 70 dB of its peak" },
     { ParamIDs::damping, "Damping", "Damping", "%", -100.0f, 100.0f, 0.0f,
       "how much faster the highs die than the lows: at 100 in half the time, at -100 in twice" },
     { ParamIDs::size, "Size", "Size", "%", 50.0f, 200.0f, 100.0f,

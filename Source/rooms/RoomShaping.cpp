@@ -164,7 +164,7 @@ double peakOf (const juce::AudioBuffer<float>& ir)
 }
 
 // The most a band's gain grows: its floor stays this far below the response's peak.
-constexpr double floorBelowPeakDb = -90.0;
+constexpr double floorBelowPeakDb = -70.0;
 constexpr double largestLiftDb = 60.0;
 } // namespace
 

@@ -39,9 +39,10 @@ int startFadeFrames (double sampleRate) noexcept;
 // weight (0, 1/3, 2/3, 1 from the lowest band up): at +1 the highs ring half as long, at -1 twice.
 //
 // Lengthening lifts the tail: a band's gain grows until it would lift the band's floor (its level over
-// the response's last tenth) closer than 90 dB below the response's peak, and stays there (never above
-// 60 dB), so the recording's noise is never lifted into hearing and the rest of the tail keeps the
-// room's own rate. A room whose floor is already higher is not lengthened.
+// the response's last tenth: a recording's noise, or where a response was cut) closer than 70 dB to the
+// response's peak, 10 dB beyond where a room's decay time ends (60 dB down), and stays there (never
+// above 60 dB), so the noise is never lifted into hearing and the rest of the tail keeps its own rate.
+// A room whose floor is already higher is not lengthened.
 struct BandDecay
 {
     double seconds = 0.0; // the band's decay time, 0 where it has none to measure

@@ -92,7 +92,7 @@ std::vector<std::vector<std::vector<double>>> bandsOf (const juce::AudioBuffer<f
 
 // "decay" and "damping" as described: each band's envelope tilted from the response's first sample,
 // its decay time scaled by decay * 2^(-damping * weight), its gain held where its floor would come
-// within 90 dB of the response's peak (and at most 60 dB).
+// within 70 dB of the response's peak (and at most 60 dB).
 juce::AudioBuffer<float> tiltedHere (const juce::AudioBuffer<float>& ir, float decay, float damping)
 {
     const auto measured = quorl::measureBandDecays (ir, rate);
@@ -106,7 +106,7 @@ juce::AudioBuffer<float> tiltedHere (const juce::AudioBuffer<float>& ir, float d
             {
                 const double scale = decay * std::pow (2.0, -damping * b / 3.0);
                 const double dbPerSecond = -60.0 / measured[(size_t) b].seconds * (1.0 / scale - 1.0);
-                const double cap = juce::jlimit (0.0, 60.0, -90.0 - measured[(size_t) b].floorDb);
+                const double cap = juce::jlimit (0.0, 60.0, -70.0 - measured[(size_t) b].floorDb);
                 sum += bands[(size_t) b][(size_t) c][(size_t) i] *
                        std::pow (10.0, std::min (dbPerSecond * i / rate, cap) / 20.0);
             }
@@ -203,8 +203,8 @@ TEST (RoomShaping, DecayAndDampingTiltEachBandsEnvelope)
 {
     // Long enough to fall to nothing: lengthening may lift the tail by its full 60 dB.
     const auto deep = decayingNoise (3.0, 0.6);
-    // Ends 75 dB down: 15 dB of lift at most, before the floor comes within 90 dB of the peak.
-    const auto shallow = decayingNoise (0.75, 0.6);
+    // Ends 60 dB down: 10 dB of lift at most, before the floor comes within 70 dB of the peak.
+    const auto shallow = decayingNoise (0.6, 0.6);
     struct Case
     {
         const char* what;
@@ -245,11 +245,9 @@ TEST (RoomShaping, DecayAndDampingTiltEachBandsEnvelope)
         }
     }
 
-    // The floor stays 90 dB under the peak, whatever is asked.
+    // Each band's floor stays 70 dB under the peak, whatever is asked.
     auto lifted = shallow;
     quorl::tiltResponseDecay (lifted, rate, 2.0f, -1.0f);
-    const double peak = lifted.getMagnitude (0, lifted.getNumSamples());
-    const int tail = lifted.getNumSamples() / 10;
-    const double tailRms = lifted.getRMSLevel (0, lifted.getNumSamples() - tail, tail);
-    EXPECT_LT (20.0 * std::log10 (tailRms / peak), -60.0);
+    for (const auto& band : quorl::measureBandDecays (lifted, rate))
+        EXPECT_LT (band.floorDb, -69.5);
 }
