@@ -115,7 +115,7 @@ struct ResponseOverviews::Shared
             const auto& response = responseOf (request);
             juce::AudioBuffer<float> shaped;
             shaped.makeCopyOf (response);
-            shapeImpulseResponse (shaped, request.shape);
+            shapeImpulseResponse (shaped, rateOf (request), request.shape);
             auto overview = std::make_shared<const ResponseOverview> (
                 makeResponseOverview (response, shaped, rateOf (request), numBins));
 
