@@ -126,7 +126,8 @@ struct ResponseOverviews::Shared
             shapeImpulseResponse (shaped, rateOf (request), request.shape);
             const auto rate = rateOf (request);
             auto overview = std::make_shared<const ResponseOverview> (makeResponseOverview (
-                response, shaped, rate, numBins, startCutSeconds (response.getNumSamples(), rate, request.shape)));
+                response, shaped, rate, numBins, startCutSeconds (response.getNumSamples(), rate, request.shape),
+                request.shape.reverse));
 
             const std::lock_guard<std::mutex> held (lock);
             measured.emplace_front (MeasuredRoom (request), std::move (overview));

@@ -1,8 +1,8 @@
 #include "editor/ResponseView.h"
 
 #include "pictures/PixelCanvas.h"
-#include "rooms/RoomShaping.h"
 #include "rooms/ResponseRevisions.h"
+#include "rooms/RoomShaping.h"
 #include <cmath>
 
 namespace
@@ -196,7 +196,6 @@ void ResponseView::refresh()
     askedFor = now;
     overviews.request (now);
     placeMarkers(); // "size" moves the length marker at once
-
 }
 
 //==============================================================================
@@ -248,8 +247,10 @@ void ResponseView::showOverview()
     facts.add (roomName());
     facts.add (secondsText (room.getSeconds()) + separator + channelsText (room.channels) + separator +
                rateText (room.sampleRate) + separator + "T30 " + secondsText (room.decaySeconds));
-    if (shaped.frames != room.frames || std::abs (shaped.decaySeconds - room.decaySeconds) > 0.01 * room.decaySeconds)
-        facts.add ("As it plays: " + secondsText (shaped.getSeconds()) + separator + "T30 " +
+    if (shaped.frames != room.frames || overview.shapedReversed ||
+        std::abs (shaped.decaySeconds - room.decaySeconds) > 0.01 * room.decaySeconds)
+        facts.add ("As it plays: " + secondsText (shaped.getSeconds()) + separator +
+                   (overview.shapedReversed ? "reversed" + separator : juce::String()) + "T30 " +
                    secondsText (shaped.decaySeconds));
 
     placeMarkers();

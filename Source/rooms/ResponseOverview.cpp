@@ -1,6 +1,7 @@
 #include "rooms/ResponseOverview.h"
 
 #include "rooms/ResponseCharacter.h"
+#include <algorithm>
 #include <cmath>
 
 namespace quorl
@@ -63,11 +64,21 @@ ResponseFacts measureFacts (const juce::AudioBuffer<float>& response, double sam
 }
 
 ResponseOverview makeResponseOverview (const juce::AudioBuffer<float>& room, const juce::AudioBuffer<float>& shaped,
-                                       double sampleRate, int numBins, double shapedStartSeconds)
+                                       double sampleRate, int numBins, double shapedStartSeconds, bool shapedReversed)
 {
     ResponseOverview overview;
     overview.room = measureFacts (room, sampleRate);
-    overview.shaped = measureFacts (shaped, sampleRate);
+    if (shapedReversed)
+    {
+        juce::AudioBuffer<float> forward;
+        forward.makeCopyOf (shaped);
+        for (int c = 0; c < forward.getNumChannels(); ++c)
+            std::reverse (forward.getWritePointer (c), forward.getWritePointer (c) + forward.getNumSamples());
+        overview.shaped = measureFacts (forward, sampleRate);
+    }
+    else
+        overview.shaped = measureFacts (shaped, sampleRate);
+    overview.shapedReversed = shapedReversed;
     overview.shapedStartSeconds = juce::jmax (0.0, shapedStartSeconds);
     const auto axisSeconds =
         std::max (overview.room.getSeconds(), overview.shapedStartSeconds + overview.shaped.getSeconds());

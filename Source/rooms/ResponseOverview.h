@@ -38,16 +38,19 @@ ResponseFacts measureFacts (const juce::AudioBuffer<float>& response, double sam
 
 // A room as it is and as it plays after its shaping, measured on one time axis: `numBins` bins across the
 // longer of the two. The shaped response stands where the part of the room it plays lies: from where its
-// beginning was cut.
+// beginning was cut. A reversed one (a swell) has no decay of its own: its T30 is the tail's it was
+// turned from.
 struct ResponseOverview
 {
     ResponseFacts room, shaped;
     ResponseEnvelope roomEnvelope, shapedEnvelope;
     double shapedStartSeconds = 0.0;
+    bool shapedReversed = false;
 
     double getAxisSeconds() const noexcept { return roomEnvelope.binSeconds * roomEnvelope.getNumBins(); }
 };
 
 ResponseOverview makeResponseOverview (const juce::AudioBuffer<float>& room, const juce::AudioBuffer<float>& shaped,
-                                       double sampleRate, int numBins, double shapedStartSeconds = 0.0);
+                                       double sampleRate, int numBins, double shapedStartSeconds = 0.0,
+                                       bool shapedReversed = false);
 } // namespace quorl

@@ -127,6 +127,17 @@ TEST (ResponseOverview, TheRoomAndItsShapeShareOneAxisAndTheirFactsAreMeasured)
     }
     // A decay of 0.5 s to 60 dB measures as one.
     EXPECT_NEAR (quorl::makeResponseOverview (room, room, rate, 16).room.decaySeconds, 0.5, 0.05);
+
+    // Reversed, a swell has the decay of the tail it was turned from, and stands where its start was cut.
+    auto reversed = room;
+    for (int c = 0; c < 2; ++c)
+        std::reverse (reversed.getWritePointer (c), reversed.getWritePointer (c) + reversed.getNumSamples());
+    const auto swell = quorl::makeResponseOverview (room, reversed, rate, 100, 0.25, true);
+    EXPECT_TRUE (swell.shapedReversed);
+    EXPECT_EQ (swell.shaped.decaySeconds, quorl::measureResponseCharacter (room, rate).decaySeconds);
+    EXPECT_DOUBLE_EQ (swell.getAxisSeconds(), 1.25);
+    EXPECT_EQ (swell.shapedEnvelope.peaks[0][19], 0.0f) << "before the cut";
+    EXPECT_GT (swell.shapedEnvelope.peaks[0][21], 0.0f);
 }
 
 //==============================================================================
