@@ -23,7 +23,11 @@ class PartitionedConvolver
 public:
     // Takes the first two channels of `impulseResponse` (a single channel plays on both sides; an
     // empty response is a unit impulse) and scales them as juce::dsp::Convolution's Normalise::yes
-    // does. `schedulePhase` (in ticks, any value) moves where in their periods this engine's large
+    // does. A response of exactly four channels is true stereo, in the order true-stereo libraries
+    // ship them: left to left, left to right, right to left, right to right; each input channel plays
+    // through its two and each output is their sum, scaled so that the louder output's energy summed
+    // over both inputs is what a stereo response's louder channel gets (see normalisationGain).
+    // `schedulePhase` (in ticks, any value) moves where in their periods this engine's large
     // transforms fall, so that engines started together do not all run theirs in the same block; the
     // output is the same at every phase up to rounding. Allocates and transforms: never call this on
     // the audio thread.
@@ -33,7 +37,9 @@ public:
     void reset() noexcept;
 
     // Writes the convolved input to the output block (the first two channels; an output channel beyond
-    // the input's gets a copy of the first). The blocks may share memory. Real-time safe.
+    // the input's gets a copy of the first, except that a true-stereo response plays a single input
+    // channel into both of its sides and renders both outputs). The blocks may share memory. Real-time
+    // safe.
     void process (const juce::dsp::ProcessContextNonReplacing<float>& context) noexcept;
 
     int getCurrentIRSize() const noexcept { return plan.getResponseLength(); }
@@ -50,6 +56,7 @@ public:
 private:
     static constexpr int headLength = PartitionPlan::headLength;
     static constexpr int maxChannels = TickSchedule::numChannels;
+    static constexpr int trueStereoChannels = 2 * maxChannels; // a response per input and output channel
 
     // Where one level of the plan keeps its spectra, and the transforms it runs.
     struct LevelState
@@ -57,10 +64,10 @@ private:
         int spectrumStride = 0; // floats from one partition's spectrum to the next, kept aligned
         const RealFft* fft = nullptr;
         const SplitRealFft* splitFft = nullptr;
-        std::array<float*, maxChannels> responseSpectra{}; // per response channel, scaled for the inverse
-        std::array<float*, maxChannels> inputSpectra{};    // per audio channel: the recent input spectra
-        std::array<float*, maxChannels> accumulators{};    // per audio channel
-        std::array<float*, maxChannels> pieceSpectra{};    // per audio channel, for transforms in pieces
+        std::array<float*, trueStereoChannels> responseSpectra{}; // per response channel, scaled for the inverse
+        std::array<float*, maxChannels> inputSpectra{};           // per audio channel: the recent input spectra
+        std::array<float*, maxChannels> accumulators{};           // per audio channel
+        std::array<float*, maxChannels> pieceSpectra{};           // per audio channel, for transforms in pieces
         int newestSlot = 0;
 
         size_t pieceSpectraSize() const noexcept
@@ -74,6 +81,15 @@ private:
     void transformResponse (const juce::AudioBuffer<float>& response, float gain);
     void writeHistory (int channel, const float* input, int numSamples) noexcept;
     void renderChunk (int channel, float* output, int numSamples) noexcept;
+    bool isTrueStereo() const noexcept { return numResponseChannels == trueStereoChannels; }
+    // How many input channels play into each output: both in true stereo, else its own.
+    int inputsPerOutput() const noexcept { return isTrueStereo() ? maxChannels : 1; }
+    // The `k`th input channel that plays into `outputChannel`, and the response channel it plays through.
+    int inputOf (int outputChannel, int k) const noexcept { return isTrueStereo() ? k : outputChannel; }
+    int responseOf (int outputChannel, int k) const noexcept
+    {
+        return isTrueStereo() ? maxChannels * k + outputChannel : std::min (outputChannel, numResponseChannels - 1);
+    }
     void runTick() noexcept;
     void transformInput (int levelIndex, int channel, int piece, juce::int64 periodStart) noexcept;
     void combineInput (int levelIndex, int channel, int slice) noexcept;
@@ -84,8 +100,8 @@ private:
     const PartitionPlan plan;
     const TickSchedule schedule;
     int numResponseChannels = 1;
-    std::array<std::vector<float>, maxChannels> headTaps;
-    std::vector<LevelState> levels; // one per level of the plan
+    std::array<std::vector<float>, trueStereoChannels> headTaps; // per response channel
+    std::vector<LevelState> levels;                              // one per level of the plan
 
     // Every array below lives in this one block.
     AlignedFloats memory;
