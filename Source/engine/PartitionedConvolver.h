@@ -3,16 +3,22 @@
 #include "engine/AlignedMemory.h"
 #include "engine/PartitionPlan.h"
 #include "engine/RealFft.h"
+#include "engine/ResponseSpectra.h"
 #include "engine/SplitRealFft.h"
 #include "engine/TickSchedule.h"
 #include <array>
 #include <juce_dsp/juce_dsp.h>
+#include <memory>
 #include <vector>
 
 namespace quorl
 {
 // Convolution with a room's impulse response, without latency, for blocks of any size that may change
 // from one block to the next: there is nothing to prepare.
+//
+// The response's spectra (ResponseSpectra) are shared and never written: engines playing the same
+// response hold one copy between them, each with only its own input's state (the recent input, the
+// delay lines of its spectra, the accumulators and the output computed ahead).
 //
 // The response is cut as its PartitionPlan says: the head applied directly in the time domain, the
 // rest convolved by overlap-save in the frequency domain, each partition size with a delay line of
@@ -23,15 +29,14 @@ class PartitionedConvolver
 public:
     // Takes the first two channels of `impulseResponse` (a single channel plays on both sides; an
     // empty response is a unit impulse) and scales them as juce::dsp::Convolution's Normalise::yes
-    // does. A response of exactly four channels is true stereo, in the order true-stereo libraries
-    // ship them: left to left, left to right, right to left, right to right; each input channel plays
-    // through its two and each output is their sum, scaled so that the louder output's energy summed
-    // over both inputs is what a stereo response's louder channel gets (see normalisationGain).
-    // `schedulePhase` (in ticks, any value) moves where in their periods this engine's large
-    // transforms fall, so that engines started together do not all run theirs in the same block; the
-    // output is the same at every phase up to rounding. Allocates and transforms: never call this on
-    // the audio thread.
+    // does. A response of exactly four channels is true stereo (ResponseSpectra): each input channel
+    // plays through its two responses and each output is their sum. `schedulePhase` (in ticks, any value) moves where
+    // in their periods this engine's large transforms fall, so that engines started together do not all run theirs in
+    // the same block; the output is the same at every phase up to rounding. Allocates and transforms: never call this
+    // on the audio thread.
     explicit PartitionedConvolver (const juce::AudioBuffer<float>& impulseResponse, int schedulePhase = 0);
+    // Plays `spectra`, which must not be null, at `schedulePhase`. Allocates: never on the audio thread.
+    explicit PartitionedConvolver (std::shared_ptr<const ResponseSpectra> spectra, int schedulePhase = 0);
 
     // Forgets all input heard so far.
     void reset() noexcept;
@@ -44,6 +49,9 @@ public:
 
     int getCurrentIRSize() const noexcept { return plan.getResponseLength(); }
     const PartitionPlan& getPlan() const noexcept { return plan; }
+    const std::shared_ptr<const ResponseSpectra>& getSpectra() const noexcept { return spectra; }
+    // What this engine holds of its own, beyond the shared spectra.
+    size_t getStateBytes() const noexcept { return memory.size() * sizeof (float); }
 
     // True once the input has been exactly zero for longer than the response and the engine's own
     // pipeline: everything the engine holds is then zero, so it outputs zeros and skips its work
@@ -56,7 +64,6 @@ public:
 private:
     static constexpr int headLength = PartitionPlan::headLength;
     static constexpr int maxChannels = TickSchedule::numChannels;
-    static constexpr int trueStereoChannels = 2 * maxChannels; // a response per input and output channel
 
     // Where one level of the plan keeps its spectra, and the transforms it runs.
     struct LevelState
@@ -64,10 +71,10 @@ private:
         int spectrumStride = 0; // floats from one partition's spectrum to the next, kept aligned
         const RealFft* fft = nullptr;
         const SplitRealFft* splitFft = nullptr;
-        std::array<float*, trueStereoChannels> responseSpectra{}; // per response channel, scaled for the inverse
-        std::array<float*, maxChannels> inputSpectra{};           // per audio channel: the recent input spectra
-        std::array<float*, maxChannels> accumulators{};           // per audio channel
-        std::array<float*, maxChannels> pieceSpectra{};           // per audio channel, for transforms in pieces
+        std::array<const float*, ResponseSpectra::trueStereoChannels> responseSpectra{}; // per response channel
+        std::array<float*, maxChannels> inputSpectra{}; // per audio channel: the recent input spectra
+        std::array<float*, maxChannels> accumulators{}; // per audio channel
+        std::array<float*, maxChannels> pieceSpectra{}; // per audio channel, for transforms in pieces
         int newestSlot = 0;
 
         size_t pieceSpectraSize() const noexcept
@@ -78,17 +85,16 @@ private:
 
     void sizeBuffers();
     void allocate();
-    void transformResponse (const juce::AudioBuffer<float>& response, float gain);
     void writeHistory (int channel, const float* input, int numSamples) noexcept;
     void renderChunk (int channel, float* output, int numSamples) noexcept;
-    bool isTrueStereo() const noexcept { return numResponseChannels == trueStereoChannels; }
     // How many input channels play into each output: both in true stereo, else its own.
-    int inputsPerOutput() const noexcept { return isTrueStereo() ? maxChannels : 1; }
+    int inputsPerOutput() const noexcept { return spectra->isTrueStereo() ? maxChannels : 1; }
     // The `k`th input channel that plays into `outputChannel`, and the response channel it plays through.
-    int inputOf (int outputChannel, int k) const noexcept { return isTrueStereo() ? k : outputChannel; }
+    int inputOf (int outputChannel, int k) const noexcept { return spectra->isTrueStereo() ? k : outputChannel; }
     int responseOf (int outputChannel, int k) const noexcept
     {
-        return isTrueStereo() ? maxChannels * k + outputChannel : std::min (outputChannel, numResponseChannels - 1);
+        return spectra->isTrueStereo() ? maxChannels * k + outputChannel
+                                       : std::min (outputChannel, numResponseChannels - 1);
     }
     void runTick() noexcept;
     void transformInput (int levelIndex, int channel, int piece, juce::int64 periodStart) noexcept;
@@ -97,11 +103,11 @@ private:
     void splitOutput (int levelIndex, int channel, int slice) noexcept;
     void transformOutput (int levelIndex, int channel, int piece, juce::int64 periodStart) noexcept;
 
-    const PartitionPlan plan;
+    const std::shared_ptr<const ResponseSpectra> spectra;
+    const PartitionPlan& plan; // the spectra's
     const TickSchedule schedule;
     int numResponseChannels = 1;
-    std::array<std::vector<float>, trueStereoChannels> headTaps; // per response channel
-    std::vector<LevelState> levels;                              // one per level of the plan
+    std::vector<LevelState> levels; // one per level of the plan
 
     // Every array below lives in this one block.
     AlignedFloats memory;

@@ -7,6 +7,7 @@
 #include "editor/UserRoomPicture.h"
 #include "engine/PartitionedConvolver.h"
 #include "rooms/ResponseCharacter.h"
+#include "rooms/RoomShape.h"
 #include "rooms/RoomShaping.h"
 #include "rooms/UserRoom.h"
 #include <gtest/gtest.h>
@@ -228,7 +229,7 @@ TEST (TrueStereoRoom, PlaysThroughThePlugInAsADirectConvolution)
     ASSERT_EQ (room->response.getNumChannels(), trueStereoRoomChannels);
     // The engine's level is taken from the response as "length" shapes it (at 100 %, peak-normalised).
     auto shaped = room->response;
-    shapeImpulseResponse (shaped, 1.0f);
+    shapeImpulseResponse (shaped, RoomShape::withLength (100.0f));
     const double gain = trueStereoGain (shaped);
     const int preDelay = 48; // 1 ms
 
