@@ -287,8 +287,7 @@ void PartitionedConvolver::multiplySlice (int levelIndex, int slice) noexcept
 {
     // The period's multiply-accumulate, a few partitions per pass through the bins, cut into equal
     // slices. Long runs through the bins stream from memory faster than short runs through all of the
-    // partitions.
-    // An output's terms are its inputs' partitions, input after input.
+    // partitions. An output's terms are its inputs' partitions, input after input.
     const auto& level = levels[(size_t) levelIndex];
     const int numPartitions = plan.getLevels()[(size_t) levelIndex].count;
     const int numTermsPerOutput = inputsPerOutput() * numPartitions;

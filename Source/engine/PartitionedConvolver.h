@@ -7,8 +7,8 @@
 #include "engine/SplitRealFft.h"
 #include "engine/TickSchedule.h"
 #include <array>
-#include <juce_dsp/juce_dsp.h>
 #include <memory>
+#include <juce_dsp/juce_dsp.h>
 #include <vector>
 
 namespace quorl

@@ -76,9 +76,8 @@ ResponseSpectra::ResponseSpectra (const juce::AudioBuffer<float>& impulseRespons
     size_t piecesScratch = 0;
     for (const auto& level : levels)
         if (level.numPieces > 1)
-            piecesScratch =
-                std::max (piecesScratch, (size_t) SplitRealFft::numPieces *
-                                             (size_t) SplitRealFft::forSize (2 * level.length).getPieceStride());
+            piecesScratch = std::max (piecesScratch, (size_t) SplitRealFft::numPieces *
+                                                         (size_t) SplitRealFft::forSize (2 * level.length).getPieceStride());
     AlignedFloats scratch (frameScratch + piecesScratch);
     float* frame = scratch.data();
     float* pieces = scratch.data() + frameScratch;
