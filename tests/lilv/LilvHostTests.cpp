@@ -485,7 +485,15 @@ TEST (LilvHost, AFourChannelRoomInARestoredStatePlaysAsTrueStereo)
     plugin->restoreStateBytes (state);
     plugin->control ("freeWheeling") = 1.0f;
     const auto exported = play (*plugin, input, cycle);
-    EXPECT_EQ (largestDifference (exported, rendered, 0, input[0].size()), 0.0f) << "as quorl-render plays it";
+    float peak = 0.0f;
+    for (const auto& channel : exported)
+        for (const float s : channel)
+            peak = std::max (peak, std::abs (s));
+    ASSERT_GT (peak, 0.0f);
+    // The room restored live may be built at another phase of its schedule than the renderer's, which
+    // rounds differently.
+    EXPECT_LE (largestDifference (exported, rendered, 0, input[0].size()), 1.0e-6f * peak)
+        << "as quorl-render plays it";
 
     // Each output the sum of both inputs through their paths, at the level rule's gain.
     double energy[4] = {};
@@ -493,11 +501,6 @@ TEST (LilvHost, AFourChannelRoomInARestoredStatePlaysAsTrueStereo)
         for (const float s : response[c])
             energy[c] += (double) s * s;
     const double gain = 0.125 / std::sqrt (std::max (energy[0] + energy[2], energy[1] + energy[3]));
-    float peak = 0.0f;
-    for (const auto& channel : exported)
-        for (const float s : channel)
-            peak = std::max (peak, std::abs (s));
-    ASSERT_GT (peak, 0.0f);
     for (size_t out = 0; out < 2; ++out)
         for (int t = preDelay; t < (int) input[0].size(); t += 7)
         {
