@@ -10,6 +10,7 @@
 #include "rooms/RoomShape.h"
 #include "rooms/RoomShaping.h"
 #include "rooms/UserRoom.h"
+#include "rooms/UserRoomRate.h"
 #include <gtest/gtest.h>
 
 using namespace quorl;
@@ -78,7 +79,8 @@ std::vector<int> timesToCheck (int responseLength, int numSamples, int delay)
     std::vector<int> times;
     for (int t = 0; t < 700; ++t)
         times.push_back (t + delay);
-    for (const auto& size : PartitionPlan (responseLength).getLevels())
+    const PartitionPlan plan (responseLength);
+    for (const auto& size : plan.getLevels())
         for (int k = 0; k < size.count; ++k)
             for (const int offset : { -1, 0, 1, size.length / 2 })
                 times.push_back (delay + size.firstTap + k * size.length + offset);
@@ -242,6 +244,21 @@ TEST (TrueStereoRoom, PlaysThroughThePlugInAsADirectConvolution)
         const auto output = player.play (input, 2000);
         expectDirectConvolution (output, shaped, gain, input, preDelay);
     }
+
+    // Width after the room: at 0 both sides play the middle of what the room gives them.
+    OfflinePlayer narrow;
+    narrow.set ("width", 0.0f);
+    playWet (narrow, room, 2);
+    const auto input = makeNoise (2, 30000, 26);
+    const auto output = narrow.play (input, 2000);
+    const float tolerance = 1.0e-5f * peak (output);
+    for (const int t : timesToCheck (shaped.getNumSamples(), output.getNumSamples(), preDelay))
+    {
+        const double middle = 0.5 * (directConvolution (shaped, gain, input, 0, t, preDelay) +
+                                     directConvolution (shaped, gain, input, 1, t, preDelay));
+        ASSERT_NEAR (output.getSample (0, t), middle, tolerance) << "sample " << t;
+        ASSERT_EQ (output.getSample (0, t), output.getSample (1, t)) << "sample " << t;
+    }
 }
 
 TEST (TrueStereoRoom, PlaysAtTheLevelOfItsStereoVersion)
@@ -319,5 +336,28 @@ TEST (TrueStereoRoom, IsPicturedAsItsStereoVersionWouldBe)
                      std::isfinite (character.correlation))
             << frames << " frames";
         EXPECT_FALSE (drawUserRoomPicture (tiny, rate, 64).isNull());
+    }
+}
+
+TEST (TrueStereoRoom, IsResampledToTheSessionsRatePathByPath)
+{
+    // A room at 44.1 kHz in a 48 kHz session: all four paths, each as it would be alone.
+    UserRoom room;
+    room.sampleRate = 44100.0;
+    room.response = trueStereoResponse (8000);
+    const auto resampled = userRoomResponseAt (room, rate);
+    ASSERT_EQ (resampled.getNumChannels(), trueStereoRoomChannels);
+    ASSERT_EQ (resampled.getNumSamples(), userRoomFramesAt (8000, 44100.0, rate));
+    for (int c = 0; c < trueStereoRoomChannels; ++c)
+    {
+        UserRoom alone;
+        alone.sampleRate = room.sampleRate;
+        alone.response.setSize (1, room.response.getNumSamples());
+        alone.response.copyFrom (0, 0, room.response, c, 0, room.response.getNumSamples());
+        const auto path = userRoomResponseAt (alone, rate);
+        ASSERT_EQ (path.getNumSamples(), resampled.getNumSamples());
+        for (int i = 0; i < path.getNumSamples(); ++i)
+            ASSERT_NEAR (resampled.getSample (c, i), path.getSample (0, i), 1.0e-6f)
+                << "path " << c << ", sample " << i;
     }
 }
