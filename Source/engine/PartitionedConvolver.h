@@ -30,10 +30,10 @@ public:
     // Takes the first two channels of `impulseResponse` (a single channel plays on both sides; an
     // empty response is a unit impulse) and scales them as juce::dsp::Convolution's Normalise::yes
     // does. A response of exactly four channels is true stereo (ResponseSpectra): each input channel
-    // plays through its two responses and each output is their sum. `schedulePhase` (in ticks, any value) moves where
-    // in their periods this engine's large transforms fall, so that engines started together do not all run theirs in
-    // the same block; the output is the same at every phase up to rounding. Allocates and transforms: never call this
-    // on the audio thread.
+    // plays through its two responses and each output is their sum. `schedulePhase` (in ticks, any
+    // value) moves where in their periods this engine's large transforms fall, so that engines started
+    // together do not all run theirs in the same block; the output is the same at every phase up to
+    // rounding. Allocates and transforms: never call this on the audio thread.
     explicit PartitionedConvolver (const juce::AudioBuffer<float>& impulseResponse, int schedulePhase = 0);
     // Plays `spectra`, which must not be null, at `schedulePhase`. Allocates: never on the audio thread.
     explicit PartitionedConvolver (std::shared_ptr<const ResponseSpectra> spectra, int schedulePhase = 0);
