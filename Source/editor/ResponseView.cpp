@@ -2,6 +2,7 @@
 
 #include "pictures/PixelCanvas.h"
 #include "rooms/RoomNames.h"
+#include "rooms/UserRoom.h"
 #include <cmath>
 
 namespace
@@ -85,6 +86,8 @@ juce::String secondsText (double seconds)
 
 juce::String channelsText (int channels)
 {
+    if (channels == quorl::trueStereoRoomChannels)
+        return "true stereo";
     return channels == 1 ? juce::String ("mono") : channels == 2 ? juce::String ("stereo")
                                                                   : juce::String (channels) + " channels";
 }

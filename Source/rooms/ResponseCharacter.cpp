@@ -1,5 +1,6 @@
 #include "rooms/ResponseCharacter.h"
 
+#include "rooms/UserRoom.h"
 #include <cmath>
 #include <vector>
 
@@ -18,16 +19,21 @@ float finiteOrZero (float x)
 }
 
 /** Sums per block: the envelope, its share below the split (for the tail's colour) and the channels'
-    products (for their correlation). */
+    products (for their correlation). A true-stereo response is measured as a stereo one is, by what
+    a source in the middle (both sides alike) gives each output: left to left plus right to left, and
+    left to right plus right to right. So the stereo and the true-stereo version of a room look alike. */
 std::vector<Block> measureBlocks (const juce::AudioBuffer<float>& response, int blockLength, double sampleRate)
 {
     // A one-pole low-pass splits the sound at 1 kHz.
     const auto lowPass = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * 1000.0 / sampleRate));
+    const auto trueStereo = response.getNumChannels() == trueStereoRoomChannels;
     const auto channels = juce::jmin (2, response.getNumChannels());
     const auto frames = response.getNumSamples();
     std::vector<Block> blocks ((size_t) ((frames + blockLength - 1) / blockLength));
     const auto* l = response.getReadPointer (0);
     const auto* r = response.getReadPointer (channels - 1);
+    const auto* fromRightL = trueStereo ? response.getReadPointer (2) : nullptr;
+    const auto* fromRightR = trueStereo ? response.getReadPointer (3) : nullptr;
     auto lowL = 0.0f, lowR = 0.0f;
     for (size_t b = 0; b < blocks.size(); ++b)
     {
@@ -35,7 +41,8 @@ std::vector<Block> measureBlocks (const juce::AudioBuffer<float>& response, int 
         const auto end = juce::jmin (frames, (int) (b + 1) * blockLength);
         for (auto i = (int) b * blockLength; i < end; ++i)
         {
-            const auto x = finiteOrZero (l[i]), y = finiteOrZero (r[i]);
+            const auto x = finiteOrZero (trueStereo ? l[i] + fromRightL[i] : l[i]);
+            const auto y = finiteOrZero (trueStereo ? r[i] + fromRightR[i] : r[i]);
             block.left += (double) (x * x);
             block.right += (double) (y * y);
             block.leftRight += (double) (x * y);
