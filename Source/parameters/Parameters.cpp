@@ -1,5 +1,6 @@
 #include "parameters/Parameters.h"
 
+#include "parameters/NumberText.h"
 #include "rooms/RoomTable.h"
 
 namespace quorl
@@ -163,6 +164,9 @@ juce::String FloatParameter::getText (float normalisedValue, int maximumStringLe
 
 float FloatParameter::getValueForText (const juce::String& text) const
 {
+    // Text no value can be keeps the value (parameters/NumberText.h).
+    if (holdsOverlongExponent (text))
+        return getValue();
     return convertTo0to1 (text.getFloatValue());
 }
 

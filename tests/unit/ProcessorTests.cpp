@@ -155,6 +155,23 @@ TEST (Parameters, HostsSeeWhatJucesOwnParameterClassesShow)
     }
 }
 
+TEST (Parameters, HostTextWithAnExponentNoValueNeedsKeepsTheValue)
+{
+    QuorlAudioProcessor processor;
+    for (const auto& e : expectedParameters)
+    {
+        // A choice and a switch are read as names and whole numbers, never through the float reader.
+        if (quorl::findParameterDeclaration (e.id)->kind != quorl::ParameterKind::number)
+            continue;
+        SCOPED_TRACE (e.id);
+        auto& parameter = *processor.apvts.getParameter (e.id);
+        parameter.setValueNotifyingHost (0.25f);
+        for (const auto* text : { "1e99999999999", "-2E+000000000007", "3e00001" })
+            EXPECT_EQ (parameter.getValueForText (text), 0.25f) << text;
+        EXPECT_EQ (parameter.getValueForText ("1e1"), parameter.convertTo0to1 (10.0f));
+    }
+}
+
 TEST (Parameters, ASwitchShowsHostsWhatJucesBoolParameterShows)
 {
     const float normalised[] = { 0.0f, 1.0e-30f, 0.25f, 0.4999f, 0.5f, 0.75f, 1.0f, -0.5f, 1.5f };
@@ -667,7 +684,7 @@ TEST (Lifecycle, ConstructionStartsNoThreadOfItsOwnAndNeedsNoPrepare)
         QuorlAudioProcessor first, second;
         EXPECT_EQ (countThreads(), before);
         EXPECT_FALSE (first.isPrepared());
-        EXPECT_EQ (first.getRoomPlayer().getEngineHandover().getCurrentEngine(), nullptr);
+        EXPECT_EQ (first.getRoomPlayer().getPlayingResponseFrames(), 0);
     }
     EXPECT_EQ (countThreads(), before);
 }
@@ -678,12 +695,12 @@ TEST (Lifecycle, ReleaseThenPrepareWorksAgainWithTheSelectedRoom)
     prepareLikeHost (processor, 48000.0, 256);
     processor.releaseResources();
     EXPECT_FALSE (processor.isPrepared());
-    EXPECT_EQ (processor.getRoomPlayer().getEngineHandover().getCurrentEngine(), nullptr);
+    EXPECT_EQ (processor.getRoomPlayer().getPlayingResponseFrames(), 0);
 
     setParameter (processor, "space", 14.0f); // released: parked, not built
     prepareLikeHost (processor, 48000.0, 256);
     EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), 14);
-    ASSERT_NE (processor.getRoomPlayer().getEngineHandover().getCurrentEngine(), nullptr);
+    ASSERT_NE (processor.getRoomPlayer().getPlayingResponseFrames(), 0);
 
     setParameter (processor, "reverb", 100.0f);
     setParameter (processor, "predelay", 1.0f);

@@ -5,51 +5,14 @@
 #include "RoomList.h"
 #include "files/FileNames.h"
 #include "files/RegularFiles.h"
+#include "parameters/NumberText.h"
 #include "processor/PluginProcessor.h"
 
 namespace
 {
-// A decimal number and nothing else: an optional sign, digits with at most one point (at least one
-// digit in all), and an optional exponent with digits of its own. "e", "-" or "." are not numbers.
-bool isDecimalNumber (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-    const auto skipDigits = [&p]
-    {
-        int count = 0;
-        for (; juce::CharacterFunctions::isDigit (*p); ++p)
-            ++count;
-        return count;
-    };
-
-    if (*p == '+' || *p == '-')
-        ++p;
-    int digits = skipDigits();
-    if (*p == '.')
-    {
-        ++p;
-        digits += skipDigits();
-    }
-    if (digits == 0)
-        return false;
-    if (*p == 'e' || *p == 'E')
-    {
-        ++p;
-        if (*p == '+' || *p == '-')
-            ++p;
-        if (skipDigits() == 0)
-            return false;
-    }
-    return p.isEmpty();
-}
-
 std::optional<double> parseNumber (const juce::String& text)
 {
-    const auto trimmed = text.trim();
-    if (! isDecimalNumber (trimmed))
-        return {};
-    const double value = trimmed.getDoubleValue();
-    return std::isfinite (value) ? std::optional<double> (value) : std::nullopt;
+    return quorl::parseDecimalNumber (text.trim());
 }
 
 std::optional<int> parseWholeNumber (const juce::String& text)
