@@ -24,8 +24,7 @@ int roomLength (int room)
 
 int currentIrSize (const QuorlAudioProcessor& processor)
 {
-    const auto* engine = processor.getRoomPlayer().getEngineHandover().getCurrentEngine();
-    return engine != nullptr ? engine->getCurrentIRSize() : 0;
+    return processor.getRoomPlayer().getPlayingResponseFrames();
 }
 
 // A processor playing only its wet path, with no pre-delay colouring the timing.
@@ -51,9 +50,9 @@ juce::AudioBuffer<float> sineBlock (int numSamples, juce::int64 start, double fr
 
 bool waitForDelivery (const QuorlAudioProcessor& processor)
 {
-    for (int i = 0; i < 10000 && ! processor.getRoomPlayer().getEngineHandover().hasDelivery(); ++i)
+    for (int i = 0; i < 10000 && ! processor.getRoomPlayer().hasBuiltRoomWaiting(); ++i)
         juce::Thread::sleep (1);
-    return processor.getRoomPlayer().getEngineHandover().hasDelivery();
+    return processor.getRoomPlayer().hasBuiltRoomWaiting();
 }
 } // namespace
 
@@ -62,18 +61,18 @@ TEST (ImpulseShaping, CutsFadesAndNormalises)
     struct Case
     {
         int length;
-        float fraction;
+        float lengthPercent;
         int kept, fade, end;
     };
     const Case cases[] = {
-        { 10000, 1.0f, 10000, 0, 10000 },      { 10000, 1.5f, 10000, 0, 10000 },   { 100000, 0.1f, 10000, 2048, 12048 },
-        { 100000, 0.01f, 10000, 2048, 12048 }, { 10000, 0.05f, 1000, 2048, 3048 }, { 2313, 0.5f, 1157, 1156, 2313 },
-        { 1000, 0.1f, 100, 900, 1000 },
+        { 10000, 100.0f, 10000, 0, 10000 },   { 10000, 150.0f, 10000, 0, 10000 }, { 100000, 10.0f, 10000, 2048, 12048 },
+        { 100000, 1.0f, 10000, 2048, 12048 }, { 10000, 5.0f, 1000, 2048, 3048 },  { 2313, 50.0f, 1157, 1156, 2313 },
+        { 1000, 10.0f, 100, 900, 1000 },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.length) + " at " + juce::String (c.fraction));
+        SCOPED_TRACE (juce::String (c.length) + " at " + juce::String (c.lengthPercent) + " %");
         juce::AudioBuffer<float> ir (2, c.length);
         for (int i = 0; i < c.length; ++i)
         {
@@ -81,7 +80,7 @@ TEST (ImpulseShaping, CutsFadesAndNormalises)
             ir.setSample (1, i, -0.5f);
         }
 
-        quorl::shapeImpulseResponse (ir, c.fraction);
+        quorl::shapeImpulseResponse (ir, quorl::RoomShape::withLength (c.lengthPercent));
 
         ASSERT_EQ (ir.getNumSamples(), c.end);
         EXPECT_FLOAT_EQ (ir.getMagnitude (0, c.end), 1.0f); // the right channel held the peak
@@ -98,7 +97,7 @@ TEST (ImpulseShaping, CutsFadesAndNormalises)
 
     juce::AudioBuffer<float> silent (1, 100);
     silent.clear();
-    quorl::shapeImpulseResponse (silent, 1.0f);
+    quorl::shapeImpulseResponse (silent, {});
     EXPECT_EQ (silent.getMagnitude (0, 100), 0.0f);
 }
 
@@ -184,7 +183,7 @@ TEST (Engines, TheLatestRequestWins)
         process (processor, block);
         EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), picked) << "round " << round;
         EXPECT_EQ (currentIrSize (processor), roomLength (picked));
-        EXPECT_FALSE (processor.getRoomPlayer().getEngineHandover().hasDelivery());
+        EXPECT_FALSE (processor.getRoomPlayer().hasBuiltRoomWaiting());
     }
 }
 
@@ -302,7 +301,7 @@ TEST (Engines, SwitchesAreClickFreeAndLastTheSameAtAnyBlockSize)
 
         setParameter (processor, "space", 20.0f);
         ASSERT_TRUE (waitForDelivery (processor));
-        while (processor.getRoomPlayer().getEngineHandover().isCrossfading())
+        while (processor.getRoomPlayer().isCrossfading())
         {
             EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), vinylBooth)
                 << "a delivery waits for the running fade";
@@ -341,7 +340,7 @@ TEST (Engines, OfflineRendersSwitchAtTheBlockTheChangeArrives)
     auto block = makeNoise (2, 512, 10);
     process (processor, block);
     EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), boilerRoom);
-    EXPECT_TRUE (processor.getRoomPlayer().getEngineHandover().isCrossfading());
+    EXPECT_TRUE (processor.getRoomPlayer().isCrossfading());
 
     setParameterFromAnotherThread (processor, "length", 30.0f);
     for (int i = 0; i < 3; ++i) // the fade (882 samples) ends, then the new length plays at once
@@ -409,7 +408,7 @@ TEST (Engines, AKnobMovedThroughAnOfflineRenderIsHeardOnTheWayWithoutABuildPerBl
     EXPECT_GE (sizesHeard.size(), 15u);
     EXPECT_LE (sizesHeard.size(), 25u);
     EXPECT_TRUE (std::is_sorted (sizesHeard.rbegin(), sizesHeard.rend()));
-    EXPECT_EQ (sizesHeard.back(), quorl::shapedLength (roomLength (boilerRoom), 0.1f));
+    EXPECT_EQ (sizesHeard.back(), quorl::shapedLength (roomLength (boilerRoom), quorl::RoomShape::withLength (10.0f)));
 }
 
 TEST (Engines, AKnobKeptMovingLiveIsHeardOnTheWay)
@@ -492,12 +491,12 @@ TEST (Engines, ANewRoomOrLengthRingsOnWithTheSoundAlreadyInTheRoom)
         setParameter (changed, c.parameter, c.value);
         if (! c.offline)
             ASSERT_TRUE (waitForDelivery (changed));
-        for (int i = 0; i < 10 || changed.getRoomPlayer().getEngineHandover().hasOutgoingEngine(); ++i)
+        for (int i = 0; i < 10 || changed.getRoomPlayer().isOldRoomSounding(); ++i)
         {
             play (changed, false);
             play (unchanged, false);
         }
-        ASSERT_FALSE (changed.getRoomPlayer().getEngineHandover().hasDelivery());
+        ASSERT_FALSE (changed.getRoomPlayer().hasBuiltRoomWaiting());
 
         double changedLevel = 0.0, unchangedLevel = 0.0;
         for (int i = 0; i < 20; ++i)
@@ -545,7 +544,8 @@ TEST (Engines, TailIsKnownTheMomentTheRoomOrLengthIsAskedFor)
 {
     constexpr double longestPreDelay = 0.22;
     constexpr int shipyard = 2; // the longest room: 421596 frames at 48 kHz, 8.78 s
-    const auto shaped = [] (int room, float fraction) { return quorl::shapedLength (roomLength (room), fraction); };
+    const auto shaped = [] (int room, float lengthPercent)
+    { return quorl::shapedLength (roomLength (room), quorl::RoomShape::withLength (lengthPercent)); };
 
     // Before any host has named a rate, each room counts at its own.
     QuorlAudioProcessor processor;
@@ -562,12 +562,12 @@ TEST (Engines, TailIsKnownTheMomentTheRoomOrLengthIsAskedFor)
     EXPECT_NEAR (processor.getTailLengthSeconds(), 421596 / 44100.0 + longestPreDelay, 1e-6);
     ASSERT_TRUE (waitForDelivery (processor));
     auto block = impulseBlock (2, 256);
-    for (int i = 0; i < 10 && (processor.getRoomPlayer().getEngineHandover().hasDelivery() ||
-                               processor.getRoomPlayer().getEngineHandover().hasOutgoingEngine());
+    for (int i = 0; i < 10 && (processor.getRoomPlayer().hasBuiltRoomWaiting() ||
+                               processor.getRoomPlayer().isOldRoomSounding());
          ++i)
         process (processor, block);
-    ASSERT_EQ (currentIrSize (processor), shaped (shipyard, 0.1f));
-    EXPECT_NEAR (processor.getTailLengthSeconds(), shaped (shipyard, 0.1f) / 44100.0 + longestPreDelay, 1e-6);
+    ASSERT_EQ (currentIrSize (processor), shaped (shipyard, 10.0f));
+    EXPECT_NEAR (processor.getTailLengthSeconds(), shaped (shipyard, 10.0f) / 44100.0 + longestPreDelay, 1e-6);
 
     // A short room asked for: the cut shipyard rings on until the crossfade away from it is over.
     for (int i = 0; i < 8; ++i) // past the pre-delay: the room rings
@@ -575,11 +575,11 @@ TEST (Engines, TailIsKnownTheMomentTheRoomOrLengthIsAskedFor)
     setParameter (processor, "space", (float) boilerRoom);
     ASSERT_TRUE (waitForDelivery (processor));
     process (processor, block);
-    ASSERT_TRUE (processor.getRoomPlayer().getEngineHandover().isCrossfading());
-    EXPECT_NEAR (processor.getTailLengthSeconds(), shaped (shipyard, 0.1f) / 44100.0 + longestPreDelay, 1e-6);
-    for (int i = 0; i < 10 && processor.getRoomPlayer().getEngineHandover().hasOutgoingEngine(); ++i)
+    ASSERT_TRUE (processor.getRoomPlayer().isCrossfading());
+    EXPECT_NEAR (processor.getTailLengthSeconds(), shaped (shipyard, 10.0f) / 44100.0 + longestPreDelay, 1e-6);
+    for (int i = 0; i < 10 && processor.getRoomPlayer().isOldRoomSounding(); ++i)
         process (processor, block);
-    EXPECT_NEAR (processor.getTailLengthSeconds(), shaped (boilerRoom, 0.1f) / 44100.0 + longestPreDelay, 1e-6);
+    EXPECT_NEAR (processor.getTailLengthSeconds(), shaped (boilerRoom, 10.0f) / 44100.0 + longestPreDelay, 1e-6);
 }
 
 TEST (Engines, ReleaseOrDestroyDuringALoadIsSafeOnAnyThread)
@@ -591,8 +591,8 @@ TEST (Engines, ReleaseOrDestroyDuringALoadIsSafeOnAnyThread)
         processor.releaseResources();
         EXPECT_FALSE (processor.getRoomPlayer().isLoaderRunning());
         EXPECT_FALSE (processor.getRoomPlayer().isLoading());
-        EXPECT_EQ (processor.getRoomPlayer().getEngineHandover().getCurrentEngine(), nullptr);
-        EXPECT_FALSE (processor.getRoomPlayer().getEngineHandover().hasDelivery());
+        EXPECT_EQ (processor.getRoomPlayer().getPlayingResponseFrames(), 0);
+        EXPECT_FALSE (processor.getRoomPlayer().hasBuiltRoomWaiting());
 
         // Prepared and released again on other threads, as some hosts do.
         std::thread ([&] { prepareLikeHost (processor, 48000.0, 512); }).join();
@@ -824,8 +824,8 @@ TEST (Engines, ASwitchWhileNothingSoundsIsInstantAndPlaysAsTheNewRoomFromTheStar
             if (i == 0)
             {
                 EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), vinylBooth);
-                EXPECT_FALSE (processor.getRoomPlayer().getEngineHandover().isCrossfading());
-                EXPECT_FALSE (processor.getRoomPlayer().getEngineHandover().hasOutgoingEngine());
+                EXPECT_FALSE (processor.getRoomPlayer().isCrossfading());
+                EXPECT_FALSE (processor.getRoomPlayer().isOldRoomSounding());
             }
             // Offline every engine starts its schedule alike; live each has a phase of its own, which
             // moves the rounding alone.
@@ -875,7 +875,7 @@ TEST (Engines, AHostStartingAfreshPlaysTheRoomAskedForAloneFromItsFirstBlock)
             ASSERT_TRUE (waitForDelivery (processor));
             auto block = makeNoise (2, blockSize, 50);
             process (processor, block);
-            ASSERT_TRUE (processor.getRoomPlayer().getEngineHandover().isCrossfading());
+            ASSERT_TRUE (processor.getRoomPlayer().isCrossfading());
         }
 
         // Stopped, with the room ringing: the room is changed, then the host plays again.
@@ -889,10 +889,10 @@ TEST (Engines, AHostStartingAfreshPlaysTheRoomAskedForAloneFromItsFirstBlock)
         }
         auto block = makeNoise (2, blockSize, 60);
         process (processor, block);
-        const auto& handover = processor.getRoomPlayer().getEngineHandover();
-        EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), vinylBooth);
-        EXPECT_FALSE (handover.isCrossfading());
-        EXPECT_FALSE (handover.hasOutgoingEngine()) << "the old room is gone after the first block";
+        const auto& player = processor.getRoomPlayer();
+        EXPECT_EQ (player.getCurrentRoom().builtInIndex(), vinylBooth);
+        EXPECT_FALSE (player.isCrossfading());
+        EXPECT_FALSE (player.isOldRoomSounding()) << "the old room is gone after the first block";
 
         // From then on a change crossfades as ever.
         setParameter (processor, "space", (float) tinCanTelephone);
@@ -904,6 +904,6 @@ TEST (Engines, AHostStartingAfreshPlaysTheRoomAskedForAloneFromItsFirstBlock)
             process (processor, block);
         }
         EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), tinCanTelephone);
-        EXPECT_TRUE (handover.isCrossfading());
+        EXPECT_TRUE (player.isCrossfading());
     }
 }

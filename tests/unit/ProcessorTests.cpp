@@ -588,9 +588,9 @@ TEST (Lifecycle, PrepareSizesRampsAndDelayLine)
     {
         QuorlAudioProcessor processor;
         prepareLikeHost (processor, c.sampleRate, c.blockSize);
-        EXPECT_EQ (rampLengthInSamples (processor.getInputGain()), c.rampSamples) << c.sampleRate;
-        EXPECT_EQ (rampLengthInSamples (processor.getOutputGain()), c.rampSamples) << c.sampleRate;
-        EXPECT_EQ (processor.getPreDelay().getLineLength(), c.lineSamples) << c.sampleRate;
+        EXPECT_EQ (rampLengthInSamples (processor.getSignalChain().getInputGain()), c.rampSamples) << c.sampleRate;
+        EXPECT_EQ (rampLengthInSamples (processor.getSignalChain().getOutputGain()), c.rampSamples) << c.sampleRate;
+        EXPECT_EQ (processor.getSignalChain().getPreDelay().getLineLength(), c.lineSamples) << c.sampleRate;
         EXPECT_TRUE (processor.isPrepared());
     }
 }
@@ -610,7 +610,7 @@ TEST (Lifecycle, ConstructionStartsNoThreadOfItsOwnAndNeedsNoPrepare)
         QuorlAudioProcessor first, second;
         EXPECT_EQ (countThreads(), before);
         EXPECT_FALSE (first.isPrepared());
-        EXPECT_EQ (first.getRoomPlayer().getEngineHandover().getCurrentEngine(), nullptr);
+        EXPECT_EQ (first.getRoomPlayer().getPlayingResponseFrames(), 0);
     }
     EXPECT_EQ (countThreads(), before);
 }
@@ -621,12 +621,12 @@ TEST (Lifecycle, ReleaseThenPrepareWorksAgainWithTheSelectedRoom)
     prepareLikeHost (processor, 48000.0, 256);
     processor.releaseResources();
     EXPECT_FALSE (processor.isPrepared());
-    EXPECT_EQ (processor.getRoomPlayer().getEngineHandover().getCurrentEngine(), nullptr);
+    EXPECT_EQ (processor.getRoomPlayer().getPlayingResponseFrames(), 0);
 
     setParameter (processor, "space", 14.0f); // released: parked, not built
     prepareLikeHost (processor, 48000.0, 256);
     EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), 14);
-    ASSERT_NE (processor.getRoomPlayer().getEngineHandover().getCurrentEngine(), nullptr);
+    ASSERT_NE (processor.getRoomPlayer().getPlayingResponseFrames(), 0);
 
     setParameter (processor, "reverb", 100.0f);
     setParameter (processor, "predelay", 1.0f);

@@ -246,7 +246,7 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         for (const auto& [id, value] : fixture.values)
             EXPECT_EQ (processor.apvts.getRawParameterValue (id)->load(), value) << id;
         EXPECT_EQ (processor.getEditorScale().get(), fixture.editorScale);
-        const auto& loaded = processor.getLoadedPreset();
+        const auto& loaded = processor.getPresets().getLoadedPreset();
         EXPECT_EQ (loaded.getIdentity().kind, fixture.preset.kind);
         EXPECT_EQ (loaded.getIdentity().name, fixture.preset.name);
         EXPECT_EQ (loaded.isChanged (processor.apvts), fixture.preset.changed);
@@ -258,17 +258,17 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         const auto room = fixture.playsUserRoom ? quorl::RoomId::userRoom()
                                                 : quorl::RoomId::builtIn ((int) fixture.values.at ("space"));
         EXPECT_TRUE (processor.getRoomPlayer().getCurrentRoom() == room);
-        const auto* engine = processor.getRoomPlayer().getEngineHandover().getCurrentEngine();
-        ASSERT_NE (engine, nullptr);
+        const int playingFrames = processor.getRoomPlayer().getPlayingResponseFrames();
+        ASSERT_GT (playingFrames, 0);
         const int responseFrames =
             fixture.playsUserRoom ? processor.getRoomChoice().getUserRoom()->response.getNumSamples() : fixture.responseFrames;
-        EXPECT_EQ (engine->getCurrentIRSize(),
-                   quorl::shapedLength (responseFrames, fixture.values.at ("length") / 100.0f));
+        EXPECT_EQ (playingFrames,
+                   quorl::shapedLength (responseFrames, quorl::RoomShape::withLength (fixture.values.at ("length"))));
 
         auto block = impulseBlock (2, 256, 0.5f);
         process (processor, block);
         // Twenty blocks on, or the last block of a shorter room.
-        const int lastBlock = std::min (19, engine->getCurrentIRSize() / 256 - 1);
+        const int lastBlock = std::min (19, playingFrames / 256 - 1);
         for (int i = 0; i <= lastBlock; ++i)
         {
             auto silence = juce::AudioBuffer<float> (2, 256);

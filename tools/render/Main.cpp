@@ -214,7 +214,7 @@ void configure (quorl::OfflinePlayer& player, const RenderOptions& options, cons
         const auto kind = quorl::findFactoryPreset (start.preset->name) != nullptr && ! start.preset->room.has_value()
                               ? quorl::LoadedPreset::Kind::factory
                               : quorl::LoadedPreset::Kind::user;
-        player.getProcessor().loadPreset (kind, *start.preset);
+        player.getProcessor().getPresets().load (kind, *start.preset);
     }
     if (options.room)
         player.set ("space", (float) *options.room);
@@ -278,7 +278,7 @@ juce::String renderFile (const RenderOptions& options, const StartingPoint& star
             : quorl::roomLabel (quorl::roomIndexFromValue (processor.apvts.getRawParameterValue ("space")->load()),
                                 processor.getRoomChoice().getResponsesRevision());
     // Prepare builds the room's engine; only memory can be missing for it.
-    if (processor.getRoomPlayer().getEngineHandover().getCurrentEngine() == nullptr)
+    if (processor.getRoomPlayer().getPlayingResponseFrames() == 0)
         throw RenderError{ "not enough memory to build the room '" + roomName + "'" };
 
     const int inputLength = audio.getNumSamples();
