@@ -46,13 +46,6 @@ void PresetSession::followHeldPreset()
                          { return findPresetHolding (presetCatalogue(), values, room); });
 }
 
-void PresetSession::restore (const SavedPreset& saved)
-{
-    loadedPreset.restore (saved, parameters);
-    // The restored values may have been followed before the preset they came with was restored.
-    follower.followSoon();
-}
-
 LoadedPreset::Room PresetSession::roomPlaying() const
 {
     if (const auto audio = roomChoice.playingUserRoomAudio())

@@ -22,11 +22,11 @@ public:
     // The values as a preset named `name`, carrying the user's room while it plays when `withUserRoom`.
     Preset capture (const juce::String& name, bool withUserRoom);
     // Names the preset the instance holds however the values came, and marks it changed once they move
-    // (LoadedPreset::follow). Done on the message thread once the values or the room moved, when the window
+    // (LoadedPreset::follow). Done on the message thread once they or the room moved, when the window
     // shows it and before the state is saved.
     void followHeldPreset();
-    // A saved state's preset, once its values and room are restored (LoadedPreset::restore).
-    void restore (const SavedPreset& saved);
+    // After a restored state's preset attributes: the restored values may have been followed before.
+    void restored() { follower.followSoon(); }
 
     LoadedPreset& getLoadedPreset() noexcept { return loadedPreset; }
 
