@@ -47,7 +47,7 @@ TEST (RoomLoader, ASessionOfSixteenRunsAThreadPerCoreButOneAtMostThatSleepWhenNo
     std::thread audio ([&] { setParameter (*session[3], "space", 14.0f); });
     audio.join();
     ASSERT_TRUE (playUntilRoom (*session[3], 14, 64));
-    juce::Thread::sleep (50);
+    juce::Thread::sleep (400); // past the look a loader takes after a delivery, to free the engine it replaced
     const auto before = loaderThreadSwitches();
     juce::Thread::sleep (500);
     const auto after = loaderThreadSwitches();
