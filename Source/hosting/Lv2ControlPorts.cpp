@@ -33,6 +33,8 @@ juce::String describePort (const ControlPort& port, uint32_t index)
          << "\t\tlv2:default " << number (port.defaultValue) << " ;\n"
          << "\t\tlv2:minimum " << number (port.minimum) << " ;\n"
          << "\t\tlv2:maximum " << number (port.maximum) << " ;\n";
+    if (port.toggled)
+        text << "\t\tlv2:portProperty lv2:toggled ;\n";
     if (! port.choices.isEmpty())
     {
         text << "\t\tlv2:portProperty lv2:integer , lv2:enumeration ;\n"
@@ -113,7 +115,8 @@ std::vector<ControlPort> controlPortsOf (juce::AudioProcessor& processor)
         {
             port.defaultValue = parameter->getDefaultValue();
         }
-        if (parameter->isDiscrete())
+        port.toggled = parameter->isBoolean();
+        if (parameter->isDiscrete() && ! port.toggled)
             port.choices = parameter->getAllValueStrings();
         ports.push_back (port);
     }

@@ -18,6 +18,7 @@ struct ControlPort
     juce::String name;
     float minimum = 0.0f, maximum = 1.0f, defaultValue = 0.0f;
     juce::StringArray choices; // a choice parameter's port takes the choice index, 0 to size - 1
+    bool toggled = false;      // a switch's port: 0 off, 1 on
 };
 
 // One port per parameter, in the processor's parameter order, in the parameter's own units.

@@ -3,6 +3,7 @@
 #include "rooms/RoomNames.h"
 #include "rooms/RoomShape.h"
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <optional>
 
 // The parameter IDs. Saved projects and automation are keyed by these strings and by the order of
 // `parameterDeclarations`: never rename, reorder or change their version hint.
@@ -25,9 +26,18 @@ inline constexpr int versionHint = 1;
 
 namespace quorl
 {
+// What hosts see of a parameter: a number in its range without skew; a choice among names (its range
+// their indices); or a switch, off (0) or on (1), which hosts show as a two-state toggle.
+enum class ParameterKind
+{
+    number,
+    choice,
+    onOff
+};
+
 // Every parameter, declared once, in host order: the layout hosts see, the editor's knobs and read-outs,
 // the LV2 ports, the renderer's --set and the README's table all come from here. "space" is the one
-// choice (the room names, its range their indices); the others are plain floats without skew.
+// choice (the room names).
 struct ParameterDeclaration
 {
     const char* id;
@@ -36,6 +46,7 @@ struct ParameterDeclaration
     const char* unit;  // shown after its value: "%", "dB", "ms", or nothing
     float minimum, maximum, defaultValue;
     const char* description; // one line, for the README and the renderer's help
+    ParameterKind kind = ParameterKind::number;
 };
 
 inline constexpr ParameterDeclaration parameterDeclarations[] = {
@@ -52,17 +63,23 @@ inline constexpr ParameterDeclaration parameterDeclarations[] = {
     { ParamIDs::noise, "Noise", "Noise", "%", 0.0f, 100.0f, 0.0f, "tape hiss added at the end" },
     { ParamIDs::flutter, "Flutter", "Flutter", "%", 0.0f, 100.0f, 0.0f, "depth of the tape wobble on the pre-delay" },
     { ParamIDs::space, "Space", "Space", "", 0.0f, (float) (numRooms - 1), 0.0f,
-      "the room, by index from 0 or by name" },
+      "the room, by index from 0 or by name", ParameterKind::choice },
     { ParamIDs::output, "Output", "Output", "dB", -24.0f, 24.0f, 0.0f, "gain after everything" },
 };
 
 // The declaration of `id`, or nothing for an ID that names no parameter.
 const ParameterDeclaration* findParameterDeclaration (const juce::String& id) noexcept;
 
-// "0 to 100 %", "-24 to 24 dB", "0 to 29": a parameter's range as the README and the renderer give it.
+// "0 to 100 %", "-24 to 24 dB", "0 to 29", "off or on": a parameter's range as the README and the
+// renderer give it.
 juce::String describeRange (const ParameterDeclaration& declaration);
 // A plain value as people write it: "50", "-24", "0.5".
 juce::String formatPlainValue (float value);
+// A value of the parameter as people write it: a plain value, or "off" and "on" for a switch.
+juce::String describeValue (const ParameterDeclaration& declaration, float value);
+// A switch's value typed as "on", "off", "1" or "0" (in any case, spaces around ignored): 1 or 0, or
+// nothing for other text.
+std::optional<float> switchValueFromText (const juce::String& text);
 
 // The parameters in host order (names, ranges, defaults), as declared above.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -114,6 +131,32 @@ public:
     float getValueForText (const juce::String& text) const override;
 
     const juce::StringArray choices;
+
+private:
+    const juce::NormalisableRange<float> range;
+    const float defaultPlainValue;
+    std::atomic<float> value;
+};
+
+// A switch: on or off, as juce::AudioParameterBool shows it to hosts (two steps, "On" and "Off",
+// normalised values from 0.5 up are on). A plain value above 0 is on, as LV2 reads a toggled port;
+// values that are not finite numbers are ignored, as for the other kinds.
+class SwitchParameter : public juce::RangedAudioParameter
+{
+public:
+    SwitchParameter (const char* id, const juce::String& name, bool defaultOn);
+
+    bool isOn() const noexcept { return value.load (std::memory_order_relaxed) >= 0.5f; }
+
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    int getNumSteps() const override { return 2; }
+    bool isDiscrete() const override { return true; }
+    bool isBoolean() const override { return true; }
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
 
 private:
     const juce::NormalisableRange<float> range;
