@@ -4,6 +4,7 @@
 #include "player/WakeSignal.h"
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -162,6 +163,8 @@ private:
                 const bool moreWaiting = client->serve();
                 lock.lock();
                 client->serving = false;
+                if (client->servedAgainAt)
+                    wakeUp.signal(); // the listener times its wait to it
                 if (moreWaiting)
                 {
                     client->wanted = true;
@@ -178,14 +181,16 @@ private:
                 workWaiting.wait (lock);
                 continue;
             }
+            // A client being served is looked at again when its round ends.
             std::optional<Clock::time_point> nextDue;
             for (const auto* client : clients)
-                if (client->servedAgainAt && ! (nextDue && *nextDue <= *client->servedAgainAt))
+                if (client->servedAgainAt && ! client->serving && ! (nextDue && *nextDue <= *client->servedAgainAt))
                     nextDue = client->servedAgainAt;
             listening = true;
             lock.unlock();
             if (nextDue)
-                wakeUp.waitFor ((int) std::chrono::ceil<std::chrono::milliseconds> (*nextDue - Clock::now()).count());
+                wakeUp.waitFor ((int) std::max<std::int64_t> (
+                    1, std::chrono::ceil<std::chrono::milliseconds> (*nextDue - Clock::now()).count()));
             else
                 wakeUp.wait();
             lock.lock();
