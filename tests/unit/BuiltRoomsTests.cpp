@@ -233,3 +233,28 @@ TEST (BuiltRooms, InstancesOfOneRoomShareItsSpectraAndHoldOnlyTheirOwnInputsStat
     }
     EXPECT_NE (currentEngine (*session.back())->getSpectra(), spectra);
 }
+
+TEST (BuiltRooms, ARoomAnInstanceLeavesIsFreedOnceItsEngineHasFadedOut)
+{
+    QuorlAudioProcessor processor;
+    setParameter (processor, "space", (float) boilerRoom);
+    // A length no other test plays, so that no other instance holds the room.
+    setParameter (processor, "length", 63.0f);
+    prepareLikeHost (processor, 48000.0, 64);
+    const std::weak_ptr<const ResponseSpectra> left = currentEngine (processor)->getSpectra();
+    ASSERT_FALSE (left.expired());
+
+    // Sound in the room, so that the change crossfades from the engine it leaves.
+    auto noise = makeNoise (2, 64, 1);
+    process (processor, noise);
+    setParameter (processor, "space", (float) abandonedShipyard);
+    ASSERT_TRUE (playUntilRoom (processor, abandonedShipyard, 64));
+    juce::AudioBuffer<float> silence (2, 64);
+    for (int i = 0; i < 5000 && ! left.expired(); ++i)
+    {
+        silence.clear();
+        process (processor, silence);
+        juce::Thread::sleep (1);
+    }
+    EXPECT_TRUE (left.expired()) << "the engine it faded out from is freed, and the room with it";
+}
