@@ -32,6 +32,7 @@ int main (int argc, char** argv)
     quorl::bench::registerUserRoomBenchmarks();
     quorl::bench::registerShapingBenchmarks();
     quorl::bench::registerTrueStereoBenchmarks();
+    quorl::bench::registerTickProfileBenchmarks();
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     quorl::bench::printSummary();
