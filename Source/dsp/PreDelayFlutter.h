@@ -13,6 +13,8 @@ public:
     static constexpr float twoPi = 6.2831855f;
     // How far flutter at full amount pushes the delay beyond the pre-delay setting.
     static constexpr float maxFlutterDepthSeconds = 0.02f;
+    // How long the pre-delay takes to glide to a new length, as a tape machine's heads move.
+    static constexpr double glideSeconds = 0.25;
 
     PreDelayFlutter();
 
@@ -22,13 +24,19 @@ public:
     static float delayInSamples (float preDelayMs, float flutterAmount, float oscillator, double sampleRate) noexcept;
 
     // Replaces the first numSamples of every channel with their delayed copy. The input is scaled by
-    // the smoothed input gain on its way into the line.
+    // the smoothed input gain on its way into the line. With `glide` the pre-delay moves to a new
+    // length over glideSeconds (the first block after prepare starts at its length); without, it
+    // takes the new length at once.
     void process (juce::AudioBuffer<float>& block,
                   int numSamples,
                   float preDelayMs,
                   float flutterAmount,
                   double sampleRate,
-                  juce::SmoothedValue<float>& inputGain) noexcept;
+                  juce::SmoothedValue<float>& inputGain,
+                  bool glide = false) noexcept;
+
+    // True while the pre-delay is still on its way to the length last asked for.
+    bool isGliding() const noexcept { return preDelayGlide.isSmoothing(); }
 
     int getLineLength() const noexcept { return preDelayLine.getMaximumDelayInSamples() + 2; }
 
@@ -44,5 +52,7 @@ private:
     void advanceFlutterPhase (float phaseIncrement) noexcept;
 
     int silentRun = 0; // zeros pushed in a row, up to the line's length
+    juce::SmoothedValue<double> preDelayGlide; // in milliseconds, in double so that its steps add up
+    bool started = false;
 };
 } // namespace quorl

@@ -582,7 +582,9 @@ TEST (Lifecycle, PrepareSizesRampsAndDelayLine)
         double sampleRate;
         int blockSize, rampSamples, lineSamples;
     };
-    const Case cases[] = { { 48000.0, 480, 960, 24002 }, { 44100.0, 480, 959, 22052 }, { 44100.0, 512, 1024, 22052 } };
+    // The line holds 2.02 s, the longest pre-delay in time with the song with flutter on top, and two
+    // samples for the interpolation.
+    const Case cases[] = { { 48000.0, 480, 960, 96962 }, { 44100.0, 480, 959, 89084 }, { 44100.0, 512, 1024, 89084 } };
 
     for (const auto& c : cases)
     {
