@@ -1,6 +1,6 @@
 #include "Gallery.h"
 
-#include "Analysis.h"
+#include "rooms/DecayAnalysis.h"
 #include "ImpulseResponses.h"
 #include "PixelArt.h"
 #include "RoomAcoustics.h"
@@ -40,7 +40,7 @@ void drawDecayPanel (juce::Graphics& g, juce::Rectangle<float> area, int room, c
 
     for (int band = 0; band < numBands; ++band)
     {
-        const auto curve = energyDecayCurve (ir[0], format.sampleRate, band);
+        const auto curve = energyDecayCurve (leftChannel (ir), format.sampleRate, band);
         juce::Path path;
         for (size_t i = 0; i < curve.size(); i += 4)
         {

@@ -1,6 +1,6 @@
 #include "ImpulseResponses.h"
 
-#include "Fft.h"
+#include "rooms/ComplexFft.h"
 #include "Random.h"
 #include "RoomAcoustics.h"
 
@@ -550,7 +550,7 @@ void addSpring (const RoomModel& model, int channel, double directTime, Spectrum
 }
 
 /** Adds two real signals' spectra, each with its own gains, from one complex transform. */
-void addRealSignals (const Fft& fft, const std::vector<double>& first, const BinGains& firstGains,
+void addRealSignals (const ComplexFft& fft, const std::vector<double>& first, const BinGains& firstGains,
                      const std::vector<double>* second, const BinGains* secondGains, Spectrum& spectrum)
 {
     Spectrum buffer (first.size());
@@ -568,7 +568,7 @@ void addRealSignals (const Fft& fft, const std::vector<double>& first, const Bin
     }
 }
 
-void addRealSignal (const Fft& fft, const std::vector<double>& signal, const BinGains& gains, Spectrum& spectrum)
+void addRealSignal (const ComplexFft& fft, const std::vector<double>& signal, const BinGains& gains, Spectrum& spectrum)
 {
     addRealSignals (fft, signal, gains, nullptr, nullptr, spectrum);
 }
@@ -581,7 +581,7 @@ double energyOf (const Spectrum& spectrum)
     return sum / (double) spectrum.size();
 }
 
-Spectrum synthesiseChannel (const RoomModel& model, const Fft& fft, int channel)
+Spectrum synthesiseChannel (const RoomModel& model, const ComplexFft& fft, int channel)
 {
     const auto& design = model.design;
     const auto n = (size_t) fft.size();
@@ -641,7 +641,7 @@ Spectrum synthesiseChannel (const RoomModel& model, const Fft& fft, int channel)
 std::vector<std::vector<float>> synthesiseImpulseResponse (int roomIndex)
 {
     const RoomModel model (roomIndex);
-    const Fft fft (model.fftOrder);
+    const ComplexFft fft (model.fftOrder);
     const auto channels = model.format.channels;
     const auto frames = model.format.frames;
 
@@ -700,5 +700,12 @@ std::vector<std::vector<float>> synthesiseImpulseResponse (int roomIndex)
         for (const auto x : out[c])
             result[c].push_back ((float) (x * gain));
     return result;
+}
+
+juce::AudioBuffer<float> leftChannel (const std::vector<std::vector<float>>& response)
+{
+    juce::AudioBuffer<float> left (1, (int) response.front().size());
+    left.copyFrom (0, 0, response.front().data(), left.getNumSamples());
+    return left;
 }
 } // namespace quorl::assets

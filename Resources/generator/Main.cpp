@@ -1,6 +1,6 @@
 #include "Fonts.h"
 #include "Gallery.h"
-#include "Analysis.h"
+#include "rooms/DecayAnalysis.h"
 #include "ImpulseResponses.h"
 #include "RoomAcoustics.h"
 #include "RoomPictures.h"
@@ -12,6 +12,7 @@
 
 namespace
 {
+using namespace quorl;
 using namespace quorl::assets;
 
 std::vector<WavChunk> extraChunksFor (int roomIndex)
@@ -98,13 +99,13 @@ void printReport()
                             + juce::String ((int) schroederFrequency (design)).paddedLeft (' ', 6) + "  ";
         for (int b = 0; b < numBands; ++b)
         {
-            const auto measured = t30 (energyDecayCurve (ir[0], format.sampleRate, b));
+            const auto measured = t30 (energyDecayCurve (leftChannel (ir), format.sampleRate, b));
             line << " " << juce::String (designDecayTime (design, b), 2) << "/" << juce::String (measured, 2);
         }
         line << "  | " << juce::String (midDecayTime (design), 2) << "/"
-             << juce::String (t30 (energyDecayCurve (ir[0], format.sampleRate, -1)), 2);
+             << juce::String (t30 (energyDecayCurve (leftChannel (ir), format.sampleRate, -1)), 2);
         line << "  levels";
-        for (const auto level : bandLevels (ir[0], format.sampleRate))
+        for (const auto level : octaveBandLevels (leftChannel (ir), format.sampleRate))
             line << " " << juce::String (level, 0);
         line << "  " << juce::String (elapsed, 0) << " ms";
         std::cout << line << std::endl;

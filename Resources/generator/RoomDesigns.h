@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rooms/DecayAnalysis.h"
 #include "rooms/RoomFormats.h"
 
 #include <array>
@@ -9,8 +10,9 @@
 // a design into the room's impulse response and picture; what makes a room itself belongs here.
 namespace quorl::assets
 {
-inline constexpr int numBands = 7;
-inline constexpr std::array<double, numBands> bandCentres { 125, 250, 500, 1000, 2000, 4000, 8000 };
+// The octave bands the product measures rooms in.
+inline constexpr int numBands = numOctaveBands;
+inline constexpr const auto& bandCentres = octaveBandCentres;
 
 /** One value per octave band, 125 Hz to 8 kHz. */
 using Bands = std::array<double, numBands>;

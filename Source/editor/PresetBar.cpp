@@ -30,7 +30,7 @@ juce::String includeRoomText (int kilobytes)
 } // namespace
 
 PresetBar::PresetBar (QuorlAudioProcessor& processorToUse, PresetPrompt& promptToAskWith)
-    : processor (processorToUse), loadedPreset (processorToUse.getLoadedPreset()), prompt (promptToAskWith)
+    : processor (processorToUse), loadedPreset (processorToUse.getPresets().getLoadedPreset()), prompt (promptToAskWith)
 {
     setLookAndFeel (&lookAndFeel);
     // Announced as one group, "Presets", around its three buttons.
@@ -83,7 +83,7 @@ void PresetBar::timerCallback()
 
 void PresetBar::refresh()
 {
-    processor.followHeldPreset();
+    processor.getPresets().followHeldPreset();
     const auto loaded = loadedPreset.getIdentity();
     const bool changed = loadedPreset.isChanged (processor.apvts);
     if (loaded.kind == Kind::none)
@@ -190,7 +190,7 @@ std::vector<quorl::CataloguedPreset> PresetBar::steppingOrder() const
 void PresetBar::step (int direction)
 {
     // From the preset the bar names now, however the values came.
-    processor.followHeldPreset();
+    processor.getPresets().followHeldPreset();
     const auto choices = steppingOrder();
     if (choices.empty())
         return;
@@ -225,7 +225,7 @@ void PresetBar::load (const quorl::CataloguedPreset& choice)
 
 void PresetBar::load (Kind kind, const quorl::Preset& preset)
 {
-    if (const auto loaded = processor.loadPreset (kind, preset); loaded.failed())
+    if (const auto loaded = processor.getPresets().load (kind, preset); loaded.failed())
         prompt.tell ("Could not load the preset", loaded.getErrorMessage());
     refresh();
 }
@@ -279,7 +279,7 @@ void PresetBar::askToSave()
 
 void PresetBar::save (const juce::String& name, bool withUserRoom)
 {
-    const auto preset = processor.capturePreset (name, withUserRoom);
+    const auto preset = processor.getPresets().capture (name, withUserRoom);
     const auto result = quorl::UserPresets().save (preset);
     if (result.failed())
     {

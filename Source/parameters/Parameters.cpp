@@ -165,7 +165,7 @@ ParameterReader::ParameterReader (juce::AudioProcessorValueTreeState& state)
       reverb (rawValue (state, ParamIDs::reverb)), lofi (rawValue (state, ParamIDs::lofi)),
       preamp (rawValue (state, ParamIDs::preamp)), noise (rawValue (state, ParamIDs::noise)),
       predelay (rawValue (state, ParamIDs::predelay)), flutter (rawValue (state, ParamIDs::flutter)),
-      width (rawValue (state, ParamIDs::width))
+      width (rawValue (state, ParamIDs::width)), length (rawValue (state, ParamIDs::length))
 {
 }
 
@@ -182,5 +182,10 @@ ParameterSnapshot ParameterReader::read() const noexcept
     s.flutterAmount = load (flutter) * 0.01f;
     s.width = load (width) * 0.01f;
     return s;
+}
+
+RoomShape ParameterReader::readShape() const noexcept
+{
+    return RoomShape::withLength (load (length));
 }
 } // namespace quorl

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rooms/RoomNames.h"
+#include "rooms/RoomShape.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The parameter IDs. Saved projects and automation are keyed by these strings and by the order of
@@ -140,6 +141,8 @@ class ParameterReader
 public:
     explicit ParameterReader (juce::AudioProcessorValueTreeState& state);
     ParameterSnapshot read() const noexcept;
+    // What the shaping parameters ask of the room. Any thread.
+    RoomShape readShape() const noexcept;
 
 private:
     std::atomic<float>* input;
@@ -151,5 +154,6 @@ private:
     std::atomic<float>* predelay;
     std::atomic<float>* flutter;
     std::atomic<float>* width;
+    std::atomic<float>* length;
 };
 } // namespace quorl

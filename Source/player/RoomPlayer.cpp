@@ -8,8 +8,6 @@
 
 namespace quorl
 {
-RoomPlayer::RoomPlayer (const std::atomic<float>& lengthPercentToFollow) : lengthPercent (lengthPercentToFollow) {}
-
 RoomPlayer::~RoomPlayer()
 {
     loader.stop();
@@ -64,6 +62,16 @@ void RoomPlayer::startRoomLoad (RoomId room)
     loader.wake();
 }
 
+void RoomPlayer::setShape (const RoomShape& shape) noexcept
+{
+    lengthPercent = shape.lengthPercent;
+}
+
+RoomShape RoomPlayer::getShape() const noexcept
+{
+    return RoomShape::withLength (lengthPercent.load());
+}
+
 void RoomPlayer::process (juce::AudioBuffer<float>& block, int numSamples) noexcept
 {
     for (auto* buffer : { &wet, &wetOld })
@@ -112,7 +120,7 @@ double RoomPlayer::getResponseSeconds (RoomId room) const noexcept
         frames = userRoomFramesAtRate.load();
     }
 
-    const double askedForSeconds = frames > 0 ? shapedLength (frames, lengthPercent.load() * 0.01f) / rate : 0.0;
+    const double askedForSeconds = frames > 0 ? shapedLength (frames, getShape()) / rate : 0.0;
     return juce::jmax (askedForSeconds, handover.getSoundingResponseSeconds());
 }
 
@@ -134,7 +142,7 @@ std::unique_ptr<PartitionedConvolver> RoomPlayer::buildEngine (RoomId room) cons
     if (ir.getNumSamples() == 0)
         return {};
 
-    shapeImpulseResponse (ir, lengthPercent.load() * 0.01f);
+    shapeImpulseResponse (ir, getShape());
     // Phases spread the heavy blocks of instances playing live; an offline render has no deadline to
     // spread them for, and at one phase for all its samples never depend on what the process built before.
     return createConvolutionEngine (std::move (ir), offline.load() ? 0 : loader.nextSchedulePhase());

@@ -6,6 +6,7 @@
 #include "player/RoomRequests.h"
 #include "rooms/ResponseRevisions.h"
 #include "rooms/RoomId.h"
+#include "rooms/RoomShape.h"
 #include "rooms/RoomSource.h"
 #include <mutex>
 
@@ -22,9 +23,7 @@ namespace quorl
 class RoomPlayer
 {
 public:
-    // `lengthPercent` is the "length" parameter, read for every build: a restored length is built as
-    // saved, not as the audio thread last saw it.
-    explicit RoomPlayer (const std::atomic<float>& lengthPercent);
+    RoomPlayer() = default;
     ~RoomPlayer();
 
     // Host control thread, never alongside the audio thread: builds `room` to play at once, and serves
@@ -55,6 +54,10 @@ public:
     void setResponsesRevision (int revision) noexcept { responsesRevision = revision; }
     int getResponsesRevision() const noexcept { return responsesRevision.load(); }
 
+    // Any thread, the audio thread included: the shape builds give rooms from the next request on (a
+    // request follows a change of shape, so that it is heard). The default shape until set.
+    void setShape (const RoomShape& shape) noexcept;
+    RoomShape getShape() const noexcept;
     // Any thread: serves a waiting request now rather than at the loader's next round.
     void wake() noexcept { loader.wake(); }
 
@@ -62,10 +65,10 @@ public:
     void process (juce::AudioBuffer<float>& block, int numSamples) noexcept;
 
     // Seconds at the processing rate (before preparing, at the room's own rate) of the response `room`
-    // has at the current "length", or of a longer one still sounding. Any thread.
+    // has in the current shape, or of a longer one still sounding. Any thread.
     double getResponseSeconds (RoomId room) const noexcept;
 
-    // A prepared engine for `room` at the current "length" and revision of the responses, or nothing for
+    // A prepared engine for `room` in the current shape and revision of the responses, or nothing for
     // none (or the user's room while none is set). Not for the audio thread.
     std::unique_ptr<PartitionedConvolver> buildEngine (RoomId room) const;
 
@@ -88,7 +91,8 @@ private:
     bool isAnswered (RoomRequest request, std::uint32_t lastBuilt) const noexcept;
     std::shared_ptr<const RoomSource> getUserRoom() const;
 
-    const std::atomic<float>& lengthPercent;
+    // The shape, field by field: builders read it while the audio thread may set it.
+    std::atomic<float> lengthPercent{ RoomShape().lengthPercent };
     std::atomic<bool> offline{ false };
     std::atomic<int> responsesRevision{ latestResponsesRevision };
     std::atomic<double> processingRate{ 0.0 }; // 0 until prepared

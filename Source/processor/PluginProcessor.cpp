@@ -1,8 +1,6 @@
 #include "processor/PluginProcessor.h"
 
-#include "dsp/WetShaping.h"
 #include "editor/PluginEditor.h"
-#include "presets/PresetCatalogue.h"
 
 QuorlAudioProcessor::QuorlAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -12,12 +10,11 @@ QuorlAudioProcessor::QuorlAudioProcessor()
 {
     apvts.addParameterListener (quorl::ParamIDs::space, this);
     apvts.addParameterListener (quorl::ParamIDs::length, this);
-    presetFollower.startTimer (250);
+    roomPlayer.setShape (parameters.readShape());
 }
 
 QuorlAudioProcessor::~QuorlAudioProcessor()
 {
-    presetFollower.stopTimer();
     apvts.removeParameterListener (quorl::ParamIDs::length, this);
     apvts.removeParameterListener (quorl::ParamIDs::space, this);
 }
@@ -58,10 +55,10 @@ void QuorlAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // The room's audio first: the preset the project holds is told by it too.
     if (auto room = roomChoice.savedUserRoom())
         state.userRooms.push_back (std::move (*room));
-    followHeldPreset();
+    presets.followHeldPreset();
     state.parameters = apvts.copyState();
     state.editorScale = editorScale.get();
-    state.preset = loadedPreset.record (apvts);
+    state.preset = presets.getLoadedPreset().record (apvts);
     state.responsesRevision = roomChoice.getResponsesRevision();
     destData = quorl::writeSavedState (state);
 }
@@ -77,52 +74,7 @@ void QuorlAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     apvts.replaceState (state->parameters);
     roomChoice.finishRestore (state->userRooms);
     // Once the restored values and room are there: an unchanged preset gave them.
-    loadedPreset.restore (state->preset, apvts);
-}
-
-//==============================================================================
-juce::Result QuorlAudioProcessor::loadPreset (quorl::LoadedPreset::Kind kind, const quorl::Preset& preset)
-{
-    std::shared_ptr<const quorl::UserRoom> room;
-    if (preset.room.has_value())
-    {
-        auto load = quorl::decodeSavedUserRoom (*preset.room);
-        if (load.room == nullptr)
-            return juce::Result::fail ("Its room, " + preset.room->fileName + ", cannot be used: " + load.error);
-        room = std::move (load.room);
-    }
-
-    quorl::applyPreset (preset, apvts, loadedPreset.keepsMix());
-    if (room != nullptr)
-        roomChoice.usePresetRoom (std::move (room), preset.room->audio);
-    else if (roomChoice.getUserRoomStatus().playing)
-        // The preset's "space" may be the one already set, which moves nothing: its room plays all the same.
-        roomChoice.playBuiltInRoom();
-    loadedPreset.remember (kind, preset.name, quorl::capturePreset (apvts, preset.name).values,
-                           quorl::LoadedPreset::roomOf (preset));
-    return juce::Result::ok();
-}
-
-quorl::Preset QuorlAudioProcessor::capturePreset (const juce::String& name, bool withUserRoom)
-{
-    auto preset = quorl::capturePreset (apvts, name);
-    if (withUserRoom && roomChoice.roomToPlay().isUserRoom())
-        if (auto room = roomChoice.savedUserRoom(); room.has_value() && room->playing && room->audio.isNotEmpty())
-            preset.room = std::move (room);
-    return preset;
-}
-
-void QuorlAudioProcessor::followHeldPreset()
-{
-    loadedPreset.follow (apvts, [] (const std::map<juce::String, float>& values, const quorl::LoadedPreset::Room& room)
-                         { return quorl::findPresetHolding (quorl::presetCatalogue(), values, room); });
-}
-
-quorl::LoadedPreset::Room QuorlAudioProcessor::roomPlaying() const
-{
-    if (const auto audio = roomChoice.playingUserRoomAudio())
-        return { true, quorl::savedAudioIdentity (*audio) };
-    return {};
+    presets.getLoadedPreset().restore (state->preset, apvts);
 }
 
 //==============================================================================
@@ -139,18 +91,7 @@ void QuorlAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     const juce::dsp::ProcessSpec spec{ sampleRate, (juce::uint32) maximumExpectedSamplesPerBlock,
                                        (juce::uint32) getTotalNumOutputChannels() };
     roomPlayer.prepare (spec, roomChoice.roomToPlay());
-
-    const double rampSeconds = 2.0 * maximumExpectedSamplesPerBlock / sampleRate;
-    inputGain.reset (sampleRate, rampSeconds);
-    outputGain.reset (sampleRate, rampSeconds);
-
-    preDelay.prepare (spec);
-    noise.prepare();
-    loFi.prepare (sampleRate);
-
-    // Sized for the blocks the host announced, so that none of them allocates.
-    ensureScratchBuffers (getTotalNumOutputChannels(), juce::jmax (2048, maximumExpectedSamplesPerBlock));
-
+    chain.prepare (spec);
     prepared = true;
 }
 
@@ -173,55 +114,16 @@ double QuorlAudioProcessor::getTailLengthSeconds() const
     return roomPlayer.getResponseSeconds (roomChoice.roomToPlay()) + longestPreDelaySeconds;
 }
 
-void QuorlAudioProcessor::ensureScratchBuffers (int numChannels, int numSamples)
-{
-    for (auto* buffer : { &dry, &crushed })
-        buffer->setSize (numChannels, numSamples, false, false, true);
-}
-
 //==============================================================================
 void QuorlAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    const int numChannels = buffer.getNumChannels();
-    const int numSamples = buffer.getNumSamples();
+    // A mono input plays in both channels.
+    if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() == 2 && buffer.getNumSamples() > 0
+        && ! buffer.hasBeenCleared())
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
 
-    ensureScratchBuffers (numChannels, numSamples);
-
-    if (getTotalNumInputChannels() == 1 && numChannels == 2 && numSamples > 0 && ! buffer.hasBeenCleared())
-        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
-
-    const auto p = parameters.read();
-    inputGain.setTargetValue (p.inputGain);
-    outputGain.setTargetValue (p.outputGain);
-
-    // The line below receives the input gain again, smoothed: the wet path carries it twice.
-    buffer.applyGain (0, numSamples, inputGain.getTargetValue());
-    for (int c = 0; c < numChannels; ++c)
-        dry.copyFrom (c, 0, buffer, c, 0, numSamples);
-
-    preDelay.process (buffer, numSamples, p.preDelayMs, p.flutterAmount, getSampleRate(), inputGain);
-    quorl::applyPreamp (buffer, numSamples, p.preampDecibels);
-    loFi.process (buffer, crushed, numSamples, p.loFiMix);
-
-    roomPlayer.process (buffer, numSamples);
-
-    quorl::applyWidth (buffer, numSamples, p.width);
-    quorl::mixDryWet (buffer, dry, numSamples, p.wetMix);
-    noise.process (buffer, numSamples, p.noiseAmount);
-
-    auto* const* channels = buffer.getArrayOfWritePointers();
-    // A settled gain is the same multiply for every sample: done a block at a time, and not at all at 1.
-    const bool gainSettled = ! outputGain.isSmoothing();
-    if (gainSettled && outputGain.getTargetValue() != 1.0f)
-        for (int c = 0; c < numChannels; ++c)
-            juce::FloatVectorOperations::multiply (channels[c], outputGain.getTargetValue(), numSamples);
-    for (int i = 0; ! gainSettled && i < numSamples; ++i)
-    {
-        const float gain = outputGain.getNextValue();
-        for (int c = 0; c < numChannels; ++c)
-            channels[c][i] *= gain;
-    }
+    chain.process (buffer, parameters.read());
 }
 
 //==============================================================================
@@ -230,7 +132,7 @@ void QuorlAudioProcessor::parameterChanged (const juce::String& parameterID, flo
     if (parameterID == quorl::ParamIDs::space)
         roomChoice.spaceMoved (newValue);
     else if (parameterID == quorl::ParamIDs::length)
-        roomChoice.lengthMoved();
+        roomChoice.shapeMoved (parameters.readShape());
 }
 
 //==============================================================================

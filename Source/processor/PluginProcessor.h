@@ -1,19 +1,16 @@
 #pragma once
 
-#include "dsp/LoFiStage.h"
-#include "dsp/NoiseStage.h"
-#include "dsp/PreDelayFlutter.h"
 #include "parameters/Parameters.h"
 #include "player/RoomPlayer.h"
-#include "presets/LoadedPreset.h"
-#include "presets/Presets.h"
+#include "presets/PresetSession.h"
+#include "processor/SignalChain.h"
 #include "roomchoice/RoomChoice.h"
 #include "state/EditorScale.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// The plug-in's processor: parameters and saved state, lifecycle, and the per-block chain. A change of
-// "space" or "length" from any thread asks the room player for the room; the player has it built and
-// crossfades to it.
+// The plug-in's processor: the parameters, the saved state and the lifecycle around the block chain it
+// owns. A change of "space" or of the room's shape from any thread asks the room choice for the room; the
+// player has it built and crossfades to it.
 class QuorlAudioProcessor : public juce::AudioProcessor, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -51,10 +48,7 @@ public:
     bool isPrepared() const noexcept { return prepared.load(); }
     quorl::RoomPlayer& getRoomPlayer() noexcept { return roomPlayer; }
     const quorl::RoomPlayer& getRoomPlayer() const noexcept { return roomPlayer; }
-    const quorl::PreDelayFlutter& getPreDelay() const noexcept { return preDelay; }
-    const quorl::LoFiStage& getLoFi() const noexcept { return loFi; }
-    const juce::SmoothedValue<float>& getInputGain() const noexcept { return inputGain; }
-    const juce::SmoothedValue<float>& getOutputGain() const noexcept { return outputGain; }
+    const quorl::SignalChain& getSignalChain() const noexcept { return chain; }
     // Which room plays (the built-in room "space" names, or the user's), the user's room and the
     // revision of the built-in rooms' responses the project plays.
     quorl::RoomChoice& getRoomChoice() noexcept { return roomChoice; }
@@ -62,46 +56,19 @@ public:
 
     // The editor's size, saved with the state; the editor sets it and follows a restored one.
     quorl::EditorScale& getEditorScale() noexcept { return editorScale; }
-    // The preset the instance holds and the choice to keep the mix, saved with the state.
-    quorl::LoadedPreset& getLoadedPreset() noexcept { return loadedPreset; }
-    // Presets as the window's preset bar loads and saves them; any thread but the audio thread.
-    // Loading sets the values as a host's change ("Keep Reverb and Output" keeps those two) and plays the
-    // preset's room: the user's room it carries, else the built-in room "space" names. Nothing is applied
-    // when the room it carries cannot be read; the reason is given.
-    juce::Result loadPreset (quorl::LoadedPreset::Kind kind, const quorl::Preset& preset);
-    // The values as a preset named `name`, carrying the user's room while it plays when `withUserRoom`.
-    quorl::Preset capturePreset (const juce::String& name, bool withUserRoom);
-    // Names the preset the instance holds however the values came, and marks it changed once they move
-    // (LoadedPreset::follow). Done every few hundred milliseconds on the message thread, when the window
-    // shows it and before the state is saved.
-    void followHeldPreset();
+    // Presets: loading, capturing, and the one the instance holds, saved with the state.
+    quorl::PresetSession& getPresets() noexcept { return presets; }
 
     juce::AudioProcessorValueTreeState apvts;
 
 private:
-    void ensureScratchBuffers (int numChannels, int numSamples);
-    // What the preset bookkeeping compares: the user's room while it plays, by its audio.
-    quorl::LoadedPreset::Room roomPlaying() const;
-
-    quorl::LoFiStage loFi;
-    juce::SmoothedValue<float> inputGain{ 1.0f };
-    juce::SmoothedValue<float> outputGain{ 1.0f };
-    quorl::PreDelayFlutter preDelay;
-    quorl::RoomPlayer roomPlayer{ *apvts.getRawParameterValue (quorl::ParamIDs::length) };
+    quorl::RoomPlayer roomPlayer;
     quorl::RoomChoice roomChoice{ roomPlayer, *apvts.getRawParameterValue (quorl::ParamIDs::space) };
-    std::atomic<bool> prepared{ false };
-    quorl::NoiseStage noise;
-    juce::AudioBuffer<float> dry, crushed;
+    quorl::SignalChain chain{ roomPlayer };
     quorl::ParameterReader parameters{ apvts };
+    std::atomic<bool> prepared{ false };
     quorl::EditorScale editorScale;
-    quorl::LoadedPreset loadedPreset{ [this] { return roomPlaying(); } };
-    // Follows a host's presets and automation while no window is open too.
-    struct PresetFollower : juce::Timer
-    {
-        explicit PresetFollower (QuorlAudioProcessor& owner) : processor (owner) {}
-        void timerCallback() override { processor.followHeldPreset(); }
-        QuorlAudioProcessor& processor;
-    } presetFollower{ *this };
+    quorl::PresetSession presets{ apvts, roomChoice };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorlAudioProcessor)
 };

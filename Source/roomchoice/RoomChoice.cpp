@@ -42,8 +42,9 @@ void RoomChoice::spaceMoved (float newValue) noexcept
     player.startRoomLoad (RoomId::builtIn (roomIndexFromValue (newValue)));
 }
 
-void RoomChoice::lengthMoved() noexcept
+void RoomChoice::shapeMoved (const RoomShape& shape) noexcept
 {
+    player.setShape (shape);
     player.startRoomLoad (roomToPlay());
 }
 

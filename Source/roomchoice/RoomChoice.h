@@ -65,9 +65,9 @@ public:
 
     // The room the player should play now: the user's while it is chosen, else the one "space" names.
     RoomId roomToPlay() const noexcept;
-    // Any thread, the audio thread included.
+    // Any thread, the audio thread included: the room plays in its new shape, crossfaded in.
     void spaceMoved (float newValue) noexcept;
-    void lengthMoved() noexcept;
+    void shapeMoved (const RoomShape& shape) noexcept;
 
     // Message thread (or any thread but the audio thread): loads the file as the user's room and, once it
     // is built, plays it crossfaded in. Returns at once: reading, decoding, resampling and building happen

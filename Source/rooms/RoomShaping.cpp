@@ -13,24 +13,24 @@ struct Cut
     int fade;
 };
 
-Cut cutFor (int length, float lengthFraction) noexcept
+Cut cutFor (int length, const RoomShape& shape) noexcept
 {
-    const float fraction = juce::jlimit (0.1f, 1.0f, lengthFraction);
+    const float fraction = juce::jlimit (0.1f, 1.0f, shape.lengthPercent * 0.01f);
     const int kept = (int) std::roundf ((float) length * fraction);
     return { kept, juce::jmin (length - kept, 2048) };
 }
 } // namespace
 
-int shapedLength (int length, float lengthFraction) noexcept
+int shapedLength (int length, const RoomShape& shape) noexcept
 {
-    const auto cut = cutFor (length, lengthFraction);
+    const auto cut = cutFor (length, shape);
     return cut.kept + cut.fade;
 }
 
-void shapeImpulseResponse (juce::AudioBuffer<float>& ir, float lengthFraction)
+void shapeImpulseResponse (juce::AudioBuffer<float>& ir, const RoomShape& shape)
 {
     const int length = ir.getNumSamples();
-    const auto [kept, fade] = cutFor (length, lengthFraction);
+    const auto [kept, fade] = cutFor (length, shape);
     const int end = kept + fade;
 
     for (int c = 0; c < ir.getNumChannels(); ++c)
@@ -48,10 +48,10 @@ void shapeImpulseResponse (juce::AudioBuffer<float>& ir, float lengthFraction)
         ir.applyGain (1.0f / peak);
 }
 
-juce::AudioBuffer<float> shapedRoomResponse (int room, float lengthFraction)
+juce::AudioBuffer<float> shapedRoomResponse (int room, const RoomShape& shape)
 {
     auto ir = decodeRoomResponse (room);
-    shapeImpulseResponse (ir, lengthFraction);
+    shapeImpulseResponse (ir, shape);
     return ir;
 }
 } // namespace quorl

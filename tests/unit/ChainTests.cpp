@@ -477,12 +477,12 @@ TEST (Chain, EmptyBlockChangesNothing)
     prepareLikeHost (processor, 48000.0, 512);
     auto block = makeNoise (2, 100, 1);
     process (processor, block);
-    const float phase = processor.getPreDelay().flutterPhase;
-    const float gain = processor.getOutputGain().getCurrentValue();
+    const float phase = processor.getSignalChain().getPreDelay().flutterPhase;
+    const float gain = processor.getSignalChain().getOutputGain().getCurrentValue();
     juce::AudioBuffer<float> empty (2, 0);
     process (processor, empty);
-    EXPECT_EQ (processor.getPreDelay().flutterPhase, phase);
-    EXPECT_EQ (processor.getOutputGain().getCurrentValue(), gain);
+    EXPECT_EQ (processor.getSignalChain().getPreDelay().flutterPhase, phase);
+    EXPECT_EQ (processor.getSignalChain().getOutputGain().getCurrentValue(), gain);
 }
 
 TEST (Chain, OutputStaysFiniteAndBoundedAtEveryExtreme)

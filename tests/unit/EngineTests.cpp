@@ -62,18 +62,18 @@ TEST (ImpulseShaping, CutsFadesAndNormalises)
     struct Case
     {
         int length;
-        float fraction;
+        float lengthPercent;
         int kept, fade, end;
     };
     const Case cases[] = {
-        { 10000, 1.0f, 10000, 0, 10000 },      { 10000, 1.5f, 10000, 0, 10000 },   { 100000, 0.1f, 10000, 2048, 12048 },
-        { 100000, 0.01f, 10000, 2048, 12048 }, { 10000, 0.05f, 1000, 2048, 3048 }, { 2313, 0.5f, 1157, 1156, 2313 },
-        { 1000, 0.1f, 100, 900, 1000 },
+        { 10000, 100.0f, 10000, 0, 10000 },   { 10000, 150.0f, 10000, 0, 10000 }, { 100000, 10.0f, 10000, 2048, 12048 },
+        { 100000, 1.0f, 10000, 2048, 12048 }, { 10000, 5.0f, 1000, 2048, 3048 },  { 2313, 50.0f, 1157, 1156, 2313 },
+        { 1000, 10.0f, 100, 900, 1000 },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.length) + " at " + juce::String (c.fraction));
+        SCOPED_TRACE (juce::String (c.length) + " at " + juce::String (c.lengthPercent) + " %");
         juce::AudioBuffer<float> ir (2, c.length);
         for (int i = 0; i < c.length; ++i)
         {
@@ -81,7 +81,7 @@ TEST (ImpulseShaping, CutsFadesAndNormalises)
             ir.setSample (1, i, -0.5f);
         }
 
-        quorl::shapeImpulseResponse (ir, c.fraction);
+        quorl::shapeImpulseResponse (ir, quorl::RoomShape::withLength (c.lengthPercent));
 
         ASSERT_EQ (ir.getNumSamples(), c.end);
         EXPECT_FLOAT_EQ (ir.getMagnitude (0, c.end), 1.0f); // the right channel held the peak
@@ -98,7 +98,7 @@ TEST (ImpulseShaping, CutsFadesAndNormalises)
 
     juce::AudioBuffer<float> silent (1, 100);
     silent.clear();
-    quorl::shapeImpulseResponse (silent, 1.0f);
+    quorl::shapeImpulseResponse (silent, {});
     EXPECT_EQ (silent.getMagnitude (0, 100), 0.0f);
 }
 
@@ -409,7 +409,7 @@ TEST (Engines, AKnobMovedThroughAnOfflineRenderIsHeardOnTheWayWithoutABuildPerBl
     EXPECT_GE (sizesHeard.size(), 15u);
     EXPECT_LE (sizesHeard.size(), 25u);
     EXPECT_TRUE (std::is_sorted (sizesHeard.rbegin(), sizesHeard.rend()));
-    EXPECT_EQ (sizesHeard.back(), quorl::shapedLength (roomLength (boilerRoom), 0.1f));
+    EXPECT_EQ (sizesHeard.back(), quorl::shapedLength (roomLength (boilerRoom), quorl::RoomShape::withLength (10.0f)));
 }
 
 TEST (Engines, AKnobKeptMovingLiveIsHeardOnTheWay)
@@ -545,7 +545,8 @@ TEST (Engines, TailIsKnownTheMomentTheRoomOrLengthIsAskedFor)
 {
     constexpr double longestPreDelay = 0.22;
     constexpr int shipyard = 2; // the longest room: 421596 frames at 48 kHz, 8.78 s
-    const auto shaped = [] (int room, float fraction) { return quorl::shapedLength (roomLength (room), fraction); };
+    const auto shaped = [] (int room, float lengthPercent)
+    { return quorl::shapedLength (roomLength (room), quorl::RoomShape::withLength (lengthPercent)); };
 
     // Before any host has named a rate, each room counts at its own.
     QuorlAudioProcessor processor;
@@ -566,8 +567,8 @@ TEST (Engines, TailIsKnownTheMomentTheRoomOrLengthIsAskedFor)
                                processor.getRoomPlayer().getEngineHandover().hasOutgoingEngine());
          ++i)
         process (processor, block);
-    ASSERT_EQ (currentIrSize (processor), shaped (shipyard, 0.1f));
-    EXPECT_NEAR (processor.getTailLengthSeconds(), shaped (shipyard, 0.1f) / 44100.0 + longestPreDelay, 1e-6);
+    ASSERT_EQ (currentIrSize (processor), shaped (shipyard, 10.0f));
+    EXPECT_NEAR (processor.getTailLengthSeconds(), shaped (shipyard, 10.0f) / 44100.0 + longestPreDelay, 1e-6);
 
     // A short room asked for: the cut shipyard rings on until the crossfade away from it is over.
     for (int i = 0; i < 8; ++i) // past the pre-delay: the room rings
@@ -576,10 +577,10 @@ TEST (Engines, TailIsKnownTheMomentTheRoomOrLengthIsAskedFor)
     ASSERT_TRUE (waitForDelivery (processor));
     process (processor, block);
     ASSERT_TRUE (processor.getRoomPlayer().getEngineHandover().isCrossfading());
-    EXPECT_NEAR (processor.getTailLengthSeconds(), shaped (shipyard, 0.1f) / 44100.0 + longestPreDelay, 1e-6);
+    EXPECT_NEAR (processor.getTailLengthSeconds(), shaped (shipyard, 10.0f) / 44100.0 + longestPreDelay, 1e-6);
     for (int i = 0; i < 10 && processor.getRoomPlayer().getEngineHandover().hasOutgoingEngine(); ++i)
         process (processor, block);
-    EXPECT_NEAR (processor.getTailLengthSeconds(), shaped (boilerRoom, 0.1f) / 44100.0 + longestPreDelay, 1e-6);
+    EXPECT_NEAR (processor.getTailLengthSeconds(), shaped (boilerRoom, 10.0f) / 44100.0 + longestPreDelay, 1e-6);
 }
 
 TEST (Engines, ReleaseOrDestroyDuringALoadIsSafeOnAnyThread)

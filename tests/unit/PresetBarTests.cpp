@@ -183,11 +183,11 @@ TEST_F (PresetBarTest, KeepReverbAndOutputDecidesWhetherLoadingChangesTheMix)
     for (const bool keepMix : { false, true, false })
     {
         SCOPED_TRACE (keepMix ? "kept" : "not kept");
-        if (keepMix != processor.getLoadedPreset().keepsMix())
+        if (keepMix != processor.getPresets().getLoadedPreset().keepsMix())
         {
             ASSERT_TRUE (choose ("Keep Reverb and Output"));
         }
-        EXPECT_EQ (processor.getLoadedPreset().keepsMix(), keepMix);
+        EXPECT_EQ (processor.getPresets().getLoadedPreset().keepsMix(), keepMix);
         EXPECT_EQ (findItem (bar().createMenu(), "Keep Reverb and Output")->isTicked, keepMix);
 
         for (const auto& [id, value] : mix)
@@ -238,7 +238,7 @@ TEST_F (PresetBarTest, NextAndPreviousGoThroughTheFactoryThenTheUserPresetsAndRo
 
     // With nothing loaded, next goes to the first.
     setParameter (processor, "width", 33.0f);
-    processor.getLoadedPreset().forget();
+    processor.getPresets().getLoadedPreset().forget();
     click (bar().getNextButton());
     EXPECT_EQ (shown(), factory.front().name);
 }
@@ -428,7 +428,7 @@ TEST_F (PresetBarTest, TheLoadedPresetAndKeepMixBelongToTheInstanceAndItsProject
             dynamic_cast<QuorlAudioProcessorEditor*> (reopened.createEditorIfNeeded()));
         EXPECT_EQ (window->getPresetBar().getMenuButton().getShownName(), preset.name);
         EXPECT_EQ (window->getPresetBar().getMenuButton().showsChanged(), changed);
-        EXPECT_TRUE (reopened.getLoadedPreset().keepsMix());
+        EXPECT_TRUE (reopened.getPresets().getLoadedPreset().keepsMix());
         expectValues (reopened, quorl::capturePreset (processor.apvts, {}).values);
     }
 
@@ -436,7 +436,7 @@ TEST_F (PresetBarTest, TheLoadedPresetAndKeepMixBelongToTheInstanceAndItsProject
     restore (processor, parametersAlone);
     bar().refresh();
     EXPECT_EQ (shown(), juce::String ("Default"));
-    EXPECT_FALSE (processor.getLoadedPreset().keepsMix());
+    EXPECT_FALSE (processor.getPresets().getLoadedPreset().keepsMix());
     EXPECT_TRUE (savedState (processor) == parametersAlone);
 }
 
@@ -514,7 +514,7 @@ TEST_F (PresetBarTest, ValuesThatArriveAsAPresetsAreNamedHoweverTheyCame)
         bar().refresh();
         EXPECT_EQ (shown(), way.name);
         EXPECT_FALSE (shownChanged());
-        EXPECT_EQ (processor.getLoadedPreset().getIdentity().kind, way.kind);
+        EXPECT_EQ (processor.getPresets().getLoadedPreset().getIdentity().kind, way.kind);
         EXPECT_TRUE (findItem (bar().createMenu(), way.name)->isTicked);
         EXPECT_TRUE (samePresetAttributes (savedState (processor), way.name, false)) << "the project names it";
 
@@ -556,7 +556,7 @@ TEST_F (PresetBarTest, AutomationBackToAPresetsValuesClearsTheMarkWithOrWithoutA
     const auto& other = factoryPreset ("Bucket Drums");
     for (const auto& [id, value] : other.values)
         quorl::test::setParameterFromAnotherThread (processor, id.toRawUTF8(), value);
-    ASSERT_TRUE (dispatchMessagesUntil ([&] { return processor.getLoadedPreset().getIdentity().name == other.name; }))
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return processor.getPresets().getLoadedPreset().getIdentity().name == other.name; }))
         << "followed without a window";
     quorl::test::setParameterFromAnotherThread (processor, "noise", 20.0f);
     EXPECT_TRUE (samePresetAttributes (savedState (processor), other.name, true));

@@ -590,9 +590,9 @@ TEST (Lifecycle, PrepareSizesRampsAndDelayLine)
     {
         QuorlAudioProcessor processor;
         prepareLikeHost (processor, c.sampleRate, c.blockSize);
-        EXPECT_EQ (rampLengthInSamples (processor.getInputGain()), c.rampSamples) << c.sampleRate;
-        EXPECT_EQ (rampLengthInSamples (processor.getOutputGain()), c.rampSamples) << c.sampleRate;
-        EXPECT_EQ (processor.getPreDelay().getLineLength(), c.lineSamples) << c.sampleRate;
+        EXPECT_EQ (rampLengthInSamples (processor.getSignalChain().getInputGain()), c.rampSamples) << c.sampleRate;
+        EXPECT_EQ (rampLengthInSamples (processor.getSignalChain().getOutputGain()), c.rampSamples) << c.sampleRate;
+        EXPECT_EQ (processor.getSignalChain().getPreDelay().getLineLength(), c.lineSamples) << c.sampleRate;
         EXPECT_TRUE (processor.isPrepared());
     }
 }

@@ -25,9 +25,8 @@ std::shared_ptr<const UserRoom> decayingRoom (const juce::String& name)
 
 struct Headless
 {
-    std::atomic<float> length{ 100.0f };
     std::atomic<float> space{ 12.0f };
-    RoomPlayer player{ length };
+    RoomPlayer player;
     RoomChoice choice{ player, space };
 };
 } // namespace
@@ -64,8 +63,9 @@ TEST (RoomChoice, TheUserRoomPlaysUntilSpaceMovesAndIsSavedWithWhatPlays)
 
     h.choice.playUserRoom();
     EXPECT_TRUE (h.player.getPendingRoom().isUserRoom());
-    h.choice.lengthMoved();
+    h.choice.shapeMoved (quorl::RoomShape::withLength (50.0f));
     EXPECT_TRUE (h.player.getPendingRoom().isUserRoom()) << "a new length rebuilds what plays";
+    EXPECT_EQ (h.player.getShape(), quorl::RoomShape::withLength (50.0f));
 
     h.choice.removeUserRoom();
     EXPECT_EQ (h.choice.roomToPlay().builtInIndex(), 29);

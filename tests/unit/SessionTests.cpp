@@ -480,7 +480,7 @@ TEST (ChainSilence, AnInstanceFedSilenceLeavesEveryStageIdleAndPlaysOnWhenSoundR
     ASSERT_NE (engine, nullptr);
 
     const auto everyStageIdle = [&]
-    { return processor.getPreDelay().lineIsSilent() && processor.getLoFi().isSettled() && engine->isIdle(); };
+    { return processor.getSignalChain().getPreDelay().lineIsSilent() && processor.getSignalChain().getLoFi().isSettled() && engine->isIdle(); };
     juce::AudioBuffer<float> block (2, 64);
     const auto playSilence = [&] (int numBlocks)
     {

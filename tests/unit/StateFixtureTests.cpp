@@ -246,7 +246,7 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         for (const auto& [id, value] : fixture.values)
             EXPECT_EQ (processor.apvts.getRawParameterValue (id)->load(), value) << id;
         EXPECT_EQ (processor.getEditorScale().get(), fixture.editorScale);
-        const auto& loaded = processor.getLoadedPreset();
+        const auto& loaded = processor.getPresets().getLoadedPreset();
         EXPECT_EQ (loaded.getIdentity().kind, fixture.preset.kind);
         EXPECT_EQ (loaded.getIdentity().name, fixture.preset.name);
         EXPECT_EQ (loaded.isChanged (processor.apvts), fixture.preset.changed);
@@ -263,7 +263,7 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         const int responseFrames =
             fixture.playsUserRoom ? processor.getRoomChoice().getUserRoom()->response.getNumSamples() : fixture.responseFrames;
         EXPECT_EQ (engine->getCurrentIRSize(),
-                   quorl::shapedLength (responseFrames, fixture.values.at ("length") / 100.0f));
+                   quorl::shapedLength (responseFrames, quorl::RoomShape::withLength (fixture.values.at ("length"))));
 
         auto block = impulseBlock (2, 256, 0.5f);
         process (processor, block);

@@ -214,7 +214,7 @@ void configure (quorl::OfflinePlayer& player, const RenderOptions& options, cons
         const auto kind = quorl::findFactoryPreset (start.preset->name) != nullptr && ! start.preset->room.has_value()
                               ? quorl::LoadedPreset::Kind::factory
                               : quorl::LoadedPreset::Kind::user;
-        player.getProcessor().loadPreset (kind, *start.preset);
+        player.getProcessor().getPresets().load (kind, *start.preset);
     }
     if (options.room)
         player.set ("space", (float) *options.room);

@@ -1,11 +1,11 @@
-#include "Fft.h"
+#include "rooms/ComplexFft.h"
 
 #include <cmath>
 #include <utility>
 
-namespace quorl::assets
+namespace quorl
 {
-Fft::Fft (int order) : twiddles ((size_t) 1 << order), bitReversed ((size_t) 1 << order)
+ComplexFft::ComplexFft (int order) : twiddles ((size_t) 1 << order), bitReversed ((size_t) 1 << order)
 {
     const auto n = (size_t) 1 << order;
     // The twiddles of each stage sit side by side (stage of half-size h at offset h), so that every
@@ -23,7 +23,7 @@ Fft::Fft (int order) : twiddles ((size_t) 1 << order), bitReversed ((size_t) 1 <
     }
 }
 
-void Fft::transform (std::vector<std::complex<double>>& data, bool inverse) const
+void ComplexFft::transform (std::vector<std::complex<double>>& data, bool inverse) const
 {
     const auto n = data.size();
     for (size_t i = 0; i < n; ++i)
@@ -59,11 +59,11 @@ void Fft::transform (std::vector<std::complex<double>>& data, bool inverse) cons
             x = std::conj (x);
 }
 
-void Fft::inverse (std::vector<std::complex<double>>& data) const
+void ComplexFft::inverse (std::vector<std::complex<double>>& data) const
 {
     transform (data, true);
     const auto scale = 1.0 / (double) data.size();
     for (auto& x : data)
         x *= scale;
 }
-} // namespace quorl::assets
+} // namespace quorl

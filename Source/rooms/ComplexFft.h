@@ -3,14 +3,14 @@
 #include <complex>
 #include <vector>
 
-namespace quorl::assets
+namespace quorl
 {
-/** An in-place radix-2 FFT of our own, so the generator needs no DSP library and its output stays the
-    same everywhere it builds. */
-class Fft
+/** An in-place radix-2 complex FFT in double precision, for analysing and synthesising whole responses:
+    our own, so that the asset generator's rooms come out the same everywhere it builds. */
+class ComplexFft
 {
 public:
-    explicit Fft (int order);
+    explicit ComplexFft (int order);
 
     int size() const { return (int) twiddles.size(); }
 
@@ -24,4 +24,4 @@ private:
     std::vector<std::complex<double>> twiddles;
     std::vector<int> bitReversed;
 };
-} // namespace quorl::assets
+} // namespace quorl

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "dsp/LoFiStage.h"
+#include "dsp/NoiseStage.h"
+#include "dsp/PreDelayFlutter.h"
+#include "parameters/Parameters.h"
+#include "player/RoomPlayer.h"
+#include <juce_dsp/juce_dsp.h>
+
+namespace quorl
+{
+// What a block goes through: input gain, then on the wet path pre-delay with flutter, preamp, lo-fi and
+// the room, then width, the dry/wet mix, hiss and output gain. The room plays in `room`, which the
+// processor shares with the room choice.
+class SignalChain
+{
+public:
+    explicit SignalChain (RoomPlayer& room) : roomPlayer (room) {}
+
+    // Host control thread, never alongside process; the room player is prepared first.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    // Audio thread: the block in place, with the parameters read for it.
+    void process (juce::AudioBuffer<float>& buffer, const ParameterSnapshot& p) noexcept;
+
+    const PreDelayFlutter& getPreDelay() const noexcept { return preDelay; }
+    const LoFiStage& getLoFi() const noexcept { return loFi; }
+    const juce::SmoothedValue<float>& getInputGain() const noexcept { return inputGain; }
+    const juce::SmoothedValue<float>& getOutputGain() const noexcept { return outputGain; }
+
+private:
+    void ensureScratchBuffers (int numChannels, int numSamples);
+    void applyOutputGain (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    RoomPlayer& roomPlayer;
+    double sampleRate = 44100.0;
+    LoFiStage loFi;
+    juce::SmoothedValue<float> inputGain{ 1.0f };
+    juce::SmoothedValue<float> outputGain{ 1.0f };
+    PreDelayFlutter preDelay;
+    NoiseStage noise;
+    juce::AudioBuffer<float> dry, crushed;
+};
+} // namespace quorl
