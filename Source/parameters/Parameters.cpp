@@ -31,6 +31,17 @@ juce::NormalisableRange<float> choiceRange (int numChoices, std::function<float(
     return range;
 }
 
+// A range from `minimum` to `maximum` whose normalised value is the share of the octaves between them:
+// its ends convert exactly, so the value at either end is that end.
+juce::NormalisableRange<float> octaveRange (float minimum, float maximum, std::function<float()> current)
+{
+    return { minimum, maximum,
+             [] (float start, float end, float v) { return start * std::pow (end / start, juce::jlimit (0.0f, 1.0f, v)); },
+             [] (float start, float end, float v)
+             { return juce::jlimit (0.0f, 1.0f, std::log (v / start) / std::log (end / start)); },
+             [current] (float start, float end, float v) { return snapFinite (start, end, v, current()); } };
+}
+
 std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& state, const char* id)
 {
     auto* value = state.getRawParameterValue (id);
@@ -69,15 +80,32 @@ juce::String describeRange (const ParameterDeclaration& declaration)
            (unit.isEmpty() ? "" : " " + unit);
 }
 
+juce::StringArray choiceNames (const ParameterDeclaration& declaration)
+{
+    const juce::String id (declaration.id);
+    if (id == ParamIDs::lowcutslope || id == ParamIDs::highcutslope)
+        return juce::StringArray (cutSlopeNames, (int) std::size (cutSlopeNames));
+    jassert (id == ParamIDs::space);
+    return roomNames;
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     for (const auto& p : parameterDeclarations)
     {
-        if (juce::String (p.id) == ParamIDs::space)
-            layout.add (std::make_unique<ChoiceParameter> (p.id, p.name, roomNames, (int) p.defaultValue));
-        else
-            layout.add (std::make_unique<FloatParameter> (p.id, p.name, p.minimum, p.maximum, p.defaultValue));
+        switch (p.kind)
+        {
+            case ParameterKind::choice:
+                layout.add (std::make_unique<ChoiceParameter> (p.id, p.name, choiceNames (p), (int) p.defaultValue));
+                break;
+            case ParameterKind::cutoff:
+                layout.add (std::make_unique<CutoffParameter> (p.id, p.name, p.minimum, p.maximum, p.defaultValue));
+                break;
+            case ParameterKind::number:
+                layout.add (std::make_unique<FloatParameter> (p.id, p.name, p.minimum, p.maximum, p.defaultValue));
+                break;
+        }
     }
     return layout;
 }
@@ -93,6 +121,13 @@ FloatParameter::FloatParameter (const char* id, const juce::String& name, float 
     : juce::RangedAudioParameter (parameterId (id), name),
       range (minimum, maximum, nullptr, nullptr,
              [this] (float start, float end, float v) { return snapFinite (start, end, v, get()); }),
+      defaultPlainValue (defaultValue), value (defaultValue)
+{
+}
+
+FloatParameter::FloatParameter (const char* id, const juce::String& name, float minimum, float maximum,
+                                float defaultValue, EvenInOctaves)
+    : juce::RangedAudioParameter (parameterId (id), name), range (octaveRange (minimum, maximum, [this] { return get(); })),
       defaultPlainValue (defaultValue), value (defaultValue)
 {
 }
@@ -122,6 +157,27 @@ juce::String FloatParameter::getText (float normalisedValue, int maximumStringLe
 float FloatParameter::getValueForText (const juce::String& text) const
 {
     return convertTo0to1 (text.getFloatValue());
+}
+
+//==============================================================================
+CutoffParameter::CutoffParameter (const char* id, const juce::String& name, float minimum, float maximum,
+                                  float offValue)
+    : FloatParameter (id, name, minimum, maximum, offValue, EvenInOctaves{})
+{
+}
+
+juce::String CutoffParameter::getText (float normalisedValue, int maximumStringLength) const
+{
+    if (convertFrom0to1 (normalisedValue) == convertFrom0to1 (getDefaultValue()))
+        return "Off";
+    return FloatParameter::getText (normalisedValue, maximumStringLength);
+}
+
+float CutoffParameter::getValueForText (const juce::String& text) const
+{
+    if (text.trim().equalsIgnoreCase ("off"))
+        return getDefaultValue();
+    return FloatParameter::getValueForText (text);
 }
 
 //==============================================================================
@@ -165,7 +221,9 @@ ParameterReader::ParameterReader (juce::AudioProcessorValueTreeState& state)
       reverb (rawValue (state, ParamIDs::reverb)), lofi (rawValue (state, ParamIDs::lofi)),
       preamp (rawValue (state, ParamIDs::preamp)), noise (rawValue (state, ParamIDs::noise)),
       predelay (rawValue (state, ParamIDs::predelay)), flutter (rawValue (state, ParamIDs::flutter)),
-      width (rawValue (state, ParamIDs::width)), length (rawValue (state, ParamIDs::length))
+      width (rawValue (state, ParamIDs::width)), length (rawValue (state, ParamIDs::length)),
+      lowcut (rawValue (state, ParamIDs::lowcut)), highcut (rawValue (state, ParamIDs::highcut)),
+      lowcutslope (rawValue (state, ParamIDs::lowcutslope)), highcutslope (rawValue (state, ParamIDs::highcutslope))
 {
 }
 
@@ -181,6 +239,12 @@ ParameterSnapshot ParameterReader::read() const noexcept
     s.preDelayMs = load (predelay);
     s.flutterAmount = load (flutter) * 0.01f;
     s.width = load (width) * 0.01f;
+    s.lowCutHz = load (lowcut);
+    s.lowCutOn = s.lowCutHz != lowCutOffHz;
+    s.lowCutSteep = load (lowcutslope) >= 0.5f;
+    s.highCutHz = load (highcut);
+    s.highCutOn = s.highCutHz != highCutOffHz;
+    s.highCutSteep = load (highcutslope) >= 0.5f;
     return s;
 }
 

@@ -14,6 +14,8 @@ void SignalChain::prepare (const juce::dsp::ProcessSpec& spec)
     preDelay.prepare (spec);
     noise.prepare();
     loFi.prepare (spec.sampleRate);
+    lowCut.prepare (spec.sampleRate);
+    highCut.prepare (spec.sampleRate);
 
     // Sized for the blocks the host announced, so that none of them allocates.
     ensureScratchBuffers ((int) spec.numChannels, juce::jmax (2048, (int) spec.maximumBlockSize));
@@ -44,6 +46,9 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, const ParameterSnap
     loFi.process (buffer, crushed, numSamples, p.loFiMix);
 
     roomPlayer.process (buffer, numSamples);
+    // On the room's sound, so that a move of either cut reaches the tail that is ringing.
+    lowCut.process (buffer, numSamples, { p.lowCutOn, p.lowCutHz, p.lowCutSteep });
+    highCut.process (buffer, numSamples, { p.highCutOn, p.highCutHz, p.highCutSteep });
 
     applyWidth (buffer, numSamples, p.width);
     mixDryWet (buffer, dry, numSamples, p.wetMix);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/CutFilter.h"
 #include "dsp/LoFiStage.h"
 #include "dsp/NoiseStage.h"
 #include "dsp/PreDelayFlutter.h"
@@ -9,8 +10,8 @@
 
 namespace quorl
 {
-// What a block goes through: input gain, then on the wet path pre-delay with flutter, preamp, lo-fi and
-// the room, then width, the dry/wet mix, hiss and output gain. The room plays in `room`, which the
+// What a block goes through: input gain, then on the wet path pre-delay with flutter, preamp, lo-fi, the
+// room and its low and high cuts, then width, the dry/wet mix, hiss and output gain. The room plays in `room`, which the
 // processor shares with the room choice.
 class SignalChain
 {
@@ -37,6 +38,7 @@ private:
     juce::SmoothedValue<float> inputGain{ 1.0f };
     juce::SmoothedValue<float> outputGain{ 1.0f };
     PreDelayFlutter preDelay;
+    CutFilter lowCut{ CutFilter::Response::highPass }, highCut{ CutFilter::Response::lowPass };
     NoiseStage noise;
     juce::AudioBuffer<float> dry, crushed;
 };

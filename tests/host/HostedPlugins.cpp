@@ -11,6 +11,9 @@ float normalised (const char* id, float value)
     const auto* declaration = findParameterDeclaration (id);
     if (declaration == nullptr)
         throw std::invalid_argument (id);
+    // A cutoff's range runs evenly in octaves.
+    if (declaration->kind == ParameterKind::cutoff)
+        return std::log (value / declaration->minimum) / std::log (declaration->maximum / declaration->minimum);
     return (value - declaration->minimum) / (declaration->maximum - declaration->minimum);
 }
 

@@ -143,7 +143,7 @@ TEST (Vst3Host, Description)
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
 }
 
-TEST (Vst3Host, ElevenParametersInHostOrderThenTheWrappersBypass)
+TEST (Vst3Host, EveryParameterInHostOrderThenTheWrappersBypass)
 {
     auto plugin = quorl::host::loadVst3();
     ASSERT_NE (plugin, nullptr);
@@ -160,7 +160,7 @@ TEST (Vst3Host, ElevenParametersInHostOrderThenTheWrappersBypass)
         EXPECT_NEAR (parameter.getDefaultValue(), normalised (spec.id, spec.defaultValue), 1.0e-6);
         EXPECT_NEAR (parameter.getValue(), normalised (spec.id, spec.defaultValue), 1.0e-6);
         EXPECT_TRUE (parameter.isAutomatable());
-        EXPECT_EQ (parameter.isDiscrete(), juce::String (spec.id) == "space");
+        EXPECT_EQ (parameter.isDiscrete(), spec.kind == quorl::ParameterKind::choice);
         EXPECT_EQ (vst3IdOf (parameter), expectedVst3ParameterId (spec.id));
     }
 

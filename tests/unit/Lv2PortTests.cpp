@@ -118,7 +118,11 @@ TEST (Lv2ControlPorts, OnePortPerParameterInHostOrderInTheParametersOwnUnits)
                                   { "length", "Length", 1, 100, 100 }, { "width", "Width", 0, 100, 100 },
                                   { "preamp", "Preamp", 0, 24, 0 },    { "noise", "Noise", 0, 100, 0 },
                                   { "flutter", "Flutter", 0, 100, 0 }, { "space", "Space", 0, 29, 0 },
-                                  { "output", "Output", -24, 24, 0 } };
+                                  { "output", "Output", -24, 24, 0 },  { "lowcut", "Low Cut", 20, 1000, 20 },
+                                  { "highcut", "High Cut", 1000, 20000, 20000 },
+                                  { "lowcutslope", "Low Cut Slope", 0, 1, 0 },
+                                  { "highcutslope", "High Cut Slope", 0, 1, 0 } };
+    const juce::StringArray slopes{ "12 dB/oct", "24 dB/oct" };
     ASSERT_EQ (ports.size(), std::size (expected));
     for (size_t i = 0; i < ports.size(); ++i)
     {
@@ -128,7 +132,11 @@ TEST (Lv2ControlPorts, OnePortPerParameterInHostOrderInTheParametersOwnUnits)
         EXPECT_EQ (ports[i].minimum, expected[i].minimum);
         EXPECT_EQ (ports[i].maximum, expected[i].maximum);
         EXPECT_EQ (ports[i].defaultValue, expected[i].defaultValue);
-        EXPECT_EQ (ports[i].choices, juce::String (expected[i].symbol) == "space" ? roomNames : juce::StringArray());
+        const juce::String symbol (expected[i].symbol);
+        EXPECT_EQ (ports[i].choices, symbol == "space"           ? roomNames
+                                     : symbol.endsWith ("slope") ? slopes
+                                                                 : juce::StringArray());
+        EXPECT_EQ (ports[i].logarithmic, symbol == "lowcut" || symbol == "highcut");
     }
 }
 
@@ -193,6 +201,13 @@ TEST (Lv2ControlPorts, DescriptionTradesThePatchPropertiesForPorts)
     // The ports join JUCE's list, which still ends the statement's predicate.
     EXPECT_TRUE (compact.contains (R"(lv2:name"In";],[alv2:InputPort,lv2:ControlPort;lv2:index2;)"));
     EXPECT_TRUE (compact.contains (R"(rdf:value2;];];lv2:minorVersion6.)"));
+
+    // A cutoff's port tells hosts that its slider moves evenly in octaves.
+    const auto withCutoff = withControlPorts (juceDspTtl, { { "lowcut", "Low Cut", 20.0f, 1000.0f, 20.0f, {}, true } }, 2);
+    ASSERT_TRUE (withCutoff.has_value());
+    EXPECT_TRUE (withoutWhitespace (*withCutoff)
+                     .contains (withoutWhitespace (R"(lv2:default20;lv2:minimum20;lv2:maximum1000;)"
+                                                   R"(lv2:portProperty<http://lv2plug.in/ns/ext/port-props#logarithmic>;])")));
 }
 
 TEST (Lv2ControlPorts, DescriptionRefusesWhatItCannotPlace)

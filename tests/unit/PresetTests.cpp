@@ -51,7 +51,11 @@ TEST (PresetText, RoundTripsEveryValueExactly)
                                                                { "noise", 12.5f },
                                                                { "flutter", 66.0f },
                                                                { "space", 28.0f },
-                                                               { "output", -4.25f } });
+                                                               { "output", -4.25f },
+                                                               { "lowcut", 87.5f },
+                                                               { "highcut", 12345.678f },
+                                                               { "lowcutslope", 1.0f },
+                                                               { "highcutslope", 0.0f } });
     const auto text = quorl::presetToText (preset);
     const auto read = quorl::presetFromText (text);
     ASSERT_TRUE (read.has_value()) << text;

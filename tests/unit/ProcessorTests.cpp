@@ -15,6 +15,7 @@ struct ExpectedParameter
     const char* id;
     const char* name;
     float min, max, def;
+    quorl::ParameterKind kind = quorl::ParameterKind::number;
 };
 
 // Host order, names, ranges and defaults: saved projects and automation depend on every field.
@@ -22,7 +23,12 @@ const ExpectedParameter expectedParameters[] = {
     { "reverb", "Reverb", 0, 100, 50 },     { "lofi", "Lo-Fi", 0, 100, 0 },      { "input", "Input", -24, 24, 0 },
     { "predelay", "PreDelay", 1, 200, 20 }, { "length", "Length", 1, 100, 100 }, { "width", "Width", 0, 100, 100 },
     { "preamp", "Preamp", 0, 24, 0 },       { "noise", "Noise", 0, 100, 0 },     { "flutter", "Flutter", 0, 100, 0 },
-    { "space", "Space", 0, 29, 0 },         { "output", "Output", -24, 24, 0 },
+    { "space", "Space", 0, 29, 0, quorl::ParameterKind::choice },
+    { "output", "Output", -24, 24, 0 },
+    { "lowcut", "Low Cut", 20, 1000, 20, quorl::ParameterKind::cutoff },
+    { "highcut", "High Cut", 1000, 20000, 20000, quorl::ParameterKind::cutoff },
+    { "lowcutslope", "Low Cut Slope", 0, 1, 0, quorl::ParameterKind::choice },
+    { "highcutslope", "High Cut Slope", 0, 1, 0, quorl::ParameterKind::choice },
 };
 
 juce::MemoryBlock saveState (QuorlAudioProcessor& processor)
@@ -80,7 +86,8 @@ TEST (Parameters, HostOrderNamesRangesAndDefaults)
         EXPECT_EQ (parameter->getVersionHint(), 1);
         EXPECT_FLOAT_EQ (parameter->getNormalisableRange().start, expected.min);
         EXPECT_FLOAT_EQ (parameter->getNormalisableRange().end, expected.max);
-        EXPECT_FLOAT_EQ (parameter->getNormalisableRange().interval, i == 9 ? 1.0f : 0.0f); // "space" steps by choice
+        EXPECT_FLOAT_EQ (parameter->getNormalisableRange().interval,
+                         expected.kind == quorl::ParameterKind::choice ? 1.0f : 0.0f); // a choice steps by choice
         EXPECT_FLOAT_EQ (parameter->getNormalisableRange().skew, 1.0f);
         EXPECT_FLOAT_EQ (getParameter (processor, expected.id), expected.def);
         EXPECT_EQ (parameter->getLabel(), "");
@@ -92,6 +99,41 @@ TEST (Parameters, HostOrderNamesRangesAndDefaults)
     EXPECT_EQ (space->choices, roomNames);
     EXPECT_EQ (space->choices.size(), 30);
     EXPECT_EQ (space->getCurrentChoiceName(), "Shallow Cave");
+    for (const auto* id : { "lowcutslope", "highcutslope" })
+    {
+        auto* slope = dynamic_cast<quorl::ChoiceParameter*> (processor.apvts.getParameter (id));
+        ASSERT_NE (slope, nullptr);
+        EXPECT_EQ (slope->choices, juce::StringArray ({ "12 dB/oct", "24 dB/oct" }));
+    }
+}
+
+// A cut's range runs evenly in octaves, so a host's slider or automation lane sweeps it as the ear
+// hears it; its ends are exact, and at its default end it says "Off".
+TEST (Parameters, CutoffsRunEvenlyInOctavesAndAreOffAtTheirDefault)
+{
+    QuorlAudioProcessor processor;
+    for (const auto& [id, low, high, off] :
+         { std::tuple{ "lowcut", 20.0f, 1000.0f, 20.0f }, std::tuple{ "highcut", 1000.0f, 20000.0f, 20000.0f } })
+    {
+        SCOPED_TRACE (id);
+        auto& parameter = *dynamic_cast<quorl::CutoffParameter*> (processor.apvts.getParameter (id));
+        EXPECT_EQ (parameter.convertFrom0to1 (0.0f), low);
+        EXPECT_EQ (parameter.convertFrom0to1 (1.0f), high);
+        EXPECT_NEAR (parameter.convertFrom0to1 (0.5f), std::sqrt (low * high), 0.001f * high);
+        for (const float v : { 0.1f, 0.37f, 0.8f })
+            EXPECT_NEAR (parameter.convertTo0to1 (parameter.convertFrom0to1 (v)), v, 1.0e-6f);
+        EXPECT_EQ (parameter.convertTo0to1 (low * 0.5f), 0.0f);
+        EXPECT_EQ (parameter.convertTo0to1 (high * 2.0f), 1.0f);
+
+        EXPECT_EQ (parameter.getCurrentValueAsText(), "Off");
+        EXPECT_EQ (parameter.getText (parameter.convertTo0to1 (off), 0), "Off");
+        const float inside = parameter.convertTo0to1 (std::sqrt (low * high));
+        EXPECT_EQ (parameter.getText (inside, 0), juce::String (parameter.convertFrom0to1 (inside), 7));
+        EXPECT_EQ (parameter.getValueForText ("off"), parameter.getDefaultValue());
+        EXPECT_EQ (parameter.getValueForText (" Off "), parameter.getDefaultValue());
+        EXPECT_NEAR (parameter.convertFrom0to1 (parameter.getValueForText ("2000")), juce::jlimit (low, high, 2000.0f),
+                     0.01f);
+    }
 }
 
 TEST (Parameters, TheReadmeTableShowsEveryParameterAsDeclared)
@@ -123,8 +165,12 @@ TEST (Parameters, HostsSeeWhatJucesOwnParameterClassesShow)
         SCOPED_TRACE (e.id);
         auto& ours = *dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[i]);
         std::unique_ptr<juce::RangedAudioParameter> juces;
-        if (juce::String (e.id) == "space")
-            juces = std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{ e.id, 1 }, e.name, roomNames, 0);
+        if (e.kind == quorl::ParameterKind::cutoff)
+            continue; // a range of its own, and "Off"
+        if (e.kind == quorl::ParameterKind::choice)
+            juces = std::make_unique<juce::AudioParameterChoice> (
+                juce::ParameterID{ e.id, 1 }, e.name, quorl::choiceNames (*quorl::findParameterDeclaration (e.id)),
+                (int) e.def);
         else
             juces = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{ e.id, 1 }, e.name,
                                                                  juce::NormalisableRange<float> (e.min, e.max), e.def);
@@ -254,7 +300,7 @@ TEST (State, SavedBytesAreJucesXmlContainer)
     const auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*) bytes + 8, (int) length));
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("PARAMS"));
-    EXPECT_EQ (xml->getNumChildElements(), 11);
+    EXPECT_EQ (xml->getNumChildElements(), (int) std::size (quorl::parameterDeclarations));
 }
 
 TEST (State, BadBytesAreIgnoredAndGoodOnesApplied)

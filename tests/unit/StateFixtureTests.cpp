@@ -221,6 +221,35 @@ juce::MemoryBlock fixtureBytes (const char* file)
 }
 
 // The state as saved again today: the same, with the revision of the responses it plays on its root.
+// `saved` without the values of the parameters that `original` holds none of, each checked to be at its
+// default: a state saved again adds nothing else.
+juce::MemoryBlock withoutLaterParameters (const juce::MemoryBlock& saved, const juce::MemoryBlock& original)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    const auto before = juce::AudioProcessor::getXmlFromBinary (original.getData(), (int) original.getSize());
+    if (xml == nullptr || before == nullptr)
+        return {};
+    for (auto* child = xml->getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+        const auto id = child->getStringAttribute ("id");
+        if (child->hasTagName ("PARAM") && before->getChildByAttribute ("id", id) == nullptr)
+        {
+            // JUCE's parameter state writes no value for a parameter the restored state did not hold
+            // until it moves: read back, it is the default again.
+            const auto* declaration = quorl::findParameterDeclaration (id);
+            EXPECT_NE (declaration, nullptr) << id;
+            if (declaration != nullptr && child->hasAttribute ("value"))
+                EXPECT_EQ ((float) child->getDoubleAttribute ("value"), declaration->defaultValue) << id;
+            xml->removeChildElement (child, true);
+        }
+        child = next;
+    }
+    juce::MemoryBlock bytes;
+    juce::AudioProcessor::copyXmlToBinary (*xml, bytes);
+    return bytes;
+}
+
 juce::MemoryBlock withResponsesRevision (const juce::MemoryBlock& state, int revision)
 {
     const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
@@ -245,6 +274,11 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
         for (const auto& [id, value] : fixture.values)
             EXPECT_EQ (processor.apvts.getRawParameterValue (id)->load(), value) << id;
+        // What came after the fixture's version is at its default: such a state sounds as it did.
+        for (const auto& declaration : quorl::parameterDeclarations)
+            if (fixture.values.count (declaration.id) == 0)
+                EXPECT_EQ (processor.apvts.getRawParameterValue (declaration.id)->load(), declaration.defaultValue)
+                    << declaration.id;
         EXPECT_EQ (processor.getEditorScale().get(), fixture.editorScale);
         const auto& loaded = processor.getPresets().getLoadedPreset();
         EXPECT_EQ (loaded.getIdentity().kind, fixture.preset.kind);
@@ -281,10 +315,15 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         }
 
         // Saved again, the state is the same bytes but for the revision of the responses it plays, which
-        // every state now names: nothing is lost or added on the way through.
+        // every state now names, and the parameters that came after its version, at their defaults:
+        // nothing is lost or added on the way through.
         juce::MemoryBlock again;
         processor.getStateInformation (again);
-        EXPECT_EQ (again, withResponsesRevision (bytes, fixture.responsesRevision));
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
+        ASSERT_NE (xml, nullptr);
+        for (const auto& declaration : quorl::parameterDeclarations)
+            EXPECT_NE (xml->getChildByAttribute ("id", declaration.id), nullptr) << declaration.id;
+        EXPECT_EQ (withoutLaterParameters (again, bytes), withResponsesRevision (bytes, fixture.responsesRevision));
     }
 }
 
@@ -416,7 +455,11 @@ TEST (SavedPresets, EveryReleasedVersionsPresetFileReadsToItsValues)
         const auto preset =
             quorl::readPresetFile (juce::File (QUORL_STATE_FIXTURES).getSiblingFile ("presets").getChildFile (fixture.file));
         ASSERT_TRUE (preset.has_value());
-        EXPECT_EQ (preset->values, fixture.values);
+        // Each parameter the preset's version had not yet is at its default.
+        auto values = fixture.values;
+        for (const auto& declaration : quorl::parameterDeclarations)
+            values.emplace (declaration.id, declaration.defaultValue);
+        EXPECT_EQ (preset->values, values);
 
         QuorlAudioProcessor processor;
         quorl::applyPreset (*preset, processor.apvts, false);
