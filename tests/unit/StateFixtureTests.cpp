@@ -246,6 +246,8 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         for (const auto& [id, value] : fixture.values)
             EXPECT_EQ (processor.apvts.getRawParameterValue (id)->load(), value) << id;
         EXPECT_EQ (processor.getEditorScale().get(), fixture.editorScale);
+        // Every released version's window showed the picture alone.
+        EXPECT_EQ (processor.getFrameSide().get(), quorl::FrameSide::picture);
         const auto& loaded = processor.getPresets().getLoadedPreset();
         EXPECT_EQ (loaded.getIdentity().kind, fixture.preset.kind);
         EXPECT_EQ (loaded.getIdentity().name, fixture.preset.name);
@@ -305,6 +307,7 @@ TEST (SavedStates, EveryReleasedVersionsStateReadsAndWritesThroughTheStateFormat
             EXPECT_EQ ((float) entry.getProperty ("value"), value) << id;
         }
         EXPECT_EQ ((float) state->editorScale, fixture.editorScale);
+        EXPECT_EQ (state->frameSide, quorl::FrameSide::picture);
         EXPECT_EQ (state->preset.name, juce::String (fixture.preset.name));
         EXPECT_EQ (state->preset.isUser, fixture.preset.kind == Kind::user);
         EXPECT_EQ (state->preset.keepsMix, fixture.preset.keepsMix);
