@@ -17,57 +17,32 @@
 include(JuceMessageThread)
 
 function(quorl_compile_juce_lv2_wrapper)
-    set(wrapper_target juce_audio_plugin_client_LV2)
     get_target_property(module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
     set(wrapper_source "${module_path}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp")
-
     # JUCE 7 keeps the wrapper in LV2/juce_LV2_Client.cpp, included by the module's source file.
-    set(wrapper_body "${module_path}/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp")
-    if(NOT EXISTS "${wrapper_body}")
-        set(wrapper_body "${wrapper_source}")
-    endif()
-
+    quorl_find_juce_file(wrapper_body juce_audio_plugin_client
+        LV2/juce_LV2_Client.cpp juce_audio_plugin_client_LV2.cpp)
     file(READ "${wrapper_body}" text)
+
     set(keeping_resize "audio.setSize (audio.getNumChannels(), static_cast<int> (numSteps), true, false, true);")
     set(reusing_resize "audio.setSize (audio.getNumChannels(), static_cast<int> (numSteps), false, false, true);")
-    string(FIND "${text}" "${keeping_resize}" found)
-    if(found EQUAL -1)
-        message(FATAL_ERROR "JUCE's LV2 wrapper (${wrapper_body}) no longer resizes its buffer as expected; "
-            "check whether it still allocates on the audio thread and update Builds/JuceLv2Wrapper.cmake")
-    endif()
-    string(REPLACE "${keeping_resize}" "${reusing_resize}" text "${text}")
+    quorl_replace_in_juce_text(text
+        "JUCE's LV2 wrapper (${wrapper_body}) no longer resizes its buffer as expected; check whether it still allocates on the audio thread and update Builds/JuceLv2Wrapper.cmake"
+        keeping_resize reusing_resize)
 
     set(instance_activate "    void activate() {}\n")
+    set(instance_activate_reachable
+        "${instance_activate}    AudioProcessor& getProcessorOfInstance() noexcept { return *processor; }\n")
     set(plugin_entry "LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)")
-    foreach(expected instance_activate plugin_entry)
-        string(FIND "${text}" "${${expected}}" first)
-        string(FIND "${text}" "${${expected}}" last REVERSE)
-        if(first EQUAL -1 OR NOT first EQUAL last)
-            message(FATAL_ERROR "JUCE's LV2 wrapper (${wrapper_body}) no longer holds its plug-in instance as "
-                "expected; check how its processor can be reached and update Builds/JuceLv2Wrapper.cmake")
-        endif()
-    endforeach()
-    string(REPLACE "${instance_activate}"
-        "${instance_activate}    AudioProcessor& getProcessorOfInstance() noexcept { return *processor; }\n" text "${text}")
-    string(REPLACE "${plugin_entry}"
-        "extern \"C\" AudioProcessor* quorl_juce_lv2_processor (LV2_Handle instance)\n{\n    return &static_cast<LV2PluginInstance*> (instance)->getProcessorOfInstance();\n}\n\n${plugin_entry}"
-        text "${text}")
+    set(processor_entry_first
+        "extern \"C\" AudioProcessor* quorl_juce_lv2_processor (LV2_Handle instance)\n{\n    return &static_cast<LV2PluginInstance*> (instance)->getProcessorOfInstance();\n}\n\n${plugin_entry}")
+    quorl_replace_in_juce_text(text
+        "JUCE's LV2 wrapper (${wrapper_body}) no longer holds its plug-in instance as expected; check how its processor can be reached and update Builds/JuceLv2Wrapper.cmake"
+        instance_activate instance_activate_reachable plugin_entry processor_entry_first)
     quorl_use_adapted_juce_message_thread(text)
-    # Written only when it changes, so configuring again does not recompile it.
-    set(adapted "${CMAKE_BINARY_DIR}/juce-adapted/juce_audio_plugin_client_LV2.cpp")
-    file(WRITE "${adapted}.new" "${text}")
-    configure_file("${adapted}.new" "${adapted}" COPYONLY)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${wrapper_body}")
 
-    get_target_property(sources ${wrapper_target} INTERFACE_SOURCES)
-    list(FIND sources "${wrapper_source}" index)
-    if(index EQUAL -1)
-        message(FATAL_ERROR "${wrapper_source} is not among the LV2 wrapper's sources")
-    endif()
-    list(REMOVE_AT sources ${index})
-    list(APPEND sources "${adapted}")
-    set_target_properties(${wrapper_target} PROPERTIES INTERFACE_SOURCES "${sources}")
-
+    quorl_write_adapted_juce_file(adapted juce_audio_plugin_client_LV2.cpp text "${wrapper_body}")
+    quorl_compile_adapted_juce_source(juce_audio_plugin_client_LV2 "${wrapper_source}" "${adapted}")
     set_source_files_properties("${adapted}" PROPERTIES COMPILE_DEFINITIONS
         "lv2_descriptor=quorl_juce_lv2_descriptor;lv2ui_descriptor=quorl_juce_lv2ui_descriptor")
 endfunction()

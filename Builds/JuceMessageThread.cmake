@@ -9,18 +9,15 @@
 # (Source/hosting/MessageThreadWait.*): a posted message (timers and callAsync post one), an event from the
 # display, or stop(), which now wakes it. What it dispatches, and when, is JUCE's as before.
 
+include(JuceAdapter)
+
 # The message thread's header adapted, written into the build folder once per configure.
 function(quorl_adapted_juce_message_thread out_path)
-    get_target_property(module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
     # JUCE 7 keeps it among the client's utilities, JUCE 8 among its details.
-    set(header "${module_path}/juce_audio_plugin_client/detail/juce_LinuxMessageThread.h")
-    if(NOT EXISTS "${header}")
-        set(header "${module_path}/juce_audio_plugin_client/utility/juce_LinuxMessageThread.h")
-    endif()
+    quorl_find_juce_file(header juce_audio_plugin_client
+        detail/juce_LinuxMessageThread.h utility/juce_LinuxMessageThread.h)
     file(READ "${header}" text)
-    set(unexpected "JUCE's plug-in message thread (${header}) no longer reads as Builds/JuceMessageThread.cmake expects")
 
-    # Each piece replaced must be there once, as written.
     set(polling_loop [[
         while (! threadShouldExit())
         {
@@ -51,22 +48,10 @@ function(quorl_adapted_juce_message_thread out_path)
     set(members_waiting "${members}    quorl::MessageThreadWait quorlWait; // Quorl's JUCE adapter\n")
     set(guard "#if JUCE_LINUX || JUCE_BSD\n")
     set(guard_including "${guard}\n// Quorl's JUCE adapter (Builds/JuceMessageThread.cmake)\n#include \"hosting/MessageThreadWait.h\"\n")
-    foreach(pair "polling_loop;waiting_loop" "stopping;waking_to_stop" "members;members_waiting" "guard;guard_including")
-        list(GET pair 0 old)
-        list(GET pair 1 new)
-        string(FIND "${text}" "${${old}}" first)
-        string(FIND "${text}" "${${old}}" last REVERSE)
-        if(first EQUAL -1 OR NOT first EQUAL last)
-            message(FATAL_ERROR "${unexpected}: ${old}; check whether its message thread still polls and update the adapter")
-        endif()
-        string(REPLACE "${${old}}" "${${new}}" text "${text}")
-    endforeach()
-
-    # Written only when it changes, so configuring again does not recompile the wrappers.
-    set(adapted "${CMAKE_BINARY_DIR}/juce-adapted/juce_LinuxMessageThread.h")
-    file(WRITE "${adapted}.new" "${text}")
-    configure_file("${adapted}.new" "${adapted}" COPYONLY)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${header}")
+    quorl_replace_in_juce_text(text
+        "JUCE's plug-in message thread (${header}) no longer reads as Builds/JuceMessageThread.cmake expects; check whether it still polls and update the adapter"
+        polling_loop waiting_loop stopping waking_to_stop members members_waiting guard guard_including)
+    quorl_write_adapted_juce_file(adapted juce_LinuxMessageThread.h text "${header}")
     set(${out_path} "${adapted}" PARENT_SCOPE)
 endfunction()
 

@@ -19,15 +19,11 @@ function(quorl_compile_juce_vst3_wrapper)
     if(APPLE)
         return()
     endif()
-    set(wrapper_target juce_audio_plugin_client_VST3)
     get_target_property(module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
     set(wrapper_source "${module_path}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
-
     # JUCE 7 keeps the wrapper in VST3/juce_VST3_Wrapper.cpp, included by the module's source file.
-    set(wrapper_body "${module_path}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
-    if(NOT EXISTS "${wrapper_body}")
-        set(wrapper_body "${wrapper_source}")
-    endif()
+    quorl_find_juce_file(wrapper_body juce_audio_plugin_client
+        VST3/juce_VST3_Wrapper.cpp juce_audio_plugin_client_VST3.cpp)
     file(READ "${wrapper_body}" text)
 
     set(unexpected "JUCE's VST3 wrapper (${wrapper_body}) no longer reads as Builds/JuceVst3Wrapper.cmake expects")
@@ -102,20 +98,8 @@ static void quorlRestartAfterReturning (Controller& controller, Steinberg::int32
     set(text "${before_class}${helpers}${class_to_restart}${deferring_restart}${after_restart}")
     quorl_use_adapted_juce_message_thread(text)
 
-    # Written only when it changes, so configuring again does not recompile it.
-    set(adapted "${CMAKE_BINARY_DIR}/juce-adapted/juce_audio_plugin_client_VST3.cpp")
-    file(WRITE "${adapted}.new" "${text}")
-    configure_file("${adapted}.new" "${adapted}" COPYONLY)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${wrapper_body}")
-
-    get_target_property(sources ${wrapper_target} INTERFACE_SOURCES)
-    list(FIND sources "${wrapper_source}" index)
-    if(index EQUAL -1)
-        message(FATAL_ERROR "${wrapper_source} is not among the VST3 wrapper's sources")
-    endif()
-    list(REMOVE_AT sources ${index})
-    list(APPEND sources "${adapted}")
-    set_target_properties(${wrapper_target} PROPERTIES INTERFACE_SOURCES "${sources}")
+    quorl_write_adapted_juce_file(adapted juce_audio_plugin_client_VST3.cpp text "${wrapper_body}")
+    quorl_compile_adapted_juce_source(juce_audio_plugin_client_VST3 "${wrapper_source}" "${adapted}")
     # JUCE 7's wrapper includes its module's headers by paths relative to its own folder.
     get_filename_component(wrapper_folder "${wrapper_body}" DIRECTORY)
     set_source_files_properties("${adapted}" PROPERTIES INCLUDE_DIRECTORIES "${wrapper_folder}")

@@ -104,6 +104,9 @@ foreach(property POSITION_INDEPENDENT_CODE VISIBILITY_INLINES_HIDDEN C_VISIBILIT
     set_target_properties(QuorlProduct PROPERTIES ${property} "${value}")
 endforeach()
 target_link_libraries(Quorl PRIVATE QuorlProduct)
+# JUCE's timer thread, as every target here compiles it, sleeps while no timer is due.
+include(JuceTimerThread)
+quorl_compile_juce_timer_thread()
 if(TARGET Quorl_LV2)
     # Ours wrap JUCE's, which are renamed where JUCE's LV2 wrapper is compiled.
     target_sources(Quorl_LV2 PRIVATE "${quorl_lv2_entry}")

@@ -33,8 +33,8 @@ std::unique_ptr<OfflinePlayer> makePlugin (int room, int blockSize, ChainSetting
     }
     player->prepare ({ sampleRate, blockSize, 2, offline });
 
-    const auto* engine = player->getProcessor().getRoomPlayer().getEngineHandover().getCurrentEngine();
-    jassertquiet (engine != nullptr && engine->getCurrentIRSize() == shapedRoomResponse (room).getNumSamples());
+    jassertquiet (player->getProcessor().getRoomPlayer().getPlayingResponseFrames()
+                  == shapedRoomResponse (room).getNumSamples());
 
     juce::AudioBuffer<float> block (2, blockSize);
     for (int played = 0; played < (int) sampleRate / 2; played += blockSize)

@@ -64,7 +64,7 @@ void userRoomLoad (benchmark::State& state, const std::function<juce::File()>& m
     {
         auto plugin = makePlugin (0, blockSize, ChainSettings::defaults, false);
         auto& processor = plugin->getProcessor();
-        const auto& handover = processor.getRoomPlayer().getEngineHandover();
+        const auto& roomPlayer = processor.getRoomPlayer();
 
         double startedAt = 0.0, soundingAfter = -1.0;
         const int numBlocks = (int) (juce::jmax (2.0, roomSeconds * 0.05) * sampleRate) / blockSize;
@@ -74,7 +74,7 @@ void userRoomLoad (benchmark::State& state, const std::function<juce::File()>& m
                                         [&] (juce::AudioBuffer<float>& block)
                                         {
                                             plugin->play (block);
-                                            if (soundingAfter < 0.0 && handover.getInstalledRoom().isUserRoom())
+                                            if (soundingAfter < 0.0 && roomPlayer.getCurrentRoom().isUserRoom())
                                                 soundingAfter = wallSeconds() - startedAt;
                                         });
         state.SetIterationTime (soundingAfter);

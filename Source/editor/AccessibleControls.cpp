@@ -257,3 +257,24 @@ void LoadRoomButton::paintButton (juce::Graphics& g, bool highlighted, bool down
     if (auto* style = presetBarLookAndFeel (*this))
         style->drawOpenButton (g, getLocalBounds().toFloat().reduced (0.5f), highlighted || down);
 }
+
+//==============================================================================
+TurnOverButton::TurnOverButton() : juce::Button ("Room response")
+{
+    setTitle (getName());
+    setClickingTogglesState (true);
+    show (false);
+}
+
+void TurnOverButton::show (bool showsResponse)
+{
+    setToggleState (showsResponse, juce::dontSendNotification);
+    setTooltip (showsResponse ? "Turn back to the room's picture"
+                              : "Turn the picture over: the room's response and its controls");
+}
+
+void TurnOverButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    if (auto* style = presetBarLookAndFeel (*this))
+        style->drawTurnOverButton (g, getLocalBounds().toFloat().reduced (0.5f), getToggleState(), highlighted || down);
+}

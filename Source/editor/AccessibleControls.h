@@ -83,3 +83,14 @@ public:
     LoadRoomButton();
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 };
+
+// Turns the window's picture frame over, to the room's response and back: a toggle, on while the response
+// shows, drawn with the preset bar's look-and-feel.
+class TurnOverButton : public juce::Button
+{
+public:
+    TurnOverButton();
+    // Shows `showsResponse` without a click.
+    void show (bool showsResponse);
+    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+};

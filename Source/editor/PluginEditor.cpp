@@ -1,10 +1,9 @@
 #include "editor/PluginEditor.h"
 
 #include "BinaryData.h"
+#include "editor/KnobReadouts.h"
 #include "editor/UserRoomFiles.h"
 #include "rooms/RoomTable.h"
-#include <iomanip>
-#include <sstream>
 
 namespace
 {
@@ -44,12 +43,6 @@ const quorl::ParameterDeclaration& declarationOf (const KnobLayout& layout)
     return *declaration;
 }
 
-// What a read-out shows after the value: " %", " dB", " ms".
-juce::String unitSuffix (const quorl::ParameterDeclaration& declaration)
-{
-    return juce::String (" ") + declaration.unit;
-}
-
 const juce::Rectangle<int> roomSelectorBounds{ 239, 111, 320, 44 };
 // Loading a room of one's own on the selector's left; stepping through its folder on its right.
 const juce::Rectangle<int> loadRoomButtonBounds{ 197, 116, 34, 34 };
@@ -59,72 +52,10 @@ const juce::Rectangle<int> nextRoomButtonBounds{ 605, 116, 34, 34 };
 const juce::Rectangle<int> roomNoticeBounds{ 249, 184, 302, 36 };
 // At the top right, under the maker's name and clear of the logo.
 const juce::Rectangle<int> presetBarBounds{ 548, 54, 232, 30 };
-
-// printf's "%.2f", but always with a '.', whatever locale the host has set.
-juce::String formatTwoDecimals (double value)
-{
-    std::ostringstream text;
-    text.imbue (std::locale::classic());
-    text << std::fixed << std::setprecision (2) << value;
-    return text.str();
-}
-
-// Typing into a read-out: the value stays where it stood, white in a recess of the skin, the selection
-// in the accent; the focus ring marks it, so the text field draws no outline of its own.
-void styleReadoutWhileTyping (juce::Label& readout)
-{
-    using quorl::SkinColours::accent;
-    const auto white = juce::Colour (0xFFFFFFFF);
-    readout.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::black.withAlpha (0.35f));
-    readout.setColour (juce::Label::textWhenEditingColourId, white);
-    readout.setColour (juce::Label::outlineWhenEditingColourId, juce::Colours::transparentBlack);
-    // Handed on to the text field as it opens.
-    readout.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    readout.setColour (juce::TextEditor::highlightColourId, accent.withAlpha (0.45f));
-    readout.setColour (juce::TextEditor::highlightedTextColourId, white);
-    readout.setColour (juce::CaretComponent::caretColourId, white);
-    readout.onEditorShow = [&readout]
-    {
-        if (auto* field = readout.getCurrentTextEditor())
-            field->setJustification (juce::Justification::centred);
-    };
-}
-
-void styleKnob (juce::Slider& knob)
-{
-    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-}
-
-// Replaces the text functions the attachment installed: two decimals and the unit, and typed text
-// read back with or without the unit.
-void setValueText (juce::Slider& knob, const juce::String& unitSuffix)
-{
-    knob.setTextValueSuffix ({});
-    knob.textFromValueFunction = [unitSuffix] (double value) { return formatTwoDecimals (value) + unitSuffix; };
-    knob.valueFromTextFunction = [unitSuffix] (const juce::String& text)
-    {
-        const int suffixStart = text.lastIndexOf (unitSuffix);
-        return (suffixStart >= 0 ? text.substring (0, suffixStart) : text).getDoubleValue();
-    };
-}
-
-// The read-out shows every value change of its knob, whatever its source, and typing into it sets
-// the knob, which passes the value on to the parameter.
-void linkLabelToSlider (juce::Label& label, juce::Slider& slider)
-{
-    label.setEditable (true, true, false);
-    label.setJustificationType (juce::Justification::centred);
-    label.setColour (juce::Label::textColourId, juce::Colour (0xFFFFFFFF));
-
-    const auto showValue = [&label, &slider]
-    { label.setText (slider.textFromValueFunction (slider.getValue()), juce::dontSendNotification); };
-    showValue();
-    slider.onValueChange = showValue;
-
-    label.onTextChange = [&label, &slider]
-    { slider.setValue (slider.valueFromTextFunction (label.getText()), juce::sendNotificationSync); };
-}
+// The back of the picture frame, inside it and clear of the large knobs either side; the button that turns
+// the frame over, beside its lower right corner.
+const juce::Rectangle<int> responseViewBounds{ 245, 175, 310, 325 };
+const juce::Rectangle<int> turnOverButtonBounds{ 568, 474, 24, 24 };
 } // namespace
 
 //==============================================================================
@@ -132,7 +63,8 @@ QuorlAudioProcessorEditor::QuorlAudioProcessorEditor (QuorlAudioProcessor& proce
                                                       juce::AudioProcessorValueTreeState& state)
     : juce::AudioProcessorEditor (processorToEdit), audioProcessor (processorToEdit), valueTreeState (state),
       presetBar (processorToEdit, presetPrompt),
-      roomRow (processorToEdit.getRoomChoice(), state, presetPrompt, (int) pictureSize)
+      roomRow (processorToEdit.getRoomChoice(), state, presetPrompt, (int) pictureSize),
+      responseView (processorToEdit, state)
 {
     // Read before the controls' first layout records 100 %.
     const float remembered = audioProcessor.getEditorScale().get();
@@ -183,49 +115,55 @@ void QuorlAudioProcessorEditor::initializeControls()
     for (int i = 0; i < numLargeKnobs; ++i)
     {
         addAndMakeVisible (knobs[(size_t) i]);
-        styleKnob (knobs[(size_t) i]);
+        quorl::styleKnob (knobs[(size_t) i]);
         attach (i);
     }
     for (int i = numLargeKnobs; i < numKnobs; ++i)
     {
         addAndMakeVisible (knobs[(size_t) i]);
-        styleKnob (knobs[(size_t) i]);
+        quorl::styleKnob (knobs[(size_t) i]);
     }
     for (int i = numLargeKnobs; i < numKnobs; ++i)
         attach (i);
 
     for (int i = 0; i < numKnobs; ++i)
-        setValueText (knobs[(size_t) i], unitSuffix (declarationOf (knobLayouts[i])));
+        quorl::setValueText (knobs[(size_t) i], declarationOf (knobLayouts[i]));
 
     for (auto& readout : readouts)
     {
         addAndMakeVisible (readout);
-        readout.setJustificationType (juce::Justification::centred);
-        readout.setColour (juce::Label::textColourId, juce::Colour (0xFFFFFFFF));
-        styleReadoutWhileTyping (readout);
+        quorl::styleReadout (readout);
     }
 
     for (int i = 0; i < numKnobs; ++i)
-        linkLabelToSlider (readouts[(size_t) i], knobs[(size_t) i]);
+        quorl::linkReadoutToKnob (readouts[(size_t) i], knobs[(size_t) i]);
 
     // For assistive technology and the keyboard: the preset bar first (where a first look goes), the
-    // room row left to right (loading one's own, the selector, stepping through the folder), then each
-    // knob followed by its read-out, left to right; the arrow keys move a focused knob.
+    // room row left to right (loading one's own, the selector, stepping through the folder), the frame
+    // (turning it over, and the controls on its back while they show), then each knob followed by its
+    // read-out, left to right; the arrow keys move a focused knob.
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     presetBar.setExplicitFocusOrder (1);
     getLoadRoomButton().setExplicitFocusOrder (2);
     getRoomSelector().setExplicitFocusOrder (3);
     getPreviousRoomButton().setExplicitFocusOrder (4);
     getNextRoomButton().setExplicitFocusOrder (5);
+    getTurnOverButton().setExplicitFocusOrder (6);
+    responseView.setExplicitFocusOrder (7);
     for (int i = 0; i < numKnobs; ++i)
     {
         auto& knob = knobs[(size_t) i];
         knob.setTitle (declarationOf (knobLayouts[i]).title);
         knob.setWantsKeyboardFocus (true);
-        knob.setExplicitFocusOrder (6 + 2 * i);
+        knob.setExplicitFocusOrder (8 + 2 * i);
         readouts[(size_t) i].setTitle (juce::String (declarationOf (knobLayouts[i]).title) + " value");
-        readouts[(size_t) i].setExplicitFocusOrder (7 + 2 * i);
+        readouts[(size_t) i].setExplicitFocusOrder (9 + 2 * i);
     }
+
+    addChildComponent (responseView);
+    addAndMakeVisible (getTurnOverButton());
+    responseView.onSideChanged = [this] { repaint (getPictureArea().getSmallestIntegerContainer()); };
+    responseView.onPictureChanged = [this] { repaint (getPictureArea().getSmallestIntegerContainer()); };
 
     addAndMakeVisible (getRoomSelector());
     updateRoomImage (getRoomSelector().getSelectedId() - 1);
@@ -285,6 +223,13 @@ void QuorlAudioProcessorEditor::filesDropped (const juce::StringArray& files, in
         loadRoomFile (juce::File (files[0]));
 }
 
+void QuorlAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
+{
+    if (responseView.getSide() == quorl::FrameSide::picture && e.mouseWasClicked() &&
+        getPictureArea().contains (e.position))
+        responseView.showSide (quorl::FrameSide::response);
+}
+
 //==============================================================================
 juce::Rectangle<float> QuorlAudioProcessorEditor::getPictureArea() const noexcept
 {
@@ -295,6 +240,8 @@ juce::Rectangle<float> QuorlAudioProcessorEditor::getPictureArea() const noexcep
 
 const juce::Image& QuorlAudioProcessorEditor::getShownPicture() const noexcept
 {
+    if (responseView.getSide() == quorl::FrameSide::response)
+        return responseView.getPicture();
     const auto& userRoomPicture = roomRow.getUserRoomPicture();
     return userRoomPicture.isValid() ? userRoomPicture : roomImage;
 }
@@ -361,6 +308,11 @@ void QuorlAudioProcessorEditor::resized()
     place (getNextRoomButton(), nextRoomButtonBounds);
     place (getRoomNotice(), roomNoticeBounds);
     place (presetBar, presetBarBounds);
+    place (responseView, responseViewBounds);
+    const auto frameInLayout = juce::Rectangle<float> (pictureLeft, pictureTop, pictureSize, pictureSize) *
+                               ((float) EditorScale::designWidth / skinWidth);
+    responseView.setFrame (frameInLayout - responseViewBounds.getPosition().toFloat());
+    place (getTurnOverButton(), turnOverButtonBounds);
     place (getRoomBrowser(), { 0, 0, EditorScale::designWidth, EditorScale::designHeight });
     place (presetPrompt, { 0, 0, EditorScale::designWidth, EditorScale::designHeight });
     focusRing.update();
@@ -448,4 +400,5 @@ void QuorlAudioProcessorEditor::IRPoller::timerCallback()
         editor.refreshUserRoom(); // a move of "space" plays the built-in room it names
     }
     editor.followRestoredScale();
+    editor.responseView.followRestoredSide();
 }

@@ -4,6 +4,7 @@
 #include "editor/FocusRing.h"
 #include "editor/PresetBar.h"
 #include "editor/PresetPrompt.h"
+#include "editor/ResponseView.h"
 #include "editor/RoomBrowser.h"
 #include "editor/RoomNotice.h"
 #include "editor/RoomRow.h"
@@ -19,7 +20,8 @@
 // browser or dropped on the picture) and steps through the audio files in its folder; the selector lists
 // it after the thirty rooms, and the picture shows it while it plays. A project that plays a built-in
 // room as an earlier release did says so in the selector ("Matchbox Chamber (1.6)") and in the notice,
-// which offers today's room.
+// which offers today's room. The picture frame turns over (the button beside it, or a click on the picture)
+// to the room's response with the controls that shape it, and back; the project remembers the side.
 class QuorlAudioProcessorEditor : public juce::AudioProcessorEditor,
                                   public juce::AudioProcessorValueTreeState::Listener,
                                   public juce::FileDragAndDropTarget
@@ -56,9 +58,13 @@ public:
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
+    // A click on the picture turns it over.
+    void mouseUp (const juce::MouseEvent& e) override;
+
     // The picture area in the window, at the window's size.
     juce::Rectangle<float> getPictureArea() const noexcept;
-    // What the picture area shows: the user's room's picture while it plays, else the built-in room's.
+    // What the picture area shows: turned over, the room's response; else the user's room's picture while
+    // it plays, else the built-in room's.
     const juce::Image& getShownPicture() const noexcept;
 
     // The size as a scale of the 800 x 600 layout.
@@ -74,12 +80,14 @@ public:
     RoomNotice& getRoomNotice() { return roomRow.getRoomNotice(); }
     PresetBar& getPresetBar() { return presetBar; }
     PresetPrompt& getPresetPrompt() { return presetPrompt; }
+    ResponseView& getResponseView() { return responseView; }
+    TurnOverButton& getTurnOverButton() { return responseView.getTurnOverButton(); }
     FocusRing& getFocusRing() { return focusRing; }
     juce::TooltipWindow& getTooltipWindow() { return tooltipWindow; }
 
 private:
     // Follows what changed on other threads: shows the picture of a room chosen there (host
-    // automation, a restored state) and takes the size of a restored state. The room choice tells the
+    // automation, a restored state) and takes the size and the frame's side of a restored state. The room choice tells the
     // window of its own changes.
     class IRPoller : public juce::Timer
     {
@@ -110,6 +118,7 @@ private:
     PresetPrompt presetPrompt;
     PresetBar presetBar;
     RoomRow roomRow;
+    ResponseView responseView;
     FocusRing focusRing{ *this };
     // Shows the controls' tooltips, such as why the room arrows are off.
     juce::TooltipWindow tooltipWindow{ this };

@@ -34,6 +34,8 @@ juce::String describePort (const ControlPort& port, uint32_t index)
          << "\t\tlv2:default " << number (port.defaultValue) << " ;\n"
          << "\t\tlv2:minimum " << number (port.minimum) << " ;\n"
          << "\t\tlv2:maximum " << number (port.maximum) << " ;\n";
+    if (port.toggled)
+        text << "\t\tlv2:portProperty lv2:toggled ;\n";
     if (port.logarithmic)
         text << "\t\tlv2:portProperty <http://lv2plug.in/ns/ext/port-props#logarithmic> ;\n";
     if (! port.choices.isEmpty())
@@ -116,7 +118,8 @@ std::vector<ControlPort> controlPortsOf (juce::AudioProcessor& processor)
         {
             port.defaultValue = parameter->getDefaultValue();
         }
-        if (parameter->isDiscrete())
+        port.toggled = parameter->isBoolean();
+        if (parameter->isDiscrete() && ! port.toggled)
             port.choices = parameter->getAllValueStrings();
         port.logarithmic = dynamic_cast<const CutoffParameter*> (parameter) != nullptr;
         ports.push_back (port);

@@ -18,6 +18,7 @@ struct ControlPort
     juce::String name;
     float minimum = 0.0f, maximum = 1.0f, defaultValue = 0.0f;
     juce::StringArray choices; // a choice parameter's port takes the choice index, 0 to size - 1
+    bool toggled = false;      // a switch's port: 0 off, 1 on
     bool logarithmic = false;  // a cutoff: hosts' sliders move evenly in octaves, as the parameter does
 };
 

@@ -300,6 +300,40 @@ void PresetBarLookAndFeel::drawOpenButton (juce::Graphics& g, juce::Rectangle<fl
     g.strokePath (outline, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
+void PresetBarLookAndFeel::drawTurnOverButton (juce::Graphics& g, juce::Rectangle<float> area, bool showsResponse,
+                                               bool highlighted)
+{
+    drawPill (g, area, highlighted);
+    const auto glyph = area.withSizeKeepingCentre (area.getWidth() * 0.56f, area.getHeight() * 0.44f);
+    juce::Path outline;
+    if (showsResponse)
+    {
+        // A framed picture with a hill in it.
+        outline.addRectangle (glyph);
+        outline.startNewSubPath (glyph.getX(), glyph.getBottom() - glyph.getHeight() * 0.25f);
+        outline.lineTo (glyph.getX() + glyph.getWidth() * 0.4f, glyph.getY() + glyph.getHeight() * 0.4f);
+        outline.lineTo (glyph.getRight(), glyph.getBottom() - glyph.getHeight() * 0.1f);
+    }
+    else
+    {
+        // A wave dying away.
+        constexpr int points = 24;
+        for (int i = 0; i <= points; ++i)
+        {
+            const auto t = (float) i / (float) points;
+            const auto swing = std::exp (-3.0f * t) * std::sin (t * 5.0f * juce::MathConstants<float>::twoPi);
+            const juce::Point<float> p (glyph.getX() + t * glyph.getWidth(),
+                                        glyph.getCentreY() - 0.5f * glyph.getHeight() * swing);
+            if (i == 0)
+                outline.startNewSubPath (p);
+            else
+                outline.lineTo (p);
+        }
+    }
+    g.setColour (highlighted ? accent : paper);
+    g.strokePath (outline, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
 void PresetBarLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
                                                  const juce::Colour& backgroundColour, bool highlighted, bool down)
 {

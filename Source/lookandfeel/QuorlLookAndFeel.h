@@ -107,6 +107,9 @@ public:
     void drawStepButton (juce::Graphics& g, juce::Rectangle<float> area, bool pointsLeft, bool highlighted);
     // The button that opens the room browser: a folder outline.
     void drawOpenButton (juce::Graphics& g, juce::Rectangle<float> area, bool highlighted);
+    // The button that turns the picture frame over: a decaying wave while the picture shows, a small
+    // picture while the response does.
+    void drawTurnOverButton (juce::Graphics& g, juce::Rectangle<float> area, bool showsResponse, bool highlighted);
 
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                bool highlighted, bool down) override;

@@ -1,5 +1,6 @@
 #include "parameters/Parameters.h"
 
+#include "parameters/NumberText.h"
 #include "rooms/RoomTable.h"
 
 namespace quorl
@@ -27,6 +28,18 @@ juce::NormalisableRange<float> choiceRange (int numChoices, std::function<float(
                                           [] (float, float end, float v) { return juce::jlimit (0.0f, 1.0f, v / end); },
                                           [current] (float start, float end, float v)
                                           { return std::nearbyint (snapFinite (start, end, v, current())); } };
+    range.interval = 1.0f;
+    return range;
+}
+
+// A switch's range: 0 (off) and 1 (on). Normalised values snap as JUCE's bool parameter does; plain ones
+// (an LV2 host's toggled port) are on above 0.
+juce::NormalisableRange<float> switchRange()
+{
+    juce::NormalisableRange<float> range{ 0.0f, 1.0f,
+                                          [] (float, float, float v) { return v >= 0.5f ? 1.0f : 0.0f; },
+                                          [] (float, float, float v) { return v > 0.0f ? 1.0f : 0.0f; },
+                                          [] (float, float, float v) { return v > 0.0f ? 1.0f : 0.0f; } };
     range.interval = 1.0f;
     return range;
 }
@@ -73,8 +86,27 @@ juce::String formatPlainValue (float value)
     return value == std::floor (value) ? juce::String ((int) value) : juce::String (value);
 }
 
+juce::String describeValue (const ParameterDeclaration& declaration, float value)
+{
+    if (declaration.kind == ParameterKind::onOff)
+        return value > 0.0f ? "on" : "off";
+    return formatPlainValue (value);
+}
+
+std::optional<float> switchValueFromText (const juce::String& text)
+{
+    const auto word = text.trim().toLowerCase();
+    if (word == "on" || word == "1")
+        return 1.0f;
+    if (word == "off" || word == "0")
+        return 0.0f;
+    return std::nullopt;
+}
+
 juce::String describeRange (const ParameterDeclaration& declaration)
 {
+    if (declaration.kind == ParameterKind::onOff)
+        return "off or on";
     const juce::String unit (declaration.unit);
     return formatPlainValue (declaration.minimum) + " to " + formatPlainValue (declaration.maximum) +
            (unit.isEmpty() ? "" : " " + unit);
@@ -101,6 +133,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                 break;
             case ParameterKind::cutoff:
                 layout.add (std::make_unique<CutoffParameter> (p.id, p.name, p.minimum, p.maximum, p.defaultValue));
+                break;
+            case ParameterKind::onOff:
+                layout.add (std::make_unique<SwitchParameter> (p.id, p.name, p.defaultValue > 0.0f));
                 break;
             case ParameterKind::number:
                 layout.add (std::make_unique<FloatParameter> (p.id, p.name, p.minimum, p.maximum, p.defaultValue));
@@ -156,6 +191,9 @@ juce::String FloatParameter::getText (float normalisedValue, int maximumStringLe
 
 float FloatParameter::getValueForText (const juce::String& text) const
 {
+    // Text no value can be keeps the value (parameters/NumberText.h).
+    if (holdsOverlongExponent (text))
+        return getValue();
     return convertTo0to1 (text.getFloatValue());
 }
 
@@ -213,6 +251,46 @@ juce::String ChoiceParameter::getText (float normalisedValue, int) const
 float ChoiceParameter::getValueForText (const juce::String& text) const
 {
     return convertTo0to1 ((float) choices.indexOf (text));
+}
+
+//==============================================================================
+SwitchParameter::SwitchParameter (const char* id, const juce::String& name, bool defaultOn)
+    : juce::RangedAudioParameter (parameterId (id), name), range (switchRange()),
+      defaultPlainValue (defaultOn ? 1.0f : 0.0f), value (defaultPlainValue)
+{
+}
+
+float SwitchParameter::getValue() const
+{
+    return isOn() ? 1.0f : 0.0f;
+}
+
+void SwitchParameter::setValue (float newValue)
+{
+    if (std::isfinite (newValue))
+        value.store (newValue >= 0.5f ? 1.0f : 0.0f, std::memory_order_relaxed);
+}
+
+float SwitchParameter::getDefaultValue() const
+{
+    return defaultPlainValue;
+}
+
+juce::String SwitchParameter::getText (float normalisedValue, int) const
+{
+    return normalisedValue >= 0.5f ? "On" : "Off";
+}
+
+float SwitchParameter::getValueForText (const juce::String& text) const
+{
+    const auto word = text.toLowerCase();
+    for (const char* on : { "on", "yes", "true" })
+        if (word == on)
+            return 1.0f;
+    for (const char* off : { "off", "no", "false" })
+        if (word == off)
+            return 0.0f;
+    return text.getIntValue() != 0 ? 1.0f : 0.0f;
 }
 
 //==============================================================================

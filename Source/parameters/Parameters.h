@@ -3,6 +3,7 @@
 #include "rooms/RoomNames.h"
 #include "rooms/RoomShape.h"
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <optional>
 
 // The parameter IDs. Saved projects and automation are keyed by these strings and by the order of
 // `parameterDeclarations`: never rename, reorder or change their version hint.
@@ -30,12 +31,14 @@ inline constexpr int versionHint = 1;
 namespace quorl
 {
 // What hosts see of a parameter: a number in its range without skew; a choice among names (its range
-// their indices); or a filter's cutoff in hertz, whose range runs evenly in octaves and whose default,
-// an end of the range, switches the filter off.
+// their indices); a switch, off (0) or on (1), which hosts show as a two-state toggle; or a filter's
+// cutoff in hertz, whose range runs evenly in octaves and whose default, an end of the range, switches
+// the filter off.
 enum class ParameterKind
 {
     number,
     choice,
+    onOff,
     cutoff
 };
 
@@ -91,10 +94,16 @@ inline constexpr const char* cutSlopeNames[] = { "12 dB/oct", "24 dB/oct" };
 // The declaration of `id`, or nothing for an ID that names no parameter.
 const ParameterDeclaration* findParameterDeclaration (const juce::String& id) noexcept;
 
-// "0 to 100 %", "-24 to 24 dB", "0 to 29": a parameter's range as the README and the renderer give it.
+// "0 to 100 %", "-24 to 24 dB", "0 to 29", "off or on": a parameter's range as the README and the
+// renderer give it.
 juce::String describeRange (const ParameterDeclaration& declaration);
 // A plain value as people write it: "50", "-24", "0.5".
 juce::String formatPlainValue (float value);
+// A value of the parameter as people write it: a plain value, or "off" and "on" for a switch.
+juce::String describeValue (const ParameterDeclaration& declaration, float value);
+// A switch's value typed as "on", "off", "1" or "0" (in any case, spaces around ignored): 1 or 0, or
+// nothing for other text.
+std::optional<float> switchValueFromText (const juce::String& text);
 
 // The parameters in host order (names, ranges, defaults), as declared above.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -166,6 +175,32 @@ public:
     float getValueForText (const juce::String& text) const override;
 
     const juce::StringArray choices;
+
+private:
+    const juce::NormalisableRange<float> range;
+    const float defaultPlainValue;
+    std::atomic<float> value;
+};
+
+// A switch: on or off, as juce::AudioParameterBool shows it to hosts (two steps, "On" and "Off",
+// normalised values from 0.5 up are on). A plain value above 0 is on, as LV2 reads a toggled port;
+// values that are not finite numbers are ignored, as for the other kinds.
+class SwitchParameter : public juce::RangedAudioParameter
+{
+public:
+    SwitchParameter (const char* id, const juce::String& name, bool defaultOn);
+
+    bool isOn() const noexcept { return value.load (std::memory_order_relaxed) >= 0.5f; }
+
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    int getNumSteps() const override { return 2; }
+    bool isDiscrete() const override { return true; }
+    bool isBoolean() const override { return true; }
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
 
 private:
     const juce::NormalisableRange<float> range;

@@ -148,6 +148,12 @@ std::unique_ptr<PartitionedConvolver> RoomPlayer::buildEngine (RoomId room) cons
     return createConvolutionEngine (std::move (ir), offline.load() ? 0 : loader.nextSchedulePhase());
 }
 
+int RoomPlayer::getPlayingResponseFrames() const noexcept
+{
+    const auto* engine = handover.getCurrentEngine();
+    return engine != nullptr ? engine->getCurrentIRSize() : 0;
+}
+
 RoomId RoomPlayer::getPendingRoom() const noexcept
 {
     const auto latest = requests.latest();

@@ -79,6 +79,13 @@ public:
     RoomId getPendingRoom() const noexcept;
     // A build for a request is under way on the loader thread.
     bool isLoading() const noexcept { return loading.load(); }
+    // What plays, for tools and tests; not while the audio thread runs. The frames of the response the
+    // current engine plays (0 while none plays); whether a built room waits for the audio thread to pick
+    // it up; whether a crossfade runs; whether the room played before still sounds.
+    int getPlayingResponseFrames() const noexcept;
+    bool hasBuiltRoomWaiting() const noexcept { return handover.hasDelivery(); }
+    bool isCrossfading() const noexcept { return handover.isCrossfading(); }
+    bool isOldRoomSounding() const noexcept { return handover.hasOutgoingEngine(); }
     const EngineHandover& getEngineHandover() const noexcept { return handover; }
 
 private:

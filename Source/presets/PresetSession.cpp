@@ -7,12 +7,6 @@ namespace quorl
 PresetSession::PresetSession (juce::AudioProcessorValueTreeState& parametersToSet, RoomChoice& choice)
     : parameters (parametersToSet), roomChoice (choice)
 {
-    follower.startTimer (250);
-}
-
-PresetSession::~PresetSession()
-{
-    follower.stopTimer();
 }
 
 juce::Result PresetSession::load (LoadedPreset::Kind kind, const Preset& preset)

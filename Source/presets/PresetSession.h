@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presets/LoadedPreset.h"
+#include "presets/PresetFollower.h"
 #include "presets/Presets.h"
 #include "roomchoice/RoomChoice.h"
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,7 +14,6 @@ class PresetSession
 {
 public:
     PresetSession (juce::AudioProcessorValueTreeState& parameters, RoomChoice& roomChoice);
-    ~PresetSession();
 
     // Sets the values as a host's change ("Keep Reverb and Output" keeps those two) and plays the
     // preset's room: the user's room it carries, else the built-in room "space" names. Nothing is applied
@@ -22,9 +22,11 @@ public:
     // The values as a preset named `name`, carrying the user's room while it plays when `withUserRoom`.
     Preset capture (const juce::String& name, bool withUserRoom);
     // Names the preset the instance holds however the values came, and marks it changed once they move
-    // (LoadedPreset::follow). Done every few hundred milliseconds on the message thread, when the window
+    // (LoadedPreset::follow). Done on the message thread once they or the room moved, when the window
     // shows it and before the state is saved.
     void followHeldPreset();
+    // After a restored state's preset attributes: the restored values may have been followed before.
+    void restored() { follower.followSoon(); }
 
     LoadedPreset& getLoadedPreset() noexcept { return loadedPreset; }
 
@@ -36,11 +38,6 @@ private:
     RoomChoice& roomChoice;
     LoadedPreset loadedPreset{ [this] { return roomPlaying(); } };
     // Follows a host's presets and automation while no window is open too.
-    struct Follower : juce::Timer
-    {
-        explicit Follower (PresetSession& owner) : session (owner) {}
-        void timerCallback() override { session.followHeldPreset(); }
-        PresetSession& session;
-    } follower{ *this };
+    PresetFollower follower{ parameters, roomChoice, [this] { followHeldPreset(); } };
 };
 } // namespace quorl

@@ -2,6 +2,7 @@
 
 #include "files/CheckedXml.h"
 #include "files/RegularFiles.h"
+#include "parameters/NumberText.h"
 #include "parameters/Parameters.h"
 
 #include <cmath>
@@ -59,42 +60,14 @@ juce::String formatValue (float value)
     return juce::String ((double) value, 40);
 }
 
-// A decimal number and nothing else ("35", "-7.5", "1e1"): a value JUCE's lenient conversion would read
-// as 0 ("loud", "") or in part ("35dB") makes the preset damaged instead. Read by JUCE, whatever the C
-// locale.
+// A value JUCE's lenient conversion would read as 0 ("loud", "") or in part ("35dB") makes the preset
+// damaged instead, and so does one beyond a float.
 std::optional<float> parseValue (const juce::String& text)
 {
-    auto p = text.getCharPointer();
-    const auto digits = [&p]
-    {
-        int count = 0;
-        for (; juce::CharacterFunctions::isDigit (*p); ++p)
-            ++count;
-        return count;
-    };
-    if (*p == '-' || *p == '+')
-        ++p;
-    auto mantissaDigits = digits();
-    if (*p == '.')
-    {
-        ++p;
-        mantissaDigits += digits();
-    }
-    if (mantissaDigits == 0)
+    const auto number = parseDecimalNumber (text);
+    if (! number.has_value() || ! std::isfinite ((float) *number))
         return std::nullopt;
-    if (*p == 'e' || *p == 'E')
-    {
-        ++p;
-        if (*p == '-' || *p == '+')
-            ++p;
-        // JUCE's reader lets a long exponent overflow its int; no value in range needs more than four digits.
-        if (const auto exponentDigits = digits(); exponentDigits == 0 || exponentDigits > 4)
-            return std::nullopt;
-    }
-    const auto value = (float) text.getDoubleValue();
-    if (! p.isEmpty() || ! std::isfinite (value))
-        return std::nullopt;
-    return value;
+    return (float) *number;
 }
 
 std::optional<int> parseVersion (const juce::XmlElement& root)

@@ -58,6 +58,7 @@ void QuorlAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     presets.followHeldPreset();
     state.parameters = apvts.copyState();
     state.editorScale = editorScale.get();
+    state.frameSide = frameSide.get();
     state.preset = presets.getLoadedPreset().record (apvts);
     state.responsesRevision = roomChoice.getResponsesRevision();
     destData = quorl::writeSavedState (state);
@@ -71,10 +72,12 @@ void QuorlAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
     roomChoice.beginRestore (state->responsesRevision);
     editorScale.set (state->editorScale);
+    frameSide.set (state->frameSide);
     apvts.replaceState (state->parameters);
     roomChoice.finishRestore (state->userRooms);
     // Once the restored values and room are there: an unchanged preset gave them.
     presets.getLoadedPreset().restore (state->preset, apvts);
+    presets.restored();
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "processor/SignalChain.h"
 #include "roomchoice/RoomChoice.h"
 #include "state/EditorScale.h"
+#include "state/FrameSide.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The plug-in's processor: the parameters, the saved state and the lifecycle around the block chain it
@@ -56,6 +57,9 @@ public:
 
     // The editor's size, saved with the state; the editor sets it and follows a restored one.
     quorl::EditorScale& getEditorScale() noexcept { return editorScale; }
+    // Which side of the picture frame the editor shows, saved with the state; the editor sets it and
+    // follows a restored one.
+    quorl::ShownFrameSide& getFrameSide() noexcept { return frameSide; }
     // Presets: loading, capturing, and the one the instance holds, saved with the state.
     quorl::PresetSession& getPresets() noexcept { return presets; }
 
@@ -68,6 +72,7 @@ private:
     quorl::ParameterReader parameters{ apvts };
     std::atomic<bool> prepared{ false };
     quorl::EditorScale editorScale;
+    quorl::ShownFrameSide frameSide;
     quorl::PresetSession presets{ apvts, roomChoice };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorlAudioProcessor)

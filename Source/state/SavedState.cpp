@@ -12,6 +12,7 @@ namespace
 // Attributes on the root, beside the parameters. States saved before each existed lack it, and earlier
 // versions pass over the ones they do not know.
 const juce::Identifier editorScaleAttribute{ "editorScale" };
+const juce::Identifier frameSideAttribute{ "frameSide" };
 const juce::Identifier presetNameAttribute{ "presetName" };
 const juce::Identifier presetIsUserAttribute{ "presetIsUser" };
 const juce::Identifier presetChangedAttribute{ "presetChanged" };
@@ -88,6 +89,22 @@ void writeEditorScale (juce::ValueTree& root, double scale)
         root.removeProperty (editorScaleAttribute, nullptr);
 }
 
+// Only the response side is written: the picture is what every state without the attribute shows.
+constexpr const char* responseSide = "response";
+
+FrameSide readFrameSide (const juce::ValueTree& root)
+{
+    return root.getProperty (frameSideAttribute).toString().trim() == responseSide ? FrameSide::response
+                                                                                  : FrameSide::picture;
+}
+
+void writeFrameSide (juce::ValueTree& root, FrameSide side)
+{
+    if (side == FrameSide::response)
+        root.setProperty (frameSideAttribute, responseSide, nullptr);
+    else
+        root.removeProperty (frameSideAttribute, nullptr);
+}
 } // namespace
 
 std::optional<SavedState> readSavedState (const void* data, int sizeInBytes)
@@ -106,6 +123,7 @@ std::optional<SavedState> readSavedState (const void* data, int sizeInBytes)
         root.removeChild (room, nullptr);
     }
     state.editorScale = root.getProperty (editorScaleAttribute, 1.0);
+    state.frameSide = readFrameSide (root);
     state.preset = readPreset (root);
     state.responsesRevision = responsesRevisionOf (root, ! state.userRooms.empty());
     state.parameters = root;
@@ -116,6 +134,7 @@ juce::MemoryBlock writeSavedState (const SavedState& state)
 {
     auto root = state.parameters.createCopy();
     writeEditorScale (root, state.editorScale);
+    writeFrameSide (root, state.frameSide);
     // A restored tree holds the revision where it was restored: it goes last, as in every state saved, so
     // a state saved again is the same bytes.
     root.removeProperty (responsesRevisionAttribute, nullptr);

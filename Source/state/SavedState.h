@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/FrameSide.h"
 #include "state/SavedUserRoom.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <optional>
@@ -30,6 +31,7 @@ struct SavedState
     // out of it on reading and put back on writing.
     juce::ValueTree parameters;
     double editorScale = 1.0; // as saved: the editor limits it to its range
+    FrameSide frameSide = FrameSide::picture;
     SavedPreset preset;
     int responsesRevision = 0;
     // Every user's room a state holds, in order (one an instance saves; hand-edited states may hold more).

@@ -1,5 +1,6 @@
 #include "state/StateBytes.h"
 
+#include "parameters/NumberText.h"
 #include <algorithm>
 #include <cmath>
 
@@ -10,32 +11,13 @@ namespace
 constexpr size_t headerSize = xmlStateHeaderSize;
 // A saved value of "nan" or "inf" would reach the audio as NaN: such an entry is dropped, and the
 // parameter is restored as for an entry that is missing, to its default.
-// JUCE's number reader lets an exponent of many digits overflow an int ("1e99999999999"): such text is
-// no value in any range, and is dropped before anything converts it.
-bool holdsLongExponent (const juce::String& text)
-{
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        if (*p != 'e' && *p != 'E')
-            continue;
-        auto digit = p + 1;
-        if (*digit == '-' || *digit == '+')
-            ++digit;
-        int digits = 0;
-        for (; juce::CharacterFunctions::isDigit (*digit); ++digit)
-            ++digits;
-        if (digits > 4)
-            return true;
-    }
-    return false;
-}
-
+// Text with an exponent no value needs is dropped before anything converts it (parameters/NumberText.h).
 void dropNonFiniteValues (juce::ValueTree& state)
 {
     for (int i = state.getNumChildren(); --i >= 0;)
     {
         const auto value = state.getChild (i).getProperty ("value");
-        if (! value.isVoid() && (holdsLongExponent (value.toString()) || ! std::isfinite ((double) value)))
+        if (! value.isVoid() && (holdsOverlongExponent (value.toString()) || ! std::isfinite ((double) value)))
             state.removeChild (i, nullptr);
     }
 }

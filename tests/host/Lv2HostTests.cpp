@@ -70,7 +70,7 @@ quorl::host::OutputComparison compareSettled (juce::AudioPluginInstance& hosted,
     for (const auto& [id, value] : values)
         quorl::test::setParameter (reference, id, value);
     quorl::test::prepareLikeHost (reference, sampleRate, blockSize);
-    EXPECT_NE (reference.getRoomPlayer().getEngineHandover().getCurrentEngine(), nullptr);
+    EXPECT_NE (reference.getRoomPlayer().getPlayingResponseFrames(), 0);
 
     runSilence (hosted, 100);
     runSilence (reference, 100);
@@ -161,7 +161,7 @@ TEST (Lv2Host, ProcessesTheSameSamplesAsTheProcessor)
     // Both at their defaults: the engine of the default room is built when playback is prepared.
     QuorlAudioProcessor reference;
     quorl::test::prepareLikeHost (reference, sampleRate, blockSize);
-    ASSERT_NE (reference.getRoomPlayer().getEngineHandover().getCurrentEngine(), nullptr);
+    ASSERT_NE (reference.getRoomPlayer().getPlayingResponseFrames(), 0);
 
     auto hosted = quorl::host::loadLv2();
     ASSERT_NE (hosted, nullptr);

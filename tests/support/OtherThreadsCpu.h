@@ -20,7 +20,7 @@ class OtherThreadsCpu
 public:
     OtherThreadsCpu()
         : wallStart (std::chrono::steady_clock::now()), cpuStart (otherThreadsSeconds()),
-          threadsAtStart (threadSeconds())
+          threadsAtStart (threads())
     {
     }
 
@@ -36,7 +36,7 @@ public:
     {
         std::ostringstream text;
         const auto caller = (long) syscall (SYS_gettid);
-        for (const auto& [id, now] : threadSeconds())
+        for (const auto& [id, now] : threads())
         {
             if (id == caller)
                 continue;
@@ -49,19 +49,6 @@ public:
         return text.str();
     }
 
-private:
-    static double seconds (clockid_t clock)
-    {
-        timespec t{};
-        clock_gettime (clock, &t);
-        return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
-    }
-
-    static double otherThreadsSeconds()
-    {
-        return seconds (CLOCK_PROCESS_CPUTIME_ID) - seconds (CLOCK_THREAD_CPUTIME_ID);
-    }
-
     struct Thread
     {
         std::string name;
@@ -69,11 +56,11 @@ private:
         long sleeps = 0;
     };
 
-    // From /proc/self/task/*: each thread's name, its time on a CPU (schedstat, in nanoseconds) and its
-    // voluntary context switches.
-    static std::map<long, Thread> threadSeconds()
+    // From /proc/self/task/*, by kernel ID: each thread's name, its time on a CPU (schedstat, in
+    // nanoseconds) and its voluntary context switches.
+    static std::map<long, Thread> threads()
     {
-        std::map<long, Thread> threads;
+        std::map<long, Thread> found;
         if (DIR* tasks = opendir ("/proc/self/task"))
         {
             while (const dirent* entry = readdir (tasks))
@@ -91,11 +78,24 @@ private:
                 for (std::string line; std::getline (status, line);)
                     if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
                         thread.sleeps = std::stol (line.substr (line.find (':') + 1));
-                threads[std::stol (entry->d_name)] = thread;
+                found[std::stol (entry->d_name)] = thread;
             }
             closedir (tasks);
         }
-        return threads;
+        return found;
+    }
+
+private:
+    static double seconds (clockid_t clock)
+    {
+        timespec t{};
+        clock_gettime (clock, &t);
+        return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+    }
+
+    static double otherThreadsSeconds()
+    {
+        return seconds (CLOCK_PROCESS_CPUTIME_ID) - seconds (CLOCK_THREAD_CPUTIME_ID);
     }
 
     std::chrono::steady_clock::time_point wallStart;

@@ -24,7 +24,7 @@ bool playUntilRoom (QuorlAudioProcessor& processor, int room, int blockSize, int
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     juce::AudioBuffer<float> block (processor.getTotalNumOutputChannels(), blockSize);
     while (processor.getRoomPlayer().getCurrentRoom().builtInIndex() != room ||
-           processor.getRoomPlayer().getEngineHandover().isCrossfading())
+           processor.getRoomPlayer().isCrossfading())
     {
         if (juce::Time::getMillisecondCounter() > deadline)
             return false;

@@ -27,6 +27,7 @@ const ExpectedElement expectedElements[] = {
     { juce::AccessibilityRole::button, "Next preset", "(no value)" },
     { juce::AccessibilityRole::button, "Load your own room", "(no value)" },
     { juce::AccessibilityRole::comboBox, "Room", "Shallow Cave" },
+    { juce::AccessibilityRole::button, "Room response", "Off" },
     { juce::AccessibilityRole::slider, "Reverb", "50.00 %" },
     { juce::AccessibilityRole::editableText, "Reverb value", "50.00 %" },
     { juce::AccessibilityRole::slider, "Lo-Fi", "0.00 %" },
@@ -112,7 +113,8 @@ TEST_F (EditorAccessibility, EveryControlHasATitleAndValueTextInASensibleOrder)
                                             &bar.getMenuButton(),
                                             &bar.getNextButton(),
                                             &editor->getLoadRoomButton(),
-                                            &editor->getRoomSelector() };
+                                            &editor->getRoomSelector(),
+                                            &editor->getTurnOverButton() };
     for (int i = 0; i < QuorlAudioProcessorEditor::numKnobs; ++i)
     {
         controls.push_back (&editor->getKnob (i));
@@ -182,6 +184,8 @@ TEST_F (EditorAccessibility, TabWalksTheOrderAndArrowKeysMoveTheFocusedKnob)
     // Keys go in where a window's keys arrive, and reach the focused control.
     const auto press = [peer] (int key) { peer->handleKeyPress (juce::KeyPress (key)); };
     press (juce::KeyPress::tabKey);
+    EXPECT_TRUE (editor->getTurnOverButton().hasKeyboardFocus (false));
+    press (juce::KeyPress::tabKey);
     EXPECT_TRUE (editor->getKnob (0).hasKeyboardFocus (false));
     press (juce::KeyPress::upKey);
     press (juce::KeyPress::upKey);
@@ -244,8 +248,9 @@ TEST_F (EditorAccessibility, ThePresetBarSaysWhatIsLoadedAndItsKeysStepAndOpenTh
 TEST_F (EditorAccessibility, TheFocusRingGoesWithTabToEveryStopAtEverySize)
 {
     auto& bar = editor->getPresetBar();
-    std::vector<juce::Component*> stops{ &bar.getPreviousButton(), &bar.getMenuButton(), &bar.getNextButton(),
-                                         &editor->getLoadRoomButton(), &editor->getRoomSelector() };
+    std::vector<juce::Component*> stops{ &bar.getPreviousButton(),   &bar.getMenuButton(),
+                                         &bar.getNextButton(),       &editor->getLoadRoomButton(),
+                                         &editor->getRoomSelector(), &editor->getTurnOverButton() };
     for (int i = 0; i < QuorlAudioProcessorEditor::numKnobs; ++i)
     {
         stops.push_back (&editor->getKnob (i));
@@ -295,4 +300,50 @@ TEST_F (EditorAccessibility, TheRoomFileButtonsSayWhyTheyAreOff)
         EXPECT_EQ (handler.getTitle(), button->getTitle());
         EXPECT_EQ (handler.getDescription(), juce::String ("Nothing to step to: load a room of your own first"));
     }
+}
+
+// Turned over, the frame's back comes after its button: the length marker, a slider with its value, that
+// assistive technology and the arrow keys move; then the knobs as ever.
+TEST_F (EditorAccessibility, TheBackOfTheFrameIsReadAfterItsButtonAndItsMarkerIsASlider)
+{
+    auto& button = handlerOf (editor->getTurnOverButton());
+    ASSERT_TRUE (button.getActions().invoke (juce::AccessibilityActionType::press));
+    ASSERT_TRUE (drainMessageQueue());
+    EXPECT_EQ (valueText (button), juce::String ("On"));
+    auto& view = editor->getResponseView();
+    auto* marker = view.findMarker ("length");
+    ASSERT_NE (marker, nullptr);
+    ASSERT_TRUE (quorl::test::dispatchMessagesUntil ([&] { return marker->isVisible(); }));
+
+    const auto found = elements();
+    const auto at = std::find (found.begin(), found.end(), &handlerOf (editor->getTurnOverButton()));
+    ASSERT_NE (at, found.end());
+    std::vector<juce::AccessibilityHandler*> back (at + 1, found.end());
+    ASSERT_GE (back.size(), 3u);
+    EXPECT_EQ (back[0]->getRole(), juce::AccessibilityRole::group);
+    EXPECT_EQ (back[0]->getTitle(), juce::String ("Room response"));
+    EXPECT_EQ (&back[1]->getComponent(), marker);
+    EXPECT_EQ (back[1]->getRole(), juce::AccessibilityRole::slider);
+    EXPECT_EQ (back[1]->getTitle(), juce::String ("Length"));
+    EXPECT_EQ (valueText (*back[1]), juce::String ("100.00 %"));
+    auto& panel = view.getKnobPanel();
+    const juce::Component* next = panel.getNumKnobs() > 0 ? static_cast<juce::Component*> (&panel.getKnob (0))
+                                                          : &editor->getKnob (0);
+    EXPECT_EQ (&back[2]->getComponent(), next);
+
+    back[1]->getValueInterface()->setValue (60.0);
+    EXPECT_FLOAT_EQ (parameterValue (processor, "length"), 60.0f);
+    ASSERT_TRUE (drainMessageQueue());
+    EXPECT_EQ (valueText (*back[1]), juce::String ("60.00 %"));
+
+    // Tab goes from the button to the marker, whose arrow keys move it.
+    auto* peer = editor->getPeer();
+    editor->getTurnOverButton().grabKeyboardFocus();
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_TRUE (marker->hasKeyboardFocus (false));
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::leftKey));
+    EXPECT_NEAR (parameterValue (processor, "length"), 59.01f, 1.0e-4f);
+    ASSERT_TRUE (drainMessageQueue());
+    EXPECT_EQ (editor->getFocusRing().getTarget(), marker);
+    EXPECT_TRUE (editor->getFocusRing().isVisible());
 }

@@ -322,9 +322,9 @@ TEST (Convolver, AudioThreadWorkMakesNoSystemCalls)
     runPlugin();
     // A room delivered by the loader: the copy picks it up and crossfades while it is watched.
     processor.getRoomPlayer().startRoomLoad (quorl::RoomId::builtIn (longestRoom));
-    for (int i = 0; i < 10000 && ! processor.getRoomPlayer().getEngineHandover().hasDelivery(); ++i)
+    for (int i = 0; i < 10000 && ! processor.getRoomPlayer().hasBuiltRoomWaiting(); ++i)
         juce::Thread::sleep (1);
-    ASSERT_TRUE (processor.getRoomPlayer().getEngineHandover().hasDelivery());
+    ASSERT_TRUE (processor.getRoomPlayer().hasBuiltRoomWaiting());
 
     // The filter is live: a sleep is caught.
     const auto sleeping =
@@ -396,14 +396,14 @@ TEST (ConvolverLifecycle, RoomAndLengthAutomationBuildsCrossfadesAndRetiresEngin
                  ++i)
                 juce::Thread::sleep (1);
 
-            const bool deliveryWaiting = processor.getRoomPlayer().getEngineHandover().hasDelivery();
+            const bool deliveryWaiting = processor.getRoomPlayer().hasBuiltRoomWaiting();
             block.makeCopyOf (noise (2, blockSize, b), true);
             {
                 const quorl::test::AllocationGuard guard;
                 processor.processBlock (block, midi);
                 audioThreadHeapCalls += guard.allocations() + guard.deallocations();
             }
-            if (deliveryWaiting && ! processor.getRoomPlayer().getEngineHandover().hasDelivery())
+            if (deliveryWaiting && ! processor.getRoomPlayer().hasBuiltRoomWaiting())
                 ++installs;
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < blockSize; ++i)

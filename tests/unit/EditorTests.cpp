@@ -38,6 +38,7 @@ const ExpectedKnob expectedKnobs[numKnobs] = {
 };
 const juce::Rectangle<int> roomSelectorBounds{ 239, 111, 320, 44 };
 const juce::Rectangle<int> presetBarBounds{ 548, 54, 232, 30 };
+const juce::Rectangle<int> turnOverButtonBounds{ 568, 474, 24, 24 };
 
 constexpr int inputKnob = 2;
 constexpr int predelayKnob = 3;
@@ -302,6 +303,7 @@ TEST_F (EditorTest, EveryControlIsInTheWindowNoneOverlapsAndEachReadoutIsOverIts
         { "room selector", &editor->getRoomSelector() },       { "load room", &editor->getLoadRoomButton() },
         { "previous room", &editor->getPreviousRoomButton() }, { "next room", &editor->getNextRoomButton() },
         { "room notice", &editor->getRoomNotice() },           { "preset bar", &editor->getPresetBar() },
+        { "turn over", &editor->getTurnOverButton() },
     };
     for (int i = 0; i < numKnobs; ++i)
     {
@@ -331,11 +333,17 @@ TEST_F (EditorTest, EveryControlIsInTheWindowNoneOverlapsAndEachReadoutIsOverIts
     EXPECT_EQ (editor->getRoomBrowser().getBounds(), window);
     EXPECT_EQ (editor->getPresetPrompt().getBounds(), window);
 
-    // Z-order: the knobs, then the read-outs, the room selector, its buttons and its notice over the
+    // The button turning the frame over stands beside it.
+    EXPECT_FALSE (editor->getPictureArea().intersects (editor->getTurnOverButton().getBounds().toFloat()));
+    EXPECT_EQ (editor->getTurnOverButton().getBounds(), turnOverButtonBounds);
+
+    // Z-order: the knobs, then the read-outs, the back of the picture frame (hidden while the picture
+    // shows) and the button turning it over, the room selector, its buttons and its notice over the
     // picture, the preset bar, then the room browser and the preset prompt over everything (hidden
     // until opened or asking), the tooltips over those, and the focus ring over them all (hidden while
     // nothing has the keyboard).
-    const std::vector<juce::Component*> afterKnobs{ &editor->getRoomSelector(),       &editor->getLoadRoomButton(),
+    const std::vector<juce::Component*> afterKnobs{ &editor->getResponseView(),       &editor->getTurnOverButton(),
+                                                    &editor->getRoomSelector(),       &editor->getLoadRoomButton(),
                                                     &editor->getPreviousRoomButton(), &editor->getNextRoomButton(),
                                                     &editor->getRoomNotice(),         &editor->getPresetBar(),
                                                     &editor->getRoomBrowser(),        &editor->getPresetPrompt(),
@@ -348,6 +356,7 @@ TEST_F (EditorTest, EveryControlIsInTheWindowNoneOverlapsAndEachReadoutIsOverIts
     }
     for (size_t i = 0; i < afterKnobs.size(); ++i)
         EXPECT_EQ (editor->getChildComponent (2 * numKnobs + (int) i), afterKnobs[i]);
+    EXPECT_FALSE (editor->getResponseView().isVisible());
     EXPECT_FALSE (editor->getRoomNotice().isVisible());
     EXPECT_FALSE (editor->getRoomBrowser().isVisible());
     EXPECT_FALSE (editor->getPresetPrompt().isVisible());
@@ -489,6 +498,9 @@ TEST_F (EditorTest, TypingIntoAReadoutSetsTheParameter)
         { predelayKnob, "loud", 1.0f, "1.00 ms" }, // 0 is below the range
         { predelayKnob, "150 ms", 150.0f, "150.00 ms" },
         { 0, "12.5 %", 12.5f, "12.50 %" },
+        { inputKnob, "1e99999999999", 5.0f, "5.00 dB" }, // no value: kept
+        { inputKnob, "-3e-000000001 dB", 5.0f, "5.00 dB" },
+        { inputKnob, "5.000", 5.0f, "5.00 dB" }, // the value it had: shown as a value again
     };
     for (const auto& c : cases)
     {
@@ -648,6 +660,7 @@ TEST_F (EditorTest, SkinIsDrawnAtHalfScale)
     // Everything outside the controls and the picture is skin.
     auto covered = juce::RectangleList<int> (roomSelectorBounds);
     covered.add (presetBarBounds);
+    covered.add (turnOverButtonBounds);
     for (auto* roomButton : std::initializer_list<juce::Component*>{
              &editor->getLoadRoomButton(), &editor->getPreviousRoomButton(), &editor->getNextRoomButton() })
         covered.add (roomButton->getBounds());
@@ -1130,10 +1143,12 @@ TEST (EditorSize, AnOpenWindowTakesTheSizeOfARestoredStateOnce)
 TEST_F (EditorTest, FocusGoesAlongThePresetBarToTheRoomRowThenEachKnobAndItsReadoutLeftToRight)
 {
     // The buttons stepping through the user's room's folder come after the selector once they are on
-    // (the user's room tests show that); with no room of the user's they are off and skipped.
+    // (the user's room tests show that); with no room of the user's they are off and skipped. The frame's
+    // button follows the room row; the controls on the frame's back are skipped while the picture shows.
     auto& bar = editor->getPresetBar();
-    std::vector<juce::Component*> expected{ &bar.getPreviousButton(), &bar.getMenuButton(), &bar.getNextButton(),
-                                            &editor->getLoadRoomButton(), &editor->getRoomSelector() };
+    std::vector<juce::Component*> expected{ &bar.getPreviousButton(),     &bar.getMenuButton(),
+                                            &bar.getNextButton(),         &editor->getLoadRoomButton(),
+                                            &editor->getRoomSelector(),   &editor->getTurnOverButton() };
     for (int i = 0; i < numKnobs; ++i)
     {
         expected.push_back (&editor->getKnob (i));

@@ -24,8 +24,7 @@ int roomLength (int room)
 
 int currentIrSize (const QuorlAudioProcessor& processor)
 {
-    const auto* engine = processor.getRoomPlayer().getEngineHandover().getCurrentEngine();
-    return engine != nullptr ? engine->getCurrentIRSize() : 0;
+    return processor.getRoomPlayer().getPlayingResponseFrames();
 }
 
 // A processor playing only its wet path, with no pre-delay colouring the timing.
@@ -51,9 +50,9 @@ juce::AudioBuffer<float> sineBlock (int numSamples, juce::int64 start, double fr
 
 bool waitForDelivery (const QuorlAudioProcessor& processor)
 {
-    for (int i = 0; i < 10000 && ! processor.getRoomPlayer().getEngineHandover().hasDelivery(); ++i)
+    for (int i = 0; i < 10000 && ! processor.getRoomPlayer().hasBuiltRoomWaiting(); ++i)
         juce::Thread::sleep (1);
-    return processor.getRoomPlayer().getEngineHandover().hasDelivery();
+    return processor.getRoomPlayer().hasBuiltRoomWaiting();
 }
 } // namespace
 
@@ -184,7 +183,7 @@ TEST (Engines, TheLatestRequestWins)
         process (processor, block);
         EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), picked) << "round " << round;
         EXPECT_EQ (currentIrSize (processor), roomLength (picked));
-        EXPECT_FALSE (processor.getRoomPlayer().getEngineHandover().hasDelivery());
+        EXPECT_FALSE (processor.getRoomPlayer().hasBuiltRoomWaiting());
     }
 }
 
@@ -302,7 +301,7 @@ TEST (Engines, SwitchesAreClickFreeAndLastTheSameAtAnyBlockSize)
 
         setParameter (processor, "space", 20.0f);
         ASSERT_TRUE (waitForDelivery (processor));
-        while (processor.getRoomPlayer().getEngineHandover().isCrossfading())
+        while (processor.getRoomPlayer().isCrossfading())
         {
             EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), vinylBooth)
                 << "a delivery waits for the running fade";
@@ -341,7 +340,7 @@ TEST (Engines, OfflineRendersSwitchAtTheBlockTheChangeArrives)
     auto block = makeNoise (2, 512, 10);
     process (processor, block);
     EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), boilerRoom);
-    EXPECT_TRUE (processor.getRoomPlayer().getEngineHandover().isCrossfading());
+    EXPECT_TRUE (processor.getRoomPlayer().isCrossfading());
 
     setParameterFromAnotherThread (processor, "length", 30.0f);
     for (int i = 0; i < 3; ++i) // the fade (882 samples) ends, then the new length plays at once
@@ -492,12 +491,12 @@ TEST (Engines, ANewRoomOrLengthRingsOnWithTheSoundAlreadyInTheRoom)
         setParameter (changed, c.parameter, c.value);
         if (! c.offline)
             ASSERT_TRUE (waitForDelivery (changed));
-        for (int i = 0; i < 10 || changed.getRoomPlayer().getEngineHandover().hasOutgoingEngine(); ++i)
+        for (int i = 0; i < 10 || changed.getRoomPlayer().isOldRoomSounding(); ++i)
         {
             play (changed, false);
             play (unchanged, false);
         }
-        ASSERT_FALSE (changed.getRoomPlayer().getEngineHandover().hasDelivery());
+        ASSERT_FALSE (changed.getRoomPlayer().hasBuiltRoomWaiting());
 
         double changedLevel = 0.0, unchangedLevel = 0.0;
         for (int i = 0; i < 20; ++i)
@@ -563,8 +562,8 @@ TEST (Engines, TailIsKnownTheMomentTheRoomOrLengthIsAskedFor)
     EXPECT_NEAR (processor.getTailLengthSeconds(), 421596 / 44100.0 + longestPreDelay, 1e-6);
     ASSERT_TRUE (waitForDelivery (processor));
     auto block = impulseBlock (2, 256);
-    for (int i = 0; i < 10 && (processor.getRoomPlayer().getEngineHandover().hasDelivery() ||
-                               processor.getRoomPlayer().getEngineHandover().hasOutgoingEngine());
+    for (int i = 0; i < 10 && (processor.getRoomPlayer().hasBuiltRoomWaiting() ||
+                               processor.getRoomPlayer().isOldRoomSounding());
          ++i)
         process (processor, block);
     ASSERT_EQ (currentIrSize (processor), shaped (shipyard, 10.0f));
@@ -576,9 +575,9 @@ TEST (Engines, TailIsKnownTheMomentTheRoomOrLengthIsAskedFor)
     setParameter (processor, "space", (float) boilerRoom);
     ASSERT_TRUE (waitForDelivery (processor));
     process (processor, block);
-    ASSERT_TRUE (processor.getRoomPlayer().getEngineHandover().isCrossfading());
+    ASSERT_TRUE (processor.getRoomPlayer().isCrossfading());
     EXPECT_NEAR (processor.getTailLengthSeconds(), shaped (shipyard, 10.0f) / 44100.0 + longestPreDelay, 1e-6);
-    for (int i = 0; i < 10 && processor.getRoomPlayer().getEngineHandover().hasOutgoingEngine(); ++i)
+    for (int i = 0; i < 10 && processor.getRoomPlayer().isOldRoomSounding(); ++i)
         process (processor, block);
     EXPECT_NEAR (processor.getTailLengthSeconds(), shaped (boilerRoom, 10.0f) / 44100.0 + longestPreDelay, 1e-6);
 }
@@ -592,8 +591,8 @@ TEST (Engines, ReleaseOrDestroyDuringALoadIsSafeOnAnyThread)
         processor.releaseResources();
         EXPECT_FALSE (processor.getRoomPlayer().isLoaderRunning());
         EXPECT_FALSE (processor.getRoomPlayer().isLoading());
-        EXPECT_EQ (processor.getRoomPlayer().getEngineHandover().getCurrentEngine(), nullptr);
-        EXPECT_FALSE (processor.getRoomPlayer().getEngineHandover().hasDelivery());
+        EXPECT_EQ (processor.getRoomPlayer().getPlayingResponseFrames(), 0);
+        EXPECT_FALSE (processor.getRoomPlayer().hasBuiltRoomWaiting());
 
         // Prepared and released again on other threads, as some hosts do.
         std::thread ([&] { prepareLikeHost (processor, 48000.0, 512); }).join();
@@ -825,8 +824,8 @@ TEST (Engines, ASwitchWhileNothingSoundsIsInstantAndPlaysAsTheNewRoomFromTheStar
             if (i == 0)
             {
                 EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), vinylBooth);
-                EXPECT_FALSE (processor.getRoomPlayer().getEngineHandover().isCrossfading());
-                EXPECT_FALSE (processor.getRoomPlayer().getEngineHandover().hasOutgoingEngine());
+                EXPECT_FALSE (processor.getRoomPlayer().isCrossfading());
+                EXPECT_FALSE (processor.getRoomPlayer().isOldRoomSounding());
             }
             // Offline every engine starts its schedule alike; live each has a phase of its own, which
             // moves the rounding alone.
@@ -876,7 +875,7 @@ TEST (Engines, AHostStartingAfreshPlaysTheRoomAskedForAloneFromItsFirstBlock)
             ASSERT_TRUE (waitForDelivery (processor));
             auto block = makeNoise (2, blockSize, 50);
             process (processor, block);
-            ASSERT_TRUE (processor.getRoomPlayer().getEngineHandover().isCrossfading());
+            ASSERT_TRUE (processor.getRoomPlayer().isCrossfading());
         }
 
         // Stopped, with the room ringing: the room is changed, then the host plays again.
@@ -890,10 +889,10 @@ TEST (Engines, AHostStartingAfreshPlaysTheRoomAskedForAloneFromItsFirstBlock)
         }
         auto block = makeNoise (2, blockSize, 60);
         process (processor, block);
-        const auto& handover = processor.getRoomPlayer().getEngineHandover();
-        EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), vinylBooth);
-        EXPECT_FALSE (handover.isCrossfading());
-        EXPECT_FALSE (handover.hasOutgoingEngine()) << "the old room is gone after the first block";
+        const auto& player = processor.getRoomPlayer();
+        EXPECT_EQ (player.getCurrentRoom().builtInIndex(), vinylBooth);
+        EXPECT_FALSE (player.isCrossfading());
+        EXPECT_FALSE (player.isOldRoomSounding()) << "the old room is gone after the first block";
 
         // From then on a change crossfades as ever.
         setParameter (processor, "space", (float) tinCanTelephone);
@@ -905,6 +904,6 @@ TEST (Engines, AHostStartingAfreshPlaysTheRoomAskedForAloneFromItsFirstBlock)
             process (processor, block);
         }
         EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), tinCanTelephone);
-        EXPECT_TRUE (handover.isCrossfading());
+        EXPECT_TRUE (player.isCrossfading());
     }
 }

@@ -203,11 +203,55 @@ TEST (Lv2ControlPorts, DescriptionTradesThePatchPropertiesForPorts)
     EXPECT_TRUE (compact.contains (R"(rdf:value2;];];lv2:minorVersion6.)"));
 
     // A cutoff's port tells hosts that its slider moves evenly in octaves.
-    const auto withCutoff = withControlPorts (juceDspTtl, { { "lowcut", "Low Cut", 20.0f, 1000.0f, 20.0f, {}, true } }, 2);
+    ControlPort cutoff{ "lowcut", "Low Cut", 20.0f, 1000.0f, 20.0f, {} };
+    cutoff.logarithmic = true;
+    const auto withCutoff = withControlPorts (juceDspTtl, { cutoff }, 2);
     ASSERT_TRUE (withCutoff.has_value());
     EXPECT_TRUE (withoutWhitespace (*withCutoff)
                      .contains (withoutWhitespace (R"(lv2:default20;lv2:minimum20;lv2:maximum1000;)"
                                                    R"(lv2:portProperty<http://lv2plug.in/ns/ext/port-props#logarithmic>;])")));
+}
+
+TEST (Lv2ControlPorts, ASwitchIsAToggledPortOfZeroAndOne)
+{
+    ControlPort reverse{ "reverse", "Reverse", 0.0f, 1.0f, 0.0f, {}, true };
+    const auto rewritten = withControlPorts (juceDspTtl, { reverse }, 2);
+    ASSERT_TRUE (rewritten.has_value());
+    EXPECT_TRUE (withoutWhitespace (*rewritten)
+                     .contains (withoutWhitespace (
+                         R"([alv2:InputPort,lv2:ControlPort;lv2:index2;lv2:symbol"reverse";lv2:name"Reverse";)"
+                         R"(lv2:default0;lv2:minimum0;lv2:maximum1;lv2:portPropertylv2:toggled;])")));
+
+    // The port a switch parameter gets: toggled, without scale points.
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<quorl::SwitchParameter> ("reverse", "Reverse", false));
+    struct Plain : juce::AudioProcessor
+    {
+        const juce::String getName() const override { return {}; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    } processor;
+    juce::AudioProcessorValueTreeState state (processor, nullptr, "Test", std::move (layout));
+    const auto ports = controlPortsOf (processor);
+    ASSERT_EQ (ports.size(), 1u);
+    EXPECT_TRUE (ports[0].toggled);
+    EXPECT_TRUE (ports[0].choices.isEmpty());
+    EXPECT_EQ (ports[0].minimum, 0.0f);
+    EXPECT_EQ (ports[0].maximum, 1.0f);
+    EXPECT_EQ (ports[0].defaultValue, 0.0f);
 }
 
 TEST (Lv2ControlPorts, DescriptionRefusesWhatItCannotPlace)

@@ -141,7 +141,7 @@ TEST (Parameters, TheReadmeTableShowsEveryParameterAsDeclared)
     juce::StringArray expected;
     for (const auto& p : quorl::parameterDeclarations)
         expected.add ("| `" + juce::String (p.id) + "` | " + p.name + " | " + quorl::describeRange (p) + " | " +
-                      quorl::formatPlainValue (p.defaultValue) + " | " + p.description + " |");
+                      quorl::describeValue (p, p.defaultValue) + " | " + p.description + " |");
 
     juce::StringArray rows;
     for (const auto& line : juce::StringArray::fromLines (juce::File (QUORL_README).loadFileAsString()))
@@ -194,6 +194,74 @@ TEST (Parameters, HostsSeeWhatJucesOwnParameterClassesShow)
             EXPECT_EQ (getParameter (processor, e.id), juces->convertFrom0to1 (juces->getValue()));
         }
     }
+}
+
+TEST (Parameters, HostTextWithAnExponentNoValueNeedsKeepsTheValue)
+{
+    QuorlAudioProcessor processor;
+    for (const auto& e : expectedParameters)
+    {
+        if (e.kind == quorl::ParameterKind::choice) // names, not numbers
+            continue;
+        SCOPED_TRACE (e.id);
+        auto& parameter = *processor.apvts.getParameter (e.id);
+        parameter.setValueNotifyingHost (0.25f);
+        for (const auto* text : { "1e99999999999", "-2E+000000000007", "3e00001" })
+            EXPECT_EQ (parameter.getValueForText (text), 0.25f) << text;
+        EXPECT_EQ (parameter.getValueForText ("1e1"), parameter.convertTo0to1 (10.0f));
+    }
+}
+
+TEST (Parameters, ASwitchShowsHostsWhatJucesBoolParameterShows)
+{
+    const float normalised[] = { 0.0f, 1.0e-30f, 0.25f, 0.4999f, 0.5f, 0.75f, 1.0f, -0.5f, 1.5f };
+    for (const bool defaultOn : { false, true })
+    {
+        SCOPED_TRACE (defaultOn);
+        quorl::SwitchParameter ours ("reverse", "Reverse", defaultOn);
+        juce::AudioParameterBool juceBool (juce::ParameterID{ "reverse", 1 }, "Reverse", defaultOn);
+        juce::AudioProcessorParameter& juces = juceBool; // its overrides are private
+        EXPECT_EQ (ours.getNumSteps(), juces.getNumSteps());
+        EXPECT_EQ (ours.isDiscrete(), juces.isDiscrete());
+        EXPECT_EQ (ours.isBoolean(), juces.isBoolean());
+        EXPECT_EQ (ours.getDefaultValue(), juces.getDefaultValue());
+        EXPECT_EQ (ours.getValue(), juces.getValue());
+        EXPECT_EQ (ours.getAllValueStrings(), juces.getAllValueStrings());
+        EXPECT_EQ (ours.getAllValueStrings(), juce::StringArray ({ "Off", "On" }));
+        for (const char* text : { "On", "off", "yes", "no", "true", "FALSE", "1", "0", "2", "", "maybe" })
+            EXPECT_EQ (ours.getValueForText (text), juces.getValueForText (text)) << text;
+        for (const float v : normalised)
+        {
+            SCOPED_TRACE (v);
+            EXPECT_EQ (ours.getText (v, 0), juces.getText (v, 0));
+            EXPECT_EQ (ours.getText (v, 2), juces.getText (v, 2));
+            ours.setValueNotifyingHost (v);
+            juces.setValueNotifyingHost (v);
+            EXPECT_EQ (ours.isOn(), juceBool.get());
+            EXPECT_EQ (ours.getValue(), juceBool.get() ? 1.0f : 0.0f);
+        }
+        // Plain values, as an LV2 host's toggled port holds them: on above 0.
+        EXPECT_EQ (ours.convertTo0to1 (0.0f), 0.0f);
+        EXPECT_EQ (ours.convertTo0to1 (0.25f), 1.0f);
+        EXPECT_EQ (ours.convertTo0to1 (1.0f), 1.0f);
+        EXPECT_EQ (ours.convertFrom0to1 (0.25f), 0.0f);
+        EXPECT_EQ (ours.convertFrom0to1 (0.5f), 1.0f);
+        // A value that is not a number changes nothing.
+        ours.setValueNotifyingHost (1.0f);
+        static_cast<juce::AudioProcessorParameter&> (ours).setValue (std::numeric_limits<float>::quiet_NaN());
+        EXPECT_TRUE (ours.isOn());
+    }
+
+    // What the README's table and the renderer say and take.
+    const quorl::ParameterDeclaration reverse{ "reverse", "Reverse", "Reverse", "", 0.0f, 1.0f, 0.0f, "",
+                                               quorl::ParameterKind::onOff };
+    EXPECT_EQ (quorl::describeRange (reverse), "off or on");
+    EXPECT_EQ (quorl::describeValue (reverse, 0.0f), "off");
+    EXPECT_EQ (quorl::describeValue (reverse, 1.0f), "on");
+    for (const auto& [text, expected] : std::vector<std::pair<const char*, std::optional<float>>>{
+             { "on", 1.0f }, { " ON ", 1.0f }, { "1", 1.0f }, { "off", 0.0f }, { "Off", 0.0f }, { "0", 0.0f },
+             { "0.5", std::nullopt }, { "yes", std::nullopt }, { "", std::nullopt }, { "2", std::nullopt } })
+        EXPECT_EQ (quorl::switchValueFromText (text), expected) << text;
 }
 
 TEST (Parameters, ValuesThatAreNotFiniteNumbersAreIgnoredOnEveryRoute)
@@ -658,7 +726,7 @@ TEST (Lifecycle, ConstructionStartsNoThreadOfItsOwnAndNeedsNoPrepare)
         QuorlAudioProcessor first, second;
         EXPECT_EQ (countThreads(), before);
         EXPECT_FALSE (first.isPrepared());
-        EXPECT_EQ (first.getRoomPlayer().getEngineHandover().getCurrentEngine(), nullptr);
+        EXPECT_EQ (first.getRoomPlayer().getPlayingResponseFrames(), 0);
     }
     EXPECT_EQ (countThreads(), before);
 }
@@ -669,12 +737,12 @@ TEST (Lifecycle, ReleaseThenPrepareWorksAgainWithTheSelectedRoom)
     prepareLikeHost (processor, 48000.0, 256);
     processor.releaseResources();
     EXPECT_FALSE (processor.isPrepared());
-    EXPECT_EQ (processor.getRoomPlayer().getEngineHandover().getCurrentEngine(), nullptr);
+    EXPECT_EQ (processor.getRoomPlayer().getPlayingResponseFrames(), 0);
 
     setParameter (processor, "space", 14.0f); // released: parked, not built
     prepareLikeHost (processor, 48000.0, 256);
     EXPECT_EQ (processor.getRoomPlayer().getCurrentRoom().builtInIndex(), 14);
-    ASSERT_NE (processor.getRoomPlayer().getEngineHandover().getCurrentEngine(), nullptr);
+    ASSERT_NE (processor.getRoomPlayer().getPlayingResponseFrames(), 0);
 
     setParameter (processor, "reverb", 100.0f);
     setParameter (processor, "predelay", 1.0f);

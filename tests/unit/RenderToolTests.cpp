@@ -476,7 +476,8 @@ TEST_F (RenderTool, ANumberIsTheWholeTextOrAnError)
     const auto input = writeInput ("in.wav").getFullPathName();
     const auto out = file ("out.wav").getFullPathName();
     for (const auto* text :
-         { "e", "-", ".", "+", "1e", "1.2.3", "e5", ".e1", "0x10", "nan", "inf", "1e999", "5 5", "12abc" })
+         { "e", "-", ".", "+", "1e", "1.2.3", "e5", ".e1", "0x10", "nan", "inf", "1e999", "5 5", "12abc",
+           "1e99999999999", "5e-00000000001" })
     {
         SCOPED_TRACE (text);
         const auto run = runRender ({ input, out, "--set", juce::String ("reverb=") + text });

@@ -280,6 +280,8 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
                 EXPECT_EQ (processor.apvts.getRawParameterValue (declaration.id)->load(), declaration.defaultValue)
                     << declaration.id;
         EXPECT_EQ (processor.getEditorScale().get(), fixture.editorScale);
+        // Every released version's window showed the picture alone.
+        EXPECT_EQ (processor.getFrameSide().get(), quorl::FrameSide::picture);
         const auto& loaded = processor.getPresets().getLoadedPreset();
         EXPECT_EQ (loaded.getIdentity().kind, fixture.preset.kind);
         EXPECT_EQ (loaded.getIdentity().name, fixture.preset.name);
@@ -292,17 +294,17 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         const auto room = fixture.playsUserRoom ? quorl::RoomId::userRoom()
                                                 : quorl::RoomId::builtIn ((int) fixture.values.at ("space"));
         EXPECT_TRUE (processor.getRoomPlayer().getCurrentRoom() == room);
-        const auto* engine = processor.getRoomPlayer().getEngineHandover().getCurrentEngine();
-        ASSERT_NE (engine, nullptr);
+        const int playingFrames = processor.getRoomPlayer().getPlayingResponseFrames();
+        ASSERT_GT (playingFrames, 0);
         const int responseFrames =
             fixture.playsUserRoom ? processor.getRoomChoice().getUserRoom()->response.getNumSamples() : fixture.responseFrames;
-        EXPECT_EQ (engine->getCurrentIRSize(),
+        EXPECT_EQ (playingFrames,
                    quorl::shapedLength (responseFrames, quorl::RoomShape::withLength (fixture.values.at ("length"))));
 
         auto block = impulseBlock (2, 256, 0.5f);
         process (processor, block);
         // Twenty blocks on, or the last block of a shorter room.
-        const int lastBlock = std::min (19, engine->getCurrentIRSize() / 256 - 1);
+        const int lastBlock = std::min (19, playingFrames / 256 - 1);
         for (int i = 0; i <= lastBlock; ++i)
         {
             auto silence = juce::AudioBuffer<float> (2, 256);
@@ -344,6 +346,7 @@ TEST (SavedStates, EveryReleasedVersionsStateReadsAndWritesThroughTheStateFormat
             EXPECT_EQ ((float) entry.getProperty ("value"), value) << id;
         }
         EXPECT_EQ ((float) state->editorScale, fixture.editorScale);
+        EXPECT_EQ (state->frameSide, quorl::FrameSide::picture);
         EXPECT_EQ (state->preset.name, juce::String (fixture.preset.name));
         EXPECT_EQ (state->preset.isUser, fixture.preset.kind == Kind::user);
         EXPECT_EQ (state->preset.keepsMix, fixture.preset.keepsMix);

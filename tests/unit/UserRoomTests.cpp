@@ -667,8 +667,8 @@ TEST (UserRoomPlaying, CrossfadesInLiveWithoutAllocatingOnTheAudioThread)
             player.play (block);
             heapCalls += guard.allocations() + guard.deallocations();
         }
-        const auto& handover = processor.getRoomPlayer().getEngineHandover();
-        crossfaded = handover.getInstalledRoom().isUserRoom() && ! handover.isCrossfading();
+        const auto& roomPlayer = processor.getRoomPlayer();
+        crossfaded = roomPlayer.getCurrentRoom().isUserRoom() && ! roomPlayer.isCrossfading();
         if (! crossfaded)
             std::this_thread::sleep_for (std::chrono::microseconds (500));
     }

@@ -16,6 +16,7 @@ struct Options
     juce::File userRoom;  // loaded as the user's room before the window opens
     bool browser = false; // the room browser open, on the user's room's folder (or the home folder)
     juce::File state;     // a saved state restored before the window opens, as a host reopens a project
+    bool response = false; // the picture frame turned over to the room's response
 };
 
 bool writePicture (const juce::File& target, const juce::Image& image)
@@ -104,6 +105,17 @@ bool writeEditorSnapshot (const Options& options)
     auto* quorlEditor = dynamic_cast<QuorlAudioProcessorEditor*> (editor.get());
     if (quorlEditor == nullptr)
         return false;
+    if (options.response)
+    {
+        auto& view = quorlEditor->getResponseView();
+        view.showSide (quorl::FrameSide::response);
+        // The response is measured on a thread of its own.
+        if (! quorl::test::dispatchMessagesUntil ([&] { return view.getShownOverview() != nullptr; }, 60000))
+        {
+            std::cerr << "the room's response was not measured\n";
+            return false;
+        }
+    }
     if (options.browser)
     {
         quorlEditor->getRoomBrowser().open (options.userRoom != juce::File()
@@ -155,6 +167,8 @@ std::optional<Options> parseOptions (int argc, char* argv[])
             options.state = argumentFile (argv[++i]);
         else if (option == "--browser")
             options.browser = true;
+        else if (option == "--response")
+            options.response = true;
         else
             return {};
     }
@@ -165,11 +179,13 @@ std::optional<Options> parseOptions (int argc, char* argv[])
 int main (int argc, char* argv[])
 {
     const auto usage =
-        "usage: quorl-editor-snapshot out.png [--scale PERCENT] [--user-room FILE] [--state FILE] [--browser]\n"
+        "usage: quorl-editor-snapshot out.png [--scale PERCENT] [--user-room FILE] [--state FILE] [--response]\n"
+        "                             [--browser]\n"
         "       quorl-editor-snapshot --room-pictures FOLDER [FILE ...]\n"
         "  --scale      75 to 200, 100 by default\n"
         "  --user-room  an impulse response loaded as the user's room\n"
         "  --state      a saved state restored first, as a host reopening a project\n"
+        "  --response   the picture frame turned over to the room's response\n"
         "  --browser    the room browser open (on the user's room's folder)\n"
         "  --room-pictures  writes the picture a user's room gets for each built-in room's response\n"
         "                   and for each impulse response FILE into FOLDER\n";

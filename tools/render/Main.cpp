@@ -278,7 +278,7 @@ juce::String renderFile (const RenderOptions& options, const StartingPoint& star
             : quorl::roomLabel (quorl::roomIndexFromValue (processor.apvts.getRawParameterValue ("space")->load()),
                                 processor.getRoomChoice().getResponsesRevision());
     // Prepare builds the room's engine; only memory can be missing for it.
-    if (processor.getRoomPlayer().getEngineHandover().getCurrentEngine() == nullptr)
+    if (processor.getRoomPlayer().getPlayingResponseFrames() == 0)
         throw RenderError{ "not enough memory to build the room '" + roomName + "'" };
 
     const int inputLength = audio.getNumSamples();

@@ -5,51 +5,14 @@
 #include "RoomList.h"
 #include "files/FileNames.h"
 #include "files/RegularFiles.h"
+#include "parameters/NumberText.h"
 #include "processor/PluginProcessor.h"
 
 namespace
 {
-// A decimal number and nothing else: an optional sign, digits with at most one point (at least one
-// digit in all), and an optional exponent with digits of its own. "e", "-" or "." are not numbers.
-bool isDecimalNumber (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-    const auto skipDigits = [&p]
-    {
-        int count = 0;
-        for (; juce::CharacterFunctions::isDigit (*p); ++p)
-            ++count;
-        return count;
-    };
-
-    if (*p == '+' || *p == '-')
-        ++p;
-    int digits = skipDigits();
-    if (*p == '.')
-    {
-        ++p;
-        digits += skipDigits();
-    }
-    if (digits == 0)
-        return false;
-    if (*p == 'e' || *p == 'E')
-    {
-        ++p;
-        if (*p == '+' || *p == '-')
-            ++p;
-        if (skipDigits() == 0)
-            return false;
-    }
-    return p.isEmpty();
-}
-
 std::optional<double> parseNumber (const juce::String& text)
 {
-    const auto trimmed = text.trim();
-    if (! isDecimalNumber (trimmed))
-        return {};
-    const double value = trimmed.getDoubleValue();
-    return std::isfinite (value) ? std::optional<double> (value) : std::nullopt;
+    return quorl::parseDecimalNumber (text.trim());
 }
 
 std::optional<int> parseWholeNumber (const juce::String& text)
@@ -78,7 +41,7 @@ juce::String parameterLines()
     juce::String lines;
     for (const auto& p : quorl::parameterDeclarations)
         lines << "  " << juce::String (p.id).paddedRight (' ', 9) << quorl::describeRange (p) << ", default "
-              << quorl::formatPlainValue (p.defaultValue) << ": " << p.description << "\n";
+              << quorl::describeValue (p, p.defaultValue) << ": " << p.description << "\n";
     return lines;
 }
 } // namespace
@@ -274,7 +237,12 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
                 return fail ("unknown parameter in '" + value +
                              "' (expected ID=VALUE with ID one of: " + parameterIds() + ")");
 
-            std::optional<double> number = parseNumber (text);
+            const auto* declaration = quorl::findParameterDeclaration (id);
+            const bool isSwitch = declaration != nullptr && declaration->kind == quorl::ParameterKind::onOff;
+            if (isSwitch && ! quorl::switchValueFromText (text))
+                return fail ("'" + text + "' is not on, off, 1 or 0 for " + id);
+
+            std::optional<double> number = isSwitch ? (double) *quorl::switchValueFromText (text) : parseNumber (text);
             if (! number && id == "space")
             {
                 const auto choice = findRoom (text);

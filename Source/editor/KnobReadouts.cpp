@@ -1,0 +1,85 @@
+#include "editor/KnobReadouts.h"
+
+#include "lookandfeel/QuorlLookAndFeel.h"
+#include "parameters/NumberText.h"
+#include <iomanip>
+#include <sstream>
+
+namespace quorl
+{
+namespace
+{
+// printf's "%.2f", but always with a '.', whatever locale the host has set.
+juce::String formatTwoDecimals (double value)
+{
+    std::ostringstream text;
+    text.imbue (std::locale::classic());
+    text << std::fixed << std::setprecision (2) << value;
+    return text.str();
+}
+} // namespace
+
+juce::String valueText (const ParameterDeclaration& declaration, double value)
+{
+    return formatTwoDecimals (value) + " " + declaration.unit;
+}
+
+void styleKnob (juce::Slider& knob)
+{
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+}
+
+void setValueText (juce::Slider& knob, const ParameterDeclaration& declaration)
+{
+    const auto unitSuffix = juce::String (" ") + declaration.unit;
+    knob.setTextValueSuffix ({});
+    knob.textFromValueFunction = [&declaration] (double value) { return valueText (declaration, value); };
+    knob.valueFromTextFunction = [&knob, unitSuffix] (const juce::String& text)
+    {
+        // Text no value can be keeps the value (parameters/NumberText.h).
+        if (holdsOverlongExponent (text))
+            return knob.getValue();
+        const int suffixStart = text.lastIndexOf (unitSuffix);
+        return (suffixStart >= 0 ? text.substring (0, suffixStart) : text).getDoubleValue();
+    };
+}
+
+void styleReadout (juce::Label& readout)
+{
+    using SkinColours::accent;
+    const auto white = juce::Colour (0xFFFFFFFF);
+    readout.setJustificationType (juce::Justification::centred);
+    readout.setColour (juce::Label::textColourId, white);
+    readout.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::black.withAlpha (0.35f));
+    readout.setColour (juce::Label::textWhenEditingColourId, white);
+    readout.setColour (juce::Label::outlineWhenEditingColourId, juce::Colours::transparentBlack);
+    // Handed on to the text field as it opens.
+    readout.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    readout.setColour (juce::TextEditor::highlightColourId, accent.withAlpha (0.45f));
+    readout.setColour (juce::TextEditor::highlightedTextColourId, white);
+    readout.setColour (juce::CaretComponent::caretColourId, white);
+    readout.onEditorShow = [&readout]
+    {
+        if (auto* field = readout.getCurrentTextEditor())
+            field->setJustification (juce::Justification::centred);
+    };
+}
+
+void linkReadoutToKnob (juce::Label& readout, juce::Slider& knob)
+{
+    readout.setEditable (true, true, false);
+
+    const auto showValue = [&readout, &knob]
+    { readout.setText (knob.textFromValueFunction (knob.getValue()), juce::dontSendNotification); };
+    showValue();
+    knob.onValueChange = showValue;
+
+    // Text that leaves the value as it was shows the value again too.
+    readout.onTextChange = [&readout, &knob, showValue]
+    {
+        knob.setValue (knob.valueFromTextFunction (readout.getText()), juce::sendNotificationSync);
+        showValue();
+    };
+}
+} // namespace quorl
