@@ -24,6 +24,7 @@ inline constexpr NoteValue noteValues[] = {
     { "1/2", 2.0 },          { "1/2D", 3.0 },
 };
 inline constexpr int numNoteValues = (int) std::size (noteValues);
+inline constexpr int sixteenthNote = 7; // "1/16", the default
 
 // The names, in order, as the note value's choices.
 juce::StringArray noteValueNames();

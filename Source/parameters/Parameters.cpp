@@ -33,13 +33,13 @@ juce::NormalisableRange<float> choiceRange (int numChoices, std::function<float(
 }
 
 // A switch's range: 0 (off) and 1 (on). Normalised values snap as JUCE's bool parameter does; plain ones
-// (an LV2 host's toggled port) are on above 0.
-juce::NormalisableRange<float> switchRange()
+// (an LV2 host's toggled port) are on above 0, and one that is not a finite number is the switch's own.
+juce::NormalisableRange<float> switchRange (std::function<float()> current)
 {
-    juce::NormalisableRange<float> range{ 0.0f, 1.0f,
-                                          [] (float, float, float v) { return v >= 0.5f ? 1.0f : 0.0f; },
-                                          [] (float, float, float v) { return v > 0.0f ? 1.0f : 0.0f; },
-                                          [] (float, float, float v) { return v > 0.0f ? 1.0f : 0.0f; } };
+    const auto onAboveZero = [current] (float, float, float v)
+    { return std::isfinite (v) ? (v > 0.0f ? 1.0f : 0.0f) : current(); };
+    juce::NormalisableRange<float> range{ 0.0f, 1.0f, [] (float, float, float v) { return v >= 0.5f ? 1.0f : 0.0f; },
+                                          onAboveZero, onAboveZero };
     range.interval = 1.0f;
     return range;
 }
@@ -117,6 +117,8 @@ juce::StringArray choiceNames (const ParameterDeclaration& declaration)
     const juce::String id (declaration.id);
     if (id == ParamIDs::lowcutslope || id == ParamIDs::highcutslope)
         return juce::StringArray (cutSlopeNames, (int) std::size (cutSlopeNames));
+    if (id == ParamIDs::note)
+        return noteValueNames();
     jassert (id == ParamIDs::space);
     return roomNames;
 }
@@ -255,7 +257,7 @@ float ChoiceParameter::getValueForText (const juce::String& text) const
 
 //==============================================================================
 SwitchParameter::SwitchParameter (const char* id, const juce::String& name, bool defaultOn)
-    : juce::RangedAudioParameter (parameterId (id), name), range (switchRange()),
+    : juce::RangedAudioParameter (parameterId (id), name), range (switchRange ([this] { return getValue(); })),
       defaultPlainValue (defaultOn ? 1.0f : 0.0f), value (defaultPlainValue)
 {
 }
@@ -301,7 +303,8 @@ ParameterReader::ParameterReader (juce::AudioProcessorValueTreeState& state)
       predelay (rawValue (state, ParamIDs::predelay)), flutter (rawValue (state, ParamIDs::flutter)),
       width (rawValue (state, ParamIDs::width)), length (rawValue (state, ParamIDs::length)),
       lowcut (rawValue (state, ParamIDs::lowcut)), highcut (rawValue (state, ParamIDs::highcut)),
-      lowcutslope (rawValue (state, ParamIDs::lowcutslope)), highcutslope (rawValue (state, ParamIDs::highcutslope))
+      lowcutslope (rawValue (state, ParamIDs::lowcutslope)), highcutslope (rawValue (state, ParamIDs::highcutslope)),
+      sync (rawValue (state, ParamIDs::sync)), note (rawValue (state, ParamIDs::note))
 {
 }
 
@@ -323,6 +326,8 @@ ParameterSnapshot ParameterReader::read() const noexcept
     s.highCutHz = load (highcut);
     s.highCutOn = s.highCutHz != highCutOffHz;
     s.highCutSteep = load (highcutslope) >= 0.5f;
+    s.preDelaySync = load (sync) >= 0.5f;
+    s.preDelayNote = juce::jlimit (0, numNoteValues - 1, juce::roundToInt (load (note)));
     return s;
 }
 

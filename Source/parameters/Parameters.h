@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/TempoSync.h"
 #include "rooms/RoomNames.h"
 #include "rooms/RoomShape.h"
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,6 +25,8 @@ inline constexpr const char* lowcut = "lowcut";
 inline constexpr const char* highcut = "highcut";
 inline constexpr const char* lowcutslope = "lowcutslope";
 inline constexpr const char* highcutslope = "highcutslope";
+inline constexpr const char* sync = "sync";
+inline constexpr const char* note = "note";
 
 inline constexpr int versionHint = 1;
 } // namespace quorl::ParamIDs
@@ -83,6 +86,11 @@ inline constexpr ParameterDeclaration parameterDeclarations[] = {
       "the low cut's slope: 0 for 12 dB/oct, 1 for 24 dB/oct", ParameterKind::choice },
     { ParamIDs::highcutslope, "High Cut Slope", "High cut slope", "", 0.0f, 1.0f, 0.0f,
       "the high cut's slope: 0 for 12 dB/oct, 1 for 24 dB/oct", ParameterKind::choice },
+    { ParamIDs::sync, "PreDelay Sync", "Pre-delay sync", "", 0.0f, 1.0f, 0.0f,
+      "pre-delay in time with the song: a note value at the host's tempo", ParameterKind::onOff },
+    { ParamIDs::note, "PreDelay Note", "Pre-delay note", "", 0.0f, (float) (numNoteValues - 1), (float) sixteenthNote,
+      "the pre-delay's note value with sync on, by index from 0 (1/64T) to 17 (1/2D) or by name",
+      ParameterKind::choice },
 };
 
 // The names of a choice's values, its index first to last ("space": the room names).
@@ -227,6 +235,9 @@ struct ParameterSnapshot
     bool highCutOn = false;
     float highCutHz = 20000.0f;
     bool highCutSteep = false;
+    // The pre-delay in time with the song: a note value (an index into noteValues) at the host's tempo.
+    bool preDelaySync = false;
+    int preDelayNote = sixteenthNote;
 };
 
 // Caches the atomic raw values once so the audio thread reads each parameter without a lookup.
@@ -253,5 +264,7 @@ private:
     std::atomic<float>* highcut;
     std::atomic<float>* lowcutslope;
     std::atomic<float>* highcutslope;
+    std::atomic<float>* sync;
+    std::atomic<float>* note;
 };
 } // namespace quorl

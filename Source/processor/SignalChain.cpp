@@ -27,7 +27,8 @@ void SignalChain::ensureScratchBuffers (int numChannels, int numSamples)
         buffer->setSize (numChannels, numSamples, false, false, true);
 }
 
-void SignalChain::process (juce::AudioBuffer<float>& buffer, const ParameterSnapshot& p) noexcept
+void SignalChain::process (juce::AudioBuffer<float>& buffer, const ParameterSnapshot& p,
+                           juce::AudioPlayHead* playHead) noexcept
 {
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
@@ -41,7 +42,13 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, const ParameterSnap
     for (int c = 0; c < numChannels; ++c)
         dry.copyFrom (c, 0, buffer, c, 0, numSamples);
 
-    preDelay.process (buffer, numSamples, p.preDelayMs, p.flutterAmount, sampleRate, inputGain);
+    // In time with the song the pre-delay glides to each new length, as the tempo or the note moves and
+    // into and out of sync; otherwise it takes "predelay" as it comes.
+    tempo.follow (playHead);
+    const float preDelayMs = p.preDelaySync ? syncedPreDelayMs (p.preDelayNote, tempo.getBpm()) : p.preDelayMs;
+    const bool glide = p.preDelaySync || preDelayWasSynced || preDelay.isGliding();
+    preDelayWasSynced = p.preDelaySync;
+    preDelay.process (buffer, numSamples, preDelayMs, p.flutterAmount, sampleRate, inputGain, glide);
     applyPreamp (buffer, numSamples, p.preampDecibels);
     loFi.process (buffer, crushed, numSamples, p.loFiMix);
 

@@ -160,7 +160,8 @@ TEST (Vst3Host, EveryParameterInHostOrderThenTheWrappersBypass)
         EXPECT_NEAR (parameter.getDefaultValue(), normalised (spec.id, spec.defaultValue), 1.0e-6);
         EXPECT_NEAR (parameter.getValue(), normalised (spec.id, spec.defaultValue), 1.0e-6);
         EXPECT_TRUE (parameter.isAutomatable());
-        EXPECT_EQ (parameter.isDiscrete(), spec.kind == quorl::ParameterKind::choice);
+        EXPECT_EQ (parameter.isDiscrete(),
+                   spec.kind == quorl::ParameterKind::choice || spec.kind == quorl::ParameterKind::onOff);
         EXPECT_EQ (vst3IdOf (parameter), expectedVst3ParameterId (spec.id));
     }
 

@@ -314,7 +314,7 @@ TEST (LilvHost, EveryListedPresetSetsEveryParameterPortAndIsPlayed)
     auto probe = host().instantiate();
     ASSERT_NE (probe, nullptr);
     const auto parameters = probe->savedParameterValues();
-    ASSERT_EQ (parameters.size(), 15u); // every parameter
+    ASSERT_EQ (parameters.size(), 17u); // every parameter
 
     std::set<std::string> labels;
     for (const auto& listing : presets)

@@ -121,7 +121,9 @@ TEST (Lv2ControlPorts, OnePortPerParameterInHostOrderInTheParametersOwnUnits)
                                   { "output", "Output", -24, 24, 0 },  { "lowcut", "Low Cut", 20, 1000, 20 },
                                   { "highcut", "High Cut", 1000, 20000, 20000 },
                                   { "lowcutslope", "Low Cut Slope", 0, 1, 0 },
-                                  { "highcutslope", "High Cut Slope", 0, 1, 0 } };
+                                  { "highcutslope", "High Cut Slope", 0, 1, 0 },
+                                  { "sync", "PreDelay Sync", 0, 1, 0 },
+                                  { "note", "PreDelay Note", 0, 17, 7 } };
     const juce::StringArray slopes{ "12 dB/oct", "24 dB/oct" };
     ASSERT_EQ (ports.size(), std::size (expected));
     for (size_t i = 0; i < ports.size(); ++i)
@@ -135,6 +137,7 @@ TEST (Lv2ControlPorts, OnePortPerParameterInHostOrderInTheParametersOwnUnits)
         const juce::String symbol (expected[i].symbol);
         EXPECT_EQ (ports[i].choices, symbol == "space"           ? roomNames
                                      : symbol.endsWith ("slope") ? slopes
+                                     : symbol == "note"          ? quorl::noteValueNames()
                                                                  : juce::StringArray());
         EXPECT_EQ (ports[i].logarithmic, symbol == "lowcut" || symbol == "highcut");
     }

@@ -55,7 +55,9 @@ TEST (PresetText, RoundTripsEveryValueExactly)
                                                                { "lowcut", 87.5f },
                                                                { "highcut", 12345.678f },
                                                                { "lowcutslope", 1.0f },
-                                                               { "highcutslope", 0.0f } });
+                                                               { "highcutslope", 0.0f },
+                                                               { "sync", 1.0f },
+                                                               { "note", 12.0f } });
     const auto text = quorl::presetToText (preset);
     const auto read = quorl::presetFromText (text);
     ASSERT_TRUE (read.has_value()) << text;

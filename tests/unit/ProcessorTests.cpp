@@ -29,6 +29,8 @@ const ExpectedParameter expectedParameters[] = {
     { "highcut", "High Cut", 1000, 20000, 20000, quorl::ParameterKind::cutoff },
     { "lowcutslope", "Low Cut Slope", 0, 1, 0, quorl::ParameterKind::choice },
     { "highcutslope", "High Cut Slope", 0, 1, 0, quorl::ParameterKind::choice },
+    { "sync", "PreDelay Sync", 0, 1, 0, quorl::ParameterKind::onOff },
+    { "note", "PreDelay Note", 0, 17, 7, quorl::ParameterKind::choice },
 };
 
 juce::MemoryBlock saveState (QuorlAudioProcessor& processor)
@@ -86,8 +88,8 @@ TEST (Parameters, HostOrderNamesRangesAndDefaults)
         EXPECT_EQ (parameter->getVersionHint(), 1);
         EXPECT_FLOAT_EQ (parameter->getNormalisableRange().start, expected.min);
         EXPECT_FLOAT_EQ (parameter->getNormalisableRange().end, expected.max);
-        EXPECT_FLOAT_EQ (parameter->getNormalisableRange().interval,
-                         expected.kind == quorl::ParameterKind::choice ? 1.0f : 0.0f); // a choice steps by choice
+        const bool steps = expected.kind == quorl::ParameterKind::choice || expected.kind == quorl::ParameterKind::onOff;
+        EXPECT_FLOAT_EQ (parameter->getNormalisableRange().interval, steps ? 1.0f : 0.0f); // a choice steps by choice
         EXPECT_FLOAT_EQ (parameter->getNormalisableRange().skew, 1.0f);
         EXPECT_FLOAT_EQ (getParameter (processor, expected.id), expected.def);
         EXPECT_EQ (parameter->getLabel(), "");
@@ -105,6 +107,11 @@ TEST (Parameters, HostOrderNamesRangesAndDefaults)
         ASSERT_NE (slope, nullptr);
         EXPECT_EQ (slope->choices, juce::StringArray ({ "12 dB/oct", "24 dB/oct" }));
     }
+    auto* note = dynamic_cast<quorl::ChoiceParameter*> (processor.apvts.getParameter ("note"));
+    ASSERT_NE (note, nullptr);
+    EXPECT_EQ (note->choices, quorl::noteValueNames());
+    EXPECT_EQ (note->getCurrentChoiceName(), "1/16");
+    EXPECT_NE (dynamic_cast<quorl::SwitchParameter*> (processor.apvts.getParameter ("sync")), nullptr);
 }
 
 // A cut's range runs evenly in octaves, so a host's slider or automation lane sweeps it as the ear
@@ -165,8 +172,8 @@ TEST (Parameters, HostsSeeWhatJucesOwnParameterClassesShow)
         SCOPED_TRACE (e.id);
         auto& ours = *dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[i]);
         std::unique_ptr<juce::RangedAudioParameter> juces;
-        if (e.kind == quorl::ParameterKind::cutoff)
-            continue; // a range of its own, and "Off"
+        if (e.kind == quorl::ParameterKind::cutoff || e.kind == quorl::ParameterKind::onOff)
+            continue; // a range of its own and "Off"; a switch is held to JUCE's bool parameter below
         if (e.kind == quorl::ParameterKind::choice)
             juces = std::make_unique<juce::AudioParameterChoice> (
                 juce::ParameterID{ e.id, 1 }, e.name, quorl::choiceNames (*quorl::findParameterDeclaration (e.id)),
@@ -201,7 +208,7 @@ TEST (Parameters, HostTextWithAnExponentNoValueNeedsKeepsTheValue)
     QuorlAudioProcessor processor;
     for (const auto& e : expectedParameters)
     {
-        if (e.kind == quorl::ParameterKind::choice) // names, not numbers
+        if (e.kind == quorl::ParameterKind::choice || e.kind == quorl::ParameterKind::onOff) // names, not numbers
             continue;
         SCOPED_TRACE (e.id);
         auto& parameter = *processor.apvts.getParameter (e.id);
