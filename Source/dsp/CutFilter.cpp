@@ -67,10 +67,11 @@ void CutFilter::prepare (double sampleRate, double glide, double fade)
     cutoff.reset (sampleRate, glide);
     steepness.reset (sampleRate, fade);
     presence.reset (sampleRate, fade);
-    reset();
+    leave();
+    started = false;
 }
 
-void CutFilter::reset() noexcept
+void CutFilter::leave() noexcept
 {
     inPath = false;
     first.reset();
@@ -95,12 +96,12 @@ void CutFilter::updateCoefficients (double cutoffHz, double steepnessNow) noexce
     second.setCoefficients (g, fourthOrderSecondDamping);
 }
 
-void CutFilter::enter (const Setting& setting) noexcept
+void CutFilter::enter (const Setting& setting, bool fullyIn) noexcept
 {
     first.reset();
     second.reset();
     steepness.setCurrentAndTargetValue (setting.steep ? 1.0 : 0.0);
-    presence.setCurrentAndTargetValue (0.0);
+    presence.setCurrentAndTargetValue (fullyIn ? 1.0 : 0.0);
     cutoff.setCurrentAndTargetValue (cutoff.getTargetValue());
     updateCoefficients (cutoff.getCurrentValue(), steepness.getCurrentValue());
     inPath = true;
@@ -108,6 +109,8 @@ void CutFilter::enter (const Setting& setting) noexcept
 
 void CutFilter::process (juce::AudioBuffer<float>& block, int numSamples, const Setting& setting) noexcept
 {
+    const bool firstBlock = ! started;
+    started = true;
     if (! inPath && ! setting.on)
         return;
 
@@ -115,7 +118,7 @@ void CutFilter::process (juce::AudioBuffer<float>& block, int numSamples, const 
     if (std::isfinite (setting.cutoffHz))
         cutoff.setTargetValue (juce::jlimit (1.0, highestCutoffRatio * rate, (double) setting.cutoffHz));
     if (! inPath)
-        enter (setting); // from the cutoff asked for, not from one it had before
+        enter (setting, firstBlock); // from the cutoff asked for, not from one it had before
     steepness.setTargetValue (setting.steep ? 1.0 : 0.0);
     presence.setTargetValue (setting.on ? 1.0 : 0.0);
 
@@ -164,7 +167,7 @@ void CutFilter::process (juce::AudioBuffer<float>& block, int numSamples, const 
     // Out of the path once faded out, and the second section at rest once faded to 12 dB an octave,
     // each to start from silence when it is asked for again.
     if (! presence.isSmoothing() && presence.getCurrentValue() == 0.0)
-        reset();
+        leave();
     else if (! steepness.isSmoothing() && steepness.getCurrentValue() == 0.0)
         second.reset();
 }

@@ -35,9 +35,9 @@ public:
 
     explicit CutFilter (Response responseToUse) noexcept : response (responseToUse) {}
 
-    // `glide` and `fade` are for tests that compare with a filter whose cutoff jumps.
+    // `glide` and `fade` are for tests that compare with a filter whose cutoff jumps. The first block
+    // after prepare starts as it asks, without a fade.
     void prepare (double sampleRate, double glide = glideSeconds, double fade = fadeSeconds);
-    void reset() noexcept;
 
     // Filters the first numSamples of the block's first two channels in place.
     void process (juce::AudioBuffer<float>& block, int numSamples, const Setting& setting) noexcept;
@@ -64,12 +64,14 @@ private:
         bool isSettled() const noexcept;
     };
 
+    void leave() noexcept;
     void updateCoefficients (double cutoffHz, double steepness) noexcept;
-    void enter (const Setting& setting) noexcept;
+    void enter (const Setting& setting, bool fullyIn) noexcept;
 
     const Response response;
     double rate = 48000.0;
     bool inPath = false;
+    bool started = false;
     // The first section's damping moves from the second-order filter's to the fourth order's first
     // section's as `steepness` goes from 0 to 1, while the second section is mixed in.
     Section first, second;

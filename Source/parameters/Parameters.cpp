@@ -44,14 +44,16 @@ juce::NormalisableRange<float> switchRange (std::function<float()> current)
     return range;
 }
 
-// A range from `minimum` to `maximum` whose normalised value is the share of the octaves between them:
-// its ends convert exactly, so the value at either end is that end.
+// A range from `minimum` to `maximum` whose normalised value is the share of the octaves between them.
+// Its ends convert to each other exactly, both ways (the logarithm alone would put the top a rounding
+// below 1): a cut set to the end where it is off, as a plain value or a normalised one, is off.
 juce::NormalisableRange<float> octaveRange (float minimum, float maximum, std::function<float()> current)
 {
     return { minimum, maximum,
-             [] (float start, float end, float v) { return start * std::pow (end / start, juce::jlimit (0.0f, 1.0f, v)); },
              [] (float start, float end, float v)
-             { return juce::jlimit (0.0f, 1.0f, std::log (v / start) / std::log (end / start)); },
+             { return v <= 0.0f ? start : v >= 1.0f ? end : start * std::pow (end / start, v); },
+             [] (float start, float end, float v)
+             { return v <= start ? 0.0f : v >= end ? 1.0f : std::log (v / start) / std::log (end / start); },
              [current] (float start, float end, float v) { return snapFinite (start, end, v, current()); } };
 }
 

@@ -1,7 +1,10 @@
 #include "dsp/CutFilter.h"
+#include "support/AllocationGuard.h"
 #include "support/ProcessorHarness.h"
 #include <complex>
 #include <gtest/gtest.h>
+
+using namespace quorl::test;
 
 namespace
 {
@@ -288,4 +291,147 @@ TEST (CutFilter, RingingDiesAwayToZeroInSilence)
         }
         EXPECT_TRUE (reachedZero) << "within ten seconds";
     }
+}
+
+TEST (CutFilter, TheFirstBlockAfterPrepareIsFilteredFromItsFirstSample)
+{
+    for (const auto response : { Response::highPass, Response::lowPass })
+    {
+        const Setting setting{ true, 2000.0f, true };
+        const auto settled = impulseResponses (response, setting, 48000.0, 4800);
+        quorl::CutFilter filter (response);
+        filter.prepare (48000.0);
+        auto impulse = impulseBlock (2, 4800);
+        filter.process (impulse, 4800, setting);
+        for (int i = 0; i < 4800; ++i)
+            ASSERT_EQ (impulse.getSample (0, i), (float) settled[0][(size_t) i]) << i;
+    }
+}
+
+namespace
+{
+constexpr int matchboxChamber = 29;
+
+// The processor with only its room on the wet path: all wet, the shortest pre-delay, the smallest room
+// cut to its shortest, so that an impulse's whole answer fits in a second.
+QuorlAudioProcessor& wetOnly (QuorlAudioProcessor& processor, double rate)
+{
+    for (const auto& [id, value] : { std::pair{ "reverb", 100.0f }, { "predelay", 1.0f }, { "length", 10.0f },
+                                     { "space", (float) matchboxChamber } })
+        setParameter (processor, id, value);
+    processor.setNonRealtime (true); // as a render: the same answer from every instance, to the bit
+    prepareLikeHost (processor, rate, 512);
+    return processor;
+}
+
+// The processor's answer to an impulse, in 512-sample blocks.
+juce::AudioBuffer<float> impulseAnswer (QuorlAudioProcessor& processor, int length)
+{
+    auto signal = impulseBlock (2, length, 0.5f);
+    for (int position = 0; position < length; position += 512)
+    {
+        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, position, std::min (512, length - position));
+        process (processor, block);
+    }
+    return signal;
+}
+} // namespace
+
+// Through the processor the cuts act on the room's sound alone: the wet answer with a cut, against the
+// same answer without, is the cut's design, and the dry signal passes as it did.
+TEST (WetCuts, TheWetAnswerIsTheRoomsThroughTheDesignAndTheDryOneUntouched)
+{
+    constexpr double rate = 48000.0;
+    constexpr int length = 48000;
+    QuorlAudioProcessor plain;
+    const auto reference = impulseAnswer (wetOnly (plain, rate), length);
+    std::vector<double> referenceAnswer (reference.getReadPointer (0), reference.getReadPointer (0) + length);
+
+    struct Case
+    {
+        const char* id;
+        float cutoff;
+        bool steep;
+    };
+    for (const auto& c : { Case{ "lowcut", 150.0f, false }, Case{ "lowcut", 400.0f, true },
+                           Case{ "highcut", 2000.0f, false }, Case{ "highcut", 6000.0f, true } })
+    {
+        SCOPED_TRACE (juce::String (c.id) + " " + juce::String (c.cutoff) + (c.steep ? " 24" : " 12"));
+        const auto response = juce::String (c.id) == "lowcut" ? Response::highPass : Response::lowPass;
+        QuorlAudioProcessor processor;
+        setParameter (processor, c.id, c.cutoff);
+        setParameter (processor, (juce::String (c.id) + "slope").toRawUTF8(), c.steep ? 1.0f : 0.0f);
+        const auto cut = impulseAnswer (wetOnly (processor, rate), length);
+        const std::vector<double> cutAnswer (cut.getReadPointer (0), cut.getReadPointer (0) + length);
+        for (int halfOctave = -4; halfOctave <= 4; ++halfOctave)
+        {
+            const double f = c.cutoff * std::pow (2.0, halfOctave * 0.5);
+            const double design = quorl::CutFilter::designGain (response, c.steep, c.cutoff, f, rate);
+            if (f < 0.45 * rate && decibels (design) > -60.0)
+            {
+                const double measured = gainAt (cutAnswer, f, rate) / gainAt (referenceAnswer, f, rate);
+                EXPECT_NEAR (decibels (measured), decibels (design), 0.05) << f << " Hz";
+            }
+        }
+    }
+
+    // All dry: the cuts change nothing, to the bit.
+    QuorlAudioProcessor dryPlain, dryCut;
+    for (auto* processor : { &dryPlain, &dryCut })
+    {
+        setParameter (*processor, "reverb", 0.0f);
+        prepareLikeHost (*processor, rate, 512);
+    }
+    for (const auto& [id, value] : { std::pair{ "lowcut", 800.0f }, { "highcut", 1500.0f }, { "lowcutslope", 1.0f } })
+        setParameter (dryCut, id, value);
+    auto a = makeNoise (2, 512, 9), b = a;
+    process (dryPlain, a);
+    process (dryCut, b);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), 512 * sizeof (float)), 0);
+}
+
+// The host's automation moving both cuts across their ranges, block by block, and the switches that
+// turn them on and off and change their slopes, on the audio thread: nothing allocates, nothing above
+// 8 kHz comes out of a low tone through the room, and once both are back off the output is the plain
+// processor's, to the bit.
+TEST (WetCuts, AutomationAllocatesNothingAddsNoZipperAndOffIsThePlainSoundAgain)
+{
+    constexpr double rate = 48000.0;
+    constexpr int length = 282 * 512; // three seconds, in whole blocks
+    QuorlAudioProcessor plain, automated;
+    wetOnly (plain, rate);
+    wetOnly (automated, rate);
+    juce::AudioBuffer<float> tone (2, length);
+    for (int i = 0; i < length; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            tone.setSample (ch, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 200.0 * i / rate));
+
+    auto plainOutput = tone, automatedOutput = tone;
+    long heapCalls = 0;
+    for (int position = 0, b = 0; position < length; position += 512, ++b)
+    {
+        const double along = juce::jlimit (0.0, 1.0, position / rate); // a second of sweep, then off
+        const bool on = position < 2 * 48000;
+        setParameter (automated, "lowcut", on ? (float) (20.0 * std::pow (10.0, along)) : 20.0f);
+        setParameter (automated, "highcut", on ? (float) (20000.0 * std::pow (0.25, along)) : 20000.0f);
+        setParameter (automated, "lowcutslope", (float) ((b / 40) % 2));
+        setParameter (automated, "highcutslope", (float) ((b / 30) % 2));
+        juce::AudioBuffer<float> p (plainOutput.getArrayOfWritePointers(), 2, position, 512);
+        juce::AudioBuffer<float> a (automatedOutput.getArrayOfWritePointers(), 2, position, 512);
+        process (plain, p);
+        const quorl::test::AllocationGuard guard;
+        process (automated, a);
+        heapCalls += guard.allocations() + guard.deallocations();
+    }
+    EXPECT_EQ (heapCalls, 0);
+    const double toneEnergy = 0.125 * (2 * 48000 - 4800);
+    juce::AudioBuffer<float> swept (automatedOutput.getArrayOfWritePointers(), 2, 0, 2 * 48000);
+    EXPECT_LT (decibels (std::sqrt (energyAbove (swept, 8000.0, rate, 4800) / toneEnergy)), -100.0);
+    // Off for longer than the fade, the output is the plain processor's.
+    const int from = 2 * 48000 + 4800;
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (std::memcmp (plainOutput.getReadPointer (ch, from), automatedOutput.getReadPointer (ch, from),
+                                (size_t) (length - from) * sizeof (float)),
+                   0);
 }

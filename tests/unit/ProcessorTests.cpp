@@ -131,6 +131,12 @@ TEST (Parameters, CutoffsRunEvenlyInOctavesAndAreOffAtTheirDefault)
             EXPECT_NEAR (parameter.convertTo0to1 (parameter.convertFrom0to1 (v)), v, 1.0e-6f);
         EXPECT_EQ (parameter.convertTo0to1 (low * 0.5f), 0.0f);
         EXPECT_EQ (parameter.convertTo0to1 (high * 2.0f), 1.0f);
+        // Both ends exactly, both ways: a plain value at the off end (an LV2 port's) is off.
+        EXPECT_EQ (parameter.convertTo0to1 (low), 0.0f);
+        EXPECT_EQ (parameter.convertTo0to1 (high), 1.0f);
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (1234.0f));
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (off));
+        EXPECT_EQ (getParameter (processor, id), off);
 
         EXPECT_EQ (parameter.getCurrentValueAsText(), "Off");
         EXPECT_EQ (parameter.getText (parameter.convertTo0to1 (off), 0), "Off");
