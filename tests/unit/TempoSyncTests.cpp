@@ -1,4 +1,5 @@
 #include "dsp/TempoSync.h"
+#include "support/ProcessorHarness.h"
 #include <gtest/gtest.h>
 
 namespace
@@ -84,4 +85,87 @@ TEST (TempoFollower, TheHostsTempoElseTheLastOneItGaveElse120)
     host.bpm = 140.0;
     follower.follow (&host);
     EXPECT_EQ (follower.getBpm(), 140.0);
+}
+
+namespace
+{
+float preDelaySamples (const QuorlAudioProcessor& processor)
+{
+    return processor.getSignalChain().getPreDelay().preDelayLine.getDelay();
+}
+
+float samplesFor (float ms)
+{
+    return quorl::PreDelayFlutter::delayInSamples (ms, 0.0f, 0.0f, 48000.0);
+}
+} // namespace
+
+// Through the processor, with a host's play head: the pre-delay is the note at the tempo of each block,
+// glides when the tempo or the note moves and out of sync again, and keeps the last tempo while the host
+// gives none.
+TEST (TempoSync, ThePreDelayFollowsTheHostsTempoBlockByBlockAndGlides)
+{
+    QuorlAudioProcessor processor;
+    FakePlayHead host;
+    host.bpm = 120.0;
+    processor.setPlayHead (&host);
+    quorl::test::setParameter (processor, "sync", 1.0f);
+    quorl::test::setParameter (processor, "note", (float) quorl::noteValueNames().indexOf ("1/8"));
+    quorl::test::prepareLikeHost (processor, 48000.0, 512);
+    const auto play = [&] (int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            auto block = quorl::makeNoise (2, 512, b);
+            quorl::test::process (processor, block);
+        }
+    };
+
+    play (1);
+    EXPECT_EQ (preDelaySamples (processor), samplesFor (250.0f)) << "from the first block, without a glide";
+    EXPECT_EQ (processor.getSignalChain().getTempo().getBpm(), 120.0);
+
+    // 120 to 100 BPM: 250 to 300 ms, evenly over the glide.
+    host.bpm = 100.0;
+    const int glideBlocks = (int) std::ceil (quorl::PreDelayFlutter::glideSeconds * 48000.0 / 512.0);
+    play (glideBlocks / 2);
+    const float along = (float) (glideBlocks / 2 * 512) / (float) (quorl::PreDelayFlutter::glideSeconds * 48000.0);
+    EXPECT_NEAR (preDelaySamples (processor), samplesFor (250.0f + 50.0f * along), 0.05f);
+    play (glideBlocks);
+    EXPECT_EQ (preDelaySamples (processor), samplesFor (300.0f));
+
+    // The host stops giving a tempo: the last one it gave stays.
+    host.bpm.reset();
+    play (glideBlocks);
+    EXPECT_EQ (processor.getSignalChain().getTempo().getBpm(), 100.0);
+    EXPECT_FALSE (processor.getSignalChain().getTempo().isFromHost());
+    EXPECT_EQ (preDelaySamples (processor), samplesFor (300.0f));
+
+    // A dotted quarter at that tempo, then out of sync to "predelay": each a glide.
+    quorl::test::setParameter (processor, "note", (float) quorl::noteValueNames().indexOf ("1/4D"));
+    play (1);
+    EXPECT_TRUE (processor.getSignalChain().getPreDelay().isGliding());
+    play (glideBlocks);
+    EXPECT_EQ (preDelaySamples (processor), samplesFor (900.0f));
+    quorl::test::setParameter (processor, "sync", 0.0f);
+    play (1);
+    EXPECT_TRUE (processor.getSignalChain().getPreDelay().isGliding());
+    play (glideBlocks);
+    EXPECT_EQ (preDelaySamples (processor), samplesFor (20.0f));
+    // Then "predelay" moves at once, as it always has.
+    quorl::test::setParameter (processor, "predelay", 80.0f);
+    play (1);
+    EXPECT_FALSE (processor.getSignalChain().getPreDelay().isGliding());
+    EXPECT_EQ (preDelaySamples (processor), samplesFor (80.0f));
+    processor.setPlayHead (nullptr);
+}
+
+// A host asks for the tail when it activates the plug-in, not each time the tempo moves: in time with
+// the song it is told the longest a note can be at any tempo.
+TEST (TempoSync, TheTailHoldsTheLongestPreDelayInTimeWithTheSong)
+{
+    QuorlAudioProcessor processor;
+    const double unsynced = processor.getTailLengthSeconds();
+    quorl::test::setParameter (processor, "sync", 1.0f);
+    EXPECT_NEAR (processor.getTailLengthSeconds() - unsynced, quorl::longestSyncedPreDelaySeconds - 0.2, 1e-9);
 }
