@@ -1,7 +1,6 @@
 #include "dsp/CutFilter.h"
 #include "support/AllocationGuard.h"
 #include "support/ProcessorHarness.h"
-#include <complex>
 #include <gtest/gtest.h>
 
 using namespace quorl::test;
@@ -14,17 +13,6 @@ using Setting = quorl::CutFilter::Setting;
 double decibels (double gain)
 {
     return 20.0 * std::log10 (gain);
-}
-
-// The filter's gain at `frequency` from its impulse response (long enough to have died away), as the
-// discrete-time Fourier transform gives it at any frequency.
-double gainAt (const std::vector<double>& impulseResponse, double frequency, double sampleRate)
-{
-    std::complex<double> sum;
-    const double w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
-    for (size_t n = 0; n < impulseResponse.size(); ++n)
-        sum += impulseResponse[n] * std::polar (1.0, -w * (double) n);
-    return std::abs (sum);
 }
 
 // The filter settled at `setting`, then an impulse into both channels: what came out of each.
