@@ -31,8 +31,10 @@ float* allocateFloats (size_t numFloats)
     const size_t alignment = bytes >= hugePageBytes ? hugePageBytes : 64;
     const size_t rounded = (bytes + alignment - 1) / alignment * alignment;
     void* block = std::aligned_alloc (alignment, rounded);
+    // Only the huge pages the block fills: a last one partly used would be resident whole, up to 2 MB
+    // more for every engine of every instance. The rest stays in small pages, resident as touched.
     if (block != nullptr && alignment == hugePageBytes)
-        madvise (block, rounded, MADV_HUGEPAGE);
+        madvise (block, bytes / hugePageBytes * hugePageBytes, MADV_HUGEPAGE);
     return static_cast<float*> (block);
 }
 

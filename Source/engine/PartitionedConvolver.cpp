@@ -3,43 +3,15 @@
 #include "dsp/Silence.h"
 #include "engine/ConvolutionKernels.h"
 #include <algorithm>
-#include <numeric>
 
 namespace quorl
 {
 namespace
 {
 static_assert (PartitionPlan::piecesPerLargeTransform == SplitRealFft::numPieces);
+static_assert (ResponseSpectra::maxChannels == TickSchedule::numChannels);
 
 using Step = TickSchedule::Step;
-
-// As juce::dsp::Convolution: up to two channels, and a unit impulse for an empty response.
-bool isEmpty (const juce::AudioBuffer<float>& response)
-{
-    return response.getNumChannels() == 0 || response.getNumSamples() == 0;
-}
-
-juce::AudioBuffer<float> unitImpulse()
-{
-    juce::AudioBuffer<float> unit (1, 1);
-    unit.setSample (0, 0, 1.0f);
-    return unit;
-}
-
-// The same sum, in the same order and precision, as juce::dsp::Convolution's Normalise::yes, so both
-// engines play a room at exactly the same level.
-float normalisationGain (const juce::AudioBuffer<float>& response, int numChannels)
-{
-    float largestEnergy = 0.0f;
-    for (int c = 0; c < numChannels; ++c)
-    {
-        const auto* samples = response.getReadPointer (c);
-        const float energy = std::accumulate (samples, samples + response.getNumSamples(), 0.0f,
-                                              [] (float sum, float s) { return sum + s * s; });
-        largestEnergy = std::max (largestEnergy, energy);
-    }
-    return largestEnergy < 1.0e-8f ? 1.0f : 0.125f / std::sqrt (largestEnergy);
-}
 
 int wrap (juce::int64 time, int powerOfTwoSize) noexcept
 {
@@ -48,23 +20,16 @@ int wrap (juce::int64 time, int powerOfTwoSize) noexcept
 } // namespace
 
 PartitionedConvolver::PartitionedConvolver (const juce::AudioBuffer<float>& impulseResponse, int schedulePhase)
-    : plan (isEmpty (impulseResponse) ? 1 : impulseResponse.getNumSamples()), schedule (plan)
+    : PartitionedConvolver (std::make_shared<const ResponseSpectra> (impulseResponse), schedulePhase)
 {
-    const auto unit = isEmpty (impulseResponse) ? unitImpulse() : juce::AudioBuffer<float>();
-    const auto& response = isEmpty (impulseResponse) ? unit : impulseResponse;
-    numResponseChannels = std::min (response.getNumChannels(), maxChannels);
+}
 
-    const float gain = normalisationGain (response, numResponseChannels);
-    for (int c = 0; c < numResponseChannels; ++c)
-    {
-        const float* taps = response.getReadPointer (c);
-        for (int i = 0; i < std::min (plan.getResponseLength(), headLength); ++i)
-            headTaps[(size_t) c].push_back (taps[i] * gain);
-    }
-
+PartitionedConvolver::PartitionedConvolver (std::shared_ptr<const ResponseSpectra> spectraToPlay, int schedulePhase)
+    : spectra (std::move (spectraToPlay)), plan (spectra->getPlan()), schedule (plan),
+      numResponseChannels (spectra->getNumChannels())
+{
     sizeBuffers();
     allocate();
-    transformResponse (response, gain);
 
     // Every period divides the longest one, so phases that differ by it are the same schedule.
     const int longestPeriod = plan.getLongestPeriod();
@@ -107,7 +72,7 @@ void PartitionedConvolver::allocate()
     for (const auto& planned : plan.getLevels())
     {
         LevelState level;
-        level.spectrumStride = (int) AlignedFloats::alignedSize (2 * ((size_t) planned.length + 1));
+        level.spectrumStride = ResponseSpectra::spectrumStride (planned.length);
         if (planned.numPieces > 1)
             level.splitFft = &SplitRealFft::forSize (2 * planned.length);
         else
@@ -125,7 +90,7 @@ void PartitionedConvolver::allocate()
     const size_t statePerChannel = 2 * (size_t) historySize + (size_t) pendingSize + spectraPerChannel;
     // The scratch holds a frame, and after it a piece of the frame being gathered.
     const size_t scratchSize = 3 * (size_t) longestPartition;
-    size_t total = AlignedFloats::alignedSize (scratchSize) + (size_t) numResponseChannels * spectraPerChannel;
+    size_t total = AlignedFloats::alignedSize (scratchSize);
     for (const auto& level : levels)
         total += maxChannels * ((size_t) level.spectrumStride + level.pieceSpectraSize());
     total += maxChannels * statePerChannel;
@@ -149,7 +114,7 @@ void PartitionedConvolver::allocate()
     {
         auto& level = levels[i];
         for (int c = 0; c < numResponseChannels; ++c)
-            level.responseSpectra[(size_t) c] = take (spectraSizeOf (i));
+            level.responseSpectra[(size_t) c] = spectra->getSpectra ((int) i, c);
         for (int c = 0; c < maxChannels; ++c)
         {
             level.inputSpectra[(size_t) c] = take (spectraSizeOf (i));
@@ -159,45 +124,6 @@ void PartitionedConvolver::allocate()
         }
     }
     jassert (next <= memory.data() + memory.size());
-}
-
-void PartitionedConvolver::transformResponse (const juce::AudioBuffer<float>& response, float gain)
-{
-    for (size_t i = 0; i < levels.size(); ++i)
-    {
-        const auto& planned = plan.getLevels()[i];
-        auto& level = levels[i];
-        const int n = planned.length;
-        // The inverse transform scales by 2n; dividing by a power of two here is exact.
-        const float inverseScale = 1.0f / (float) (2 * n);
-        for (int c = 0; c < numResponseChannels; ++c)
-        {
-            const float* taps = response.getReadPointer (c);
-            for (int p = 0; p < planned.count; ++p)
-            {
-                const int start = planned.firstTap + p * n;
-                const int numTaps = std::min (n, plan.getResponseLength() - start);
-                for (int t = 0; t < numTaps; ++t)
-                    transformScratch[t] = taps[start + t] * gain * inverseScale;
-                std::fill (transformScratch + numTaps, transformScratch + 2 * n, 0.0f);
-                float* spectrum = level.responseSpectra[(size_t) c] + (size_t) p * (size_t) level.spectrumStride;
-                if (planned.numPieces > 1)
-                {
-                    // Built the way the input's spectra are, so both carry the same rounding.
-                    float* pieces = level.pieceSpectra[0];
-                    for (int piece = 0; piece < planned.numPieces; ++piece)
-                        level.splitFft->forwardPiece (transformScratch, piece, pieces, transformScratch + 2 * n);
-                    level.splitFft->combine (pieces, spectrum);
-                }
-                else
-                {
-                    level.fft->forward (transformScratch, spectrum);
-                }
-            }
-        }
-        // An engine starts idle, with nothing but zeros to carry over.
-        std::fill_n (level.pieceSpectra[0], level.pieceSpectraSize(), 0.0f);
-    }
 }
 
 void PartitionedConvolver::reset() noexcept
@@ -284,7 +210,7 @@ void PartitionedConvolver::renderChunk (int channel, float* output, int numSampl
     std::copy (due, due + numSamples, output);
     std::fill (due, due + numSamples, 0.0f);
 
-    const auto& taps = headTaps[(size_t) std::min (channel, numResponseChannels - 1)];
+    const auto& taps = spectra->getHeadTaps (std::min (channel, numResponseChannels - 1));
     const float* now = history[(size_t) channel] + wrap (samplesProcessed, historySize) + historySize;
     kernels::convolveDirect (taps.data(), (int) taps.size(), now, output, numSamples);
 }

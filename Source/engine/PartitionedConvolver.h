@@ -3,9 +3,11 @@
 #include "engine/AlignedMemory.h"
 #include "engine/PartitionPlan.h"
 #include "engine/RealFft.h"
+#include "engine/ResponseSpectra.h"
 #include "engine/SplitRealFft.h"
 #include "engine/TickSchedule.h"
 #include <array>
+#include <memory>
 #include <juce_dsp/juce_dsp.h>
 #include <vector>
 
@@ -13,6 +15,10 @@ namespace quorl
 {
 // Convolution with a room's impulse response, without latency, for blocks of any size that may change
 // from one block to the next: there is nothing to prepare.
+//
+// The response's spectra (ResponseSpectra) are shared and never written: engines playing the same
+// response hold one copy between them, each with only its own input's state (the recent input, the
+// delay lines of its spectra, the accumulators and the output computed ahead).
 //
 // The response is cut as its PartitionPlan says: the head applied directly in the time domain, the
 // rest convolved by overlap-save in the frequency domain, each partition size with a delay line of
@@ -28,6 +34,8 @@ public:
     // output is the same at every phase up to rounding. Allocates and transforms: never call this on
     // the audio thread.
     explicit PartitionedConvolver (const juce::AudioBuffer<float>& impulseResponse, int schedulePhase = 0);
+    // Plays `spectra`, which must not be null, at `schedulePhase`. Allocates: never on the audio thread.
+    explicit PartitionedConvolver (std::shared_ptr<const ResponseSpectra> spectra, int schedulePhase = 0);
 
     // Forgets all input heard so far.
     void reset() noexcept;
@@ -38,6 +46,9 @@ public:
 
     int getCurrentIRSize() const noexcept { return plan.getResponseLength(); }
     const PartitionPlan& getPlan() const noexcept { return plan; }
+    const std::shared_ptr<const ResponseSpectra>& getSpectra() const noexcept { return spectra; }
+    // What this engine holds of its own, beyond the shared spectra.
+    size_t getStateBytes() const noexcept { return memory.size() * sizeof (float); }
 
     // True once the input has been exactly zero for longer than the response and the engine's own
     // pipeline: everything the engine holds is then zero, so it outputs zeros and skips its work
@@ -57,7 +68,7 @@ private:
         int spectrumStride = 0; // floats from one partition's spectrum to the next, kept aligned
         const RealFft* fft = nullptr;
         const SplitRealFft* splitFft = nullptr;
-        std::array<float*, maxChannels> responseSpectra{}; // per response channel, scaled for the inverse
+        std::array<const float*, maxChannels> responseSpectra{}; // per response channel, scaled for the inverse
         std::array<float*, maxChannels> inputSpectra{};    // per audio channel: the recent input spectra
         std::array<float*, maxChannels> accumulators{};    // per audio channel
         std::array<float*, maxChannels> pieceSpectra{};    // per audio channel, for transforms in pieces
@@ -71,7 +82,6 @@ private:
 
     void sizeBuffers();
     void allocate();
-    void transformResponse (const juce::AudioBuffer<float>& response, float gain);
     void writeHistory (int channel, const float* input, int numSamples) noexcept;
     void renderChunk (int channel, float* output, int numSamples) noexcept;
     void runTick() noexcept;
@@ -81,10 +91,10 @@ private:
     void splitOutput (int levelIndex, int channel, int slice) noexcept;
     void transformOutput (int levelIndex, int channel, int piece, juce::int64 periodStart) noexcept;
 
-    const PartitionPlan plan;
+    const std::shared_ptr<const ResponseSpectra> spectra;
+    const PartitionPlan& plan; // the spectra's
     const TickSchedule schedule;
     int numResponseChannels = 1;
-    std::array<std::vector<float>, maxChannels> headTaps;
     std::vector<LevelState> levels; // one per level of the plan
 
     // Every array below lives in this one block.

@@ -8,9 +8,15 @@
 #include <thread>
 #include <vector>
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+#include <windows.h>
+#else
+#include <cerrno>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 namespace quorl
@@ -19,10 +25,13 @@ namespace
 {
 // A thread starts with its creator's scheduling, and hosts may prepare on a real-time thread: a
 // build (tens of milliseconds) at that priority would hold up audio threads of the same priority on
-// its core, so the loader returns to the ordinary threads. Windows gives new threads normal priority.
+// its core, so the loaders return to the ordinary threads, and below the host's own: builds on every
+// core but one must not slow down a host whose audio threads are ordinary ones.
 void leaveRealTimeScheduling()
 {
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+    SetThreadPriority (GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+#else
     int policy = SCHED_OTHER;
     sched_param parameters{};
     if (pthread_getschedparam (pthread_self(), &policy, &parameters) == 0 && policy != SCHED_OTHER)
@@ -30,33 +39,38 @@ void leaveRealTimeScheduling()
         const sched_param ordinary{};
         pthread_setschedparam (pthread_self(), SCHED_OTHER, &ordinary);
     }
+#if JUCE_LINUX
+    // Linux gives every thread a niceness of its own.
+    constexpr int lowerBy = 5;
+    const auto thread = (id_t) syscall (SYS_gettid);
+    errno = 0;
+    const int niceness = getpriority (PRIO_PROCESS, thread);
+    if (errno == 0)
+        setpriority (PRIO_PROCESS, thread, std::min (19, niceness + lowerBy));
+#endif
 #endif
 }
 } // namespace
 
-// The one thread, and the clients it serves.
-class LoaderThread
+// The threads, and the clients they serve.
+class LoaderThreads
 {
 public:
-    static LoaderThread& shared()
+    static LoaderThreads& shared()
     {
-        static LoaderThread instance;
+        static LoaderThreads instance;
         return instance;
     }
 
-    // Every client has normally stopped by now, and the thread with the last of them; one a host never
-    // destroyed must not leave the thread running while the library unloads.
-    ~LoaderThread()
+    // Every client has normally stopped by now, and the threads with the last of them; one a host never
+    // destroyed must not leave threads running while the library unloads.
+    ~LoaderThreads()
     {
-        if (! thread.joinable())
-            return;
         {
             const std::lock_guard<std::mutex> lock (clientsLock);
             clients.clear();
-            quit = true;
         }
-        wakeUp.signal();
-        thread.join();
+        stopThreads();
     }
 
     void add (RoomLoader& client)
@@ -64,14 +78,14 @@ public:
         const std::lock_guard<std::mutex> lifecycle (lifecycleLock);
         {
             const std::lock_guard<std::mutex> lock (clientsLock);
+            client.wanted = true; // served at once the first time
             clients.push_back (&client);
-        }
-        if (! thread.joinable())
-        {
             quit = false;
-            thread = std::thread ([this] { run(); });
         }
-        wakeUp.signal();
+        // A thread for each client, up to the most there may be; idle ones sleep.
+        if ((int) threads.size() < std::min ((int) clients.size(), RoomLoader::getMaxThreads()))
+            threads.emplace_back ([this] { run(); });
+        wake();
     }
 
     void remove (RoomLoader& client)
@@ -80,13 +94,11 @@ public:
         {
             std::unique_lock<std::mutex> lock (clientsLock);
             clients.erase (std::remove (clients.begin(), clients.end(), &client), clients.end());
-            roundOver.wait (lock, [&] { return serving != &client; });
+            roundOver.wait (lock, [&] { return ! client.serving; });
             if (! clients.empty())
                 return;
-            quit = true;
         }
-        wakeUp.signal();
-        thread.join();
+        stopThreads();
     }
 
     void wake() noexcept { wakeUp.signal(); }
@@ -94,6 +106,37 @@ public:
     int nextSchedulePhase() noexcept { return schedulePhases.next(); }
 
 private:
+    // Lifecycle lock held (or destruction).
+    void stopThreads()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (clientsLock);
+            quit = true;
+        }
+        workWaiting.notify_all();
+        wakeUp.signal();
+        for (auto& thread : threads)
+            thread.join();
+        threads.clear();
+    }
+
+    // The client that has waited longest for a round, taken out of the line's front to its back; null when
+    // none is asking. Clients lock held.
+    RoomLoader* takeWaitingClient()
+    {
+        for (auto it = clients.begin(); it != clients.end(); ++it)
+        {
+            auto* client = *it;
+            if (client->serving || ! client->wanted.load())
+                continue;
+            client->wanted = false;
+            client->serving = true;
+            std::rotate (it, it + 1, clients.end());
+            return client;
+        }
+        return nullptr;
+    }
+
     void run()
     {
         juce::Thread::setCurrentThreadName ("Quorl loader"); // Linux keeps at most 15 characters
@@ -102,37 +145,45 @@ private:
         std::unique_lock<std::mutex> lock (clientsLock);
         while (! quit)
         {
-            // One round: each client once. The one served goes to the back of the line, behind any
-            // that joined meanwhile.
-            bool moreWaiting = false;
-            for (size_t turn = 0, count = clients.size(); turn < count && ! quit && ! clients.empty(); ++turn)
+            if (auto* client = takeWaitingClient())
             {
-                serving = clients.front();
-                std::rotate (clients.begin(), clients.begin() + 1, clients.end());
                 lock.unlock();
-                moreWaiting |= serving->serve();
+                const bool moreWaiting = client->serve();
                 lock.lock();
-                serving = nullptr;
+                client->serving = false;
+                if (moreWaiting)
+                {
+                    client->wanted = true;
+                    workWaiting.notify_one(); // an idle thread may take it while this one takes the next
+                }
                 roundOver.notify_all();
+                continue;
             }
 
-            if (! moreWaiting && ! quit)
+            // Nothing to take. One thread listens for wake-ups (the audio thread may give them, so they
+            // come through a signal that takes no lock) and passes them on to the others.
+            if (listening)
             {
-                lock.unlock();
-                wakeUp.wait();
-                lock.lock();
+                workWaiting.wait (lock);
+                continue;
             }
+            listening = true;
+            lock.unlock();
+            wakeUp.wait();
+            lock.lock();
+            listening = false;
+            workWaiting.notify_all();
         }
     }
 
-    std::mutex lifecycleLock; // starting and stopping the thread
-    std::mutex clientsLock;   // the clients and who is being served
-    std::condition_variable roundOver;
+    std::mutex lifecycleLock; // starting and stopping the threads
+    std::mutex clientsLock;   // the clients, who is being served, and the flags below
+    std::condition_variable roundOver, workWaiting;
     std::vector<RoomLoader*> clients;
-    RoomLoader* serving = nullptr;
     bool quit = false;
+    bool listening = false;
     WakeSignal wakeUp;
-    std::thread thread;
+    std::vector<std::thread> threads;
     SchedulePhases schedulePhases;
 };
 
@@ -148,7 +199,7 @@ void RoomLoader::start()
     const std::lock_guard<std::mutex> lock (controlLock);
     if (started.load())
         return;
-    LoaderThread::shared().add (*this);
+    LoaderThreads::shared().add (*this);
     started = true;
 }
 
@@ -158,17 +209,26 @@ void RoomLoader::stop()
     if (! started.load())
         return;
     started = false;
-    LoaderThread::shared().remove (*this);
+    LoaderThreads::shared().remove (*this);
 }
 
 void RoomLoader::wake() noexcept
 {
     if (started.load())
-        LoaderThread::shared().wake();
+    {
+        wanted = true;
+        LoaderThreads::shared().wake();
+    }
+}
+
+int RoomLoader::getMaxThreads() noexcept
+{
+    static const int maxThreads = std::max (1, (int) std::thread::hardware_concurrency() - 1);
+    return maxThreads;
 }
 
 int RoomLoader::nextSchedulePhase() const noexcept
 {
-    return LoaderThread::shared().nextSchedulePhase();
+    return LoaderThreads::shared().nextSchedulePhase();
 }
 } // namespace quorl

@@ -6,11 +6,12 @@
 
 namespace quorl
 {
-// Builds engines in the background for every prepared instance of the plug-in in the process, on one
-// thread that sleeps while nothing waits to be built. Each instance is a client with a `serve` of its
-// own; the thread serves the clients in turn, one round of work each, so that a long build for one
-// instance holds another back by that one build at most. The thread starts with the first client and
-// stops with the last, so none is left when the library unloads.
+// Builds engines in the background for every prepared instance of the plug-in in the process, on a few
+// threads of lower priority than the host's that sleep while nothing waits to be built. Each instance is
+// a client with a `serve` of its own, served by one thread at a time: instances asking together are built
+// side by side, on at most one thread fewer than the machine has cores (one at least), so that the audio
+// threads keep a core; clients waiting for a thread are served in turn, one round of work each. The
+// threads start with the clients and stop with the last, so none is left when the library unloads.
 //
 // Clients may start, stop and wake on whichever threads hosts use; only `serve` itself must never start
 // or stop a loader.
@@ -30,6 +31,9 @@ public:
     // Asks for a round soon. Any thread, the audio thread included: it never blocks.
     void wake() noexcept;
 
+    // How many threads serve the clients at most.
+    static int getMaxThreads() noexcept;
+
     // The schedule phase for the next engine this client builds. All clients take theirs from one
     // sequence, so that the instances of a session, whose engines are made one after another, spread
     // their heavy blocks instead of piling them up. Any thread.
@@ -39,9 +43,11 @@ public:
     RoomLoader& operator= (const RoomLoader&) = delete;
 
 private:
-    friend class LoaderThread;
+    friend class LoaderThreads;
     const std::function<bool()> serve;
     std::mutex controlLock; // one start or stop at a time
     std::atomic<bool> started{ false };
+    std::atomic<bool> wanted{ false }; // a round was asked for and has not begun
+    bool serving = false;              // a thread is in `serve`; guarded by the threads' lock
 };
 } // namespace quorl

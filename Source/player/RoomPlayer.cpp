@@ -2,6 +2,7 @@
 
 #include "engine/AlignedMemory.h"
 #include "engine/ConvolutionEngine.h"
+#include "player/BuiltRooms.h"
 #include "rooms/RoomFormats.h"
 #include "rooms/RoomShaping.h"
 #include <optional>
@@ -126,26 +127,38 @@ double RoomPlayer::getResponseSeconds (RoomId room) const noexcept
 
 std::unique_ptr<PartitionedConvolver> RoomPlayer::buildEngine (RoomId room) const
 {
+    BuiltRoomKey key;
+    key.room = room;
+    key.responsesRevision = responsesRevision.load();
+    key.shape = getShape();
+
     std::optional<BuiltInRoom> builtIn;
     std::shared_ptr<const RoomSource> userSource;
     if (room.isBuiltIn())
-        builtIn.emplace (room.builtInIndex(), responsesRevision.load());
+        builtIn.emplace (room.builtInIndex(), key.responsesRevision);
     else if (room.isUserRoom())
         userSource = getUserRoom();
     const RoomSource* source = builtIn ? &*builtIn : userSource.get();
     if (source == nullptr)
         return {};
+    if (const auto* user = dynamic_cast<const UserRoomSource*> (source))
+        key.userRoom = user->getRoom();
+    key.processingRate = processingRate.load() > 0.0 ? processingRate.load() : source->getSampleRate();
 
-    AlignedFloats memory;
-    const double rate = processingRate.load() > 0.0 ? processingRate.load() : source->getSampleRate();
-    auto ir = source->getResponseAt (rate, memory);
-    if (ir.getNumSamples() == 0)
-        return {};
-
-    shapeImpulseResponse (ir, getShape());
+    // The room's spectra are built once for the process; this instance adds only its own input's state.
+    auto spectra = BuiltRooms::get (key,
+                                    [&key, source]() -> std::shared_ptr<const ResponseSpectra>
+                                    {
+                                        AlignedFloats memory;
+                                        auto ir = source->getResponseAt (key.processingRate, memory);
+                                        if (ir.getNumSamples() == 0)
+                                            return {};
+                                        shapeImpulseResponse (ir, key.shape);
+                                        return createResponseSpectra (ir);
+                                    });
     // Phases spread the heavy blocks of instances playing live; an offline render has no deadline to
     // spread them for, and at one phase for all its samples never depend on what the process built before.
-    return createConvolutionEngine (std::move (ir), offline.load() ? 0 : loader.nextSchedulePhase());
+    return createConvolutionEngine (std::move (spectra), offline.load() ? 0 : loader.nextSchedulePhase());
 }
 
 int RoomPlayer::getPlayingResponseFrames() const noexcept

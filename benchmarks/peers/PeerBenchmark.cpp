@@ -40,6 +40,7 @@ struct Options
     double flatOutAudioSeconds = 10.0;
     std::string response = QUORL_SHIPYARD_RESPONSE;
     std::string quorlBundle = QUORL_LV2_BUNDLE;
+    std::string beforeBundle; // another build of Quorl's LV2 to measure beside this one, when given
     std::string peerFolder = "/usr/lib/lv2";
     bool x42Buffered = false;
     std::vector<std::string> only; // the peers to run beside Quorl, by the start of their names; all when empty
@@ -48,7 +49,7 @@ struct Options
 // A plug-in as the benchmark sets it up: its controls, wet only, and how it is given the response.
 struct Subject
 {
-    std::string name, bundle, uri;
+    std::string name, shortName, bundle, uri;
     std::map<std::string, float> controls;
     std::string pathProperty; // the state property the file is restored as; empty for Quorl's own room
     std::string package;      // the Debian package that brings it
@@ -58,6 +59,7 @@ std::vector<Subject> subjects (const Options& options)
 {
     return {
         { "Quorl",
+          "Quorl",
           options.quorlBundle,
           "https://olvane.audio/plugins/quorl",
           // Abandoned Shipyard, all wet, the shortest pre-delay; the rest as it opens.
@@ -65,6 +67,7 @@ std::vector<Subject> subjects (const Options& options)
           "",
           "" },
         { "x42 zero-convolver",
+          "x42",
           options.peerFolder + "/zeroconvo.lv2",
           "http://gareus.org/oss/lv2/zeroconvolv#CfgStereo",
           // Without its buffered mode (a cycle of latency) unless asked: no latency, as Quorl.
@@ -72,6 +75,7 @@ std::vector<Subject> subjects (const Options& options)
           "http://gareus.org/oss/lv2/zeroconvolv#ir",
           "x42-plugins" },
         { "LSP Impulse Reverb",
+          "LSP",
           options.peerFolder + "/lsp-plugins.lv2",
           "http://lsp-plug.in/plugins/lv2/impulse_reverb_stereo",
           // The file's first channel from the left input to the left output, its second right to right, as
@@ -92,6 +96,33 @@ std::vector<Subject> subjects (const Options& options)
           "http://lsp-plug.in/plugins/lv2/impulse_reverb_stereo/ports#ifn0",
           "lsp-plugins-lv2" },
     };
+}
+
+// The built-in rooms' responses as the build generates them, the longest first: sixteen instances of
+// different rooms play the sixteen longest.
+struct Room
+{
+    int index;
+    std::string file;
+};
+
+std::vector<Room> roomsLongestFirst (const Options& options)
+{
+    const auto folder = options.response.substr (0, options.response.find_last_of ('/') + 1);
+    std::vector<std::pair<long, Room>> found;
+    for (int index = 0; index < 30; ++index)
+    {
+        char name[16];
+        std::snprintf (name, sizeof (name), "ir%02d.wav", index);
+        std::ifstream file (folder + name, std::ios::binary | std::ios::ate);
+        if (file)
+            found.push_back ({ (long) file.tellg(), { index, folder + name } });
+    }
+    std::stable_sort (found.begin(), found.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Room> rooms;
+    for (const auto& [size, room] : found)
+        rooms.push_back (room);
+    return rooms;
 }
 
 // What one process measured of one plug-in, by name.
@@ -146,15 +177,25 @@ public:
     }
 
     // `count` new instances, each given the response (Quorl plays its own room), as a host opens them in a
-    // session: made, the state restored, activated.
-    void add (int count)
+    // session: made, the state restored, activated. With `rooms`, the i-th new one plays rooms[i] instead
+    // (Quorl its built-in room, the peers its file).
+    void add (int count, const std::vector<Room>& rooms = {})
     {
         for (int i = 0; i < count; ++i)
         {
-            auto instance = host.instantiate (plugin, subject.controls);
+            auto controls = subject.controls;
+            auto response = options.response;
+            if (! rooms.empty())
+            {
+                const auto& room = rooms[(size_t) i % rooms.size()];
+                if (controls.count ("space") != 0)
+                    controls["space"] = (float) room.index;
+                response = room.file;
+            }
+            auto instance = host.instantiate (plugin, controls);
             if (instance == nullptr)
                 throw std::runtime_error ("lilv cannot make an instance of " + subject.name);
-            if (! subject.pathProperty.empty() && ! instance->restorePath (subject.pathProperty, options.response))
+            if (! subject.pathProperty.empty() && ! instance->restorePath (subject.pathProperty, response))
                 throw std::runtime_error (subject.name + " does not take the response as " + subject.pathProperty);
             instance->activate();
             instances.push_back (std::move (instance));
@@ -341,9 +382,39 @@ Figures measure (const Subject& subject, const Options& options)
     return figures;
 }
 
+// Sixteen different rooms: the longest one first, then the fifteen next longest asked at once while it
+// plays, each the time from asking to hearing it.
+Figures measureDifferentRooms (const Subject& subject, const Options& options)
+{
+    Figures figures;
+    const auto rooms = roomsLongestFirst (options);
+    if (rooms.size() < 1 + furtherInstances)
+        return figures;
+    PeerHost host ({ subject.bundle });
+    Session session (host, subject, options);
+
+    const double firstAsked = quorl::bench::wallSeconds();
+    session.add (1, { rooms.front() });
+    const auto oneSounds = session.playUntilAllSound (firstAsked);
+    if (! oneSounds)
+        throw std::runtime_error (subject.name + " never sounded");
+    figures["one sounds ms, rooms"] = *oneSounds;
+    session.playFor (1.0);
+
+    const double furtherAsked = quorl::bench::wallSeconds();
+    session.add (furtherInstances, std::vector<Room> (rooms.begin() + 1, rooms.begin() + 1 + furtherInstances));
+    figures["asking 15 ms, rooms"] = 1000.0 * (quorl::bench::wallSeconds() - furtherAsked);
+    const auto allSound = session.playUntilAllSound (furtherAsked);
+    if (! allSound)
+        throw std::runtime_error (subject.name + ": not every room sounded");
+    figures["15 more sound ms, rooms"] = *allSound;
+    return figures;
+}
+
 // Runs `measure` in a child process, so that every measurement starts from a process that holds
 // nothing of another plug-in; the figures come back as text.
-std::optional<Figures> measureInChild (const Subject& subject, const Options& options)
+std::optional<Figures> measureInChild (const Subject& subject, const Options& options,
+                                       Figures (*measurement) (const Subject&, const Options&))
 {
     int channel[2];
     if (pipe (channel) != 0)
@@ -359,7 +430,7 @@ std::optional<Figures> measureInChild (const Subject& subject, const Options& op
         std::string text;
         try
         {
-            for (const auto& [key, value] : measure (subject, options))
+            for (const auto& [key, value] : measurement (subject, options))
                 text += key + "=" + std::to_string (value) + "\n";
         }
         catch (const std::exception& failure)
@@ -410,6 +481,10 @@ void printTable (const std::vector<Subject>& measured, const std::vector<std::ve
         { "15 more asked at once: until the last sounds (ms)", "15 more sound ms", "%.0f" },
         { "  of which making the instances (ms)", "asking 15 ms", "%.0f" },
         { "  the last's time / one instance's", "15 over one", "%.2f" },
+        { "16 different rooms: the longest, from asked to sounding (ms)", "one sounds ms, rooms", "%.0f" },
+        { "  15 more, the next longest, asked at once: the last (ms)", "15 more sound ms, rooms", "%.0f" },
+        { "    of which making the instances (ms)", "asking 15 ms, rooms", "%.0f" },
+        { "    the last's time / the first's", "15 over one, rooms", "%.2f" },
         { "p99.9 block / budget (1.33 ms), 1 instance", "p999 block 1", "%.4f" },
         { "p99.9 block / budget, 16 instances", "p999 block 16", "%.4f" },
         { "worst block / budget, 1 instance", "worst block 1", "%.4f" },
@@ -437,10 +512,11 @@ void printTable (const std::vector<Subject>& measured, const std::vector<std::ve
             std::vector<double> values;
             for (const auto& run : subjectRuns)
             {
-                if (row.key == "15 over one")
+                if (row.key == "15 over one" || row.key == "15 over one, rooms")
                 {
-                    if (run.count ("15 more sound ms") != 0 && run.at ("one sounds ms") > 0.0)
-                        values.push_back (run.at ("15 more sound ms") / run.at ("one sounds ms"));
+                    const std::string suffix = row.key == "15 over one" ? "" : ", rooms";
+                    if (run.count ("15 more sound ms" + suffix) != 0 && run.at ("one sounds ms" + suffix) > 0.0)
+                        values.push_back (run.at ("15 more sound ms" + suffix) / run.at ("one sounds ms" + suffix));
                 }
                 else if (row.key == "steal")
                 {
@@ -460,7 +536,7 @@ void printTable (const std::vector<Subject>& measured, const std::vector<std::ve
     for (const auto& subject : measured)
         std::printf (" %20s", subject.name.c_str());
     for (size_t i = 1; i < measured.size(); ++i)
-        std::printf (" %14s", ("Quorl / " + measured[i].name.substr (0, 5)).c_str());
+        std::printf (" %14s", ("Quorl / " + measured[i].shortName).c_str());
     std::printf ("\n");
     for (const auto& row : rows)
     {
@@ -489,7 +565,8 @@ int usage (const char* program)
 {
     std::fprintf (stderr,
                   "usage: %s [--repeats N] [--seconds S] [--flat-out-seconds S] [--response FILE.wav]\n"
-                  "          [--quorl-bundle DIR] [--peers DIR] [--x42-buffered] [--only x42|LSP]...\n",
+                  "          [--quorl-bundle DIR] [--before-bundle DIR] [--peers DIR] [--x42-buffered]\n"
+                  "          [--only x42|LSP]...\n",
                   program);
     return 2;
 }
@@ -512,6 +589,8 @@ int main (int argc, char** argv)
             options.response = argv[++i];
         else if (argument == "--quorl-bundle" && hasValue)
             options.quorlBundle = argv[++i];
+        else if (argument == "--before-bundle" && hasValue)
+            options.beforeBundle = argv[++i];
         else if (argument == "--peers" && hasValue)
             options.peerFolder = argv[++i];
         else if (argument == "--x42-buffered")
@@ -527,10 +606,19 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::vector<Subject> measured;
-    for (const auto& subject : subjects (options))
+    auto candidates = subjects (options);
+    if (! options.beforeBundle.empty())
     {
-        const bool chosen = subject.name == "Quorl" || options.only.empty() ||
+        // Measured as Quorl is, from another build: figures before and after a change, in one run.
+        auto before = candidates.front();
+        before.name = before.shortName = "before";
+        before.bundle = options.beforeBundle;
+        candidates.insert (candidates.begin() + 1, before);
+    }
+    std::vector<Subject> measured;
+    for (const auto& subject : candidates)
+    {
+        const bool chosen = subject.name == "Quorl" || subject.name == "before" || options.only.empty() ||
                             std::any_of (options.only.begin(), options.only.end(),
                                          [&] (const std::string& start) { return subject.name.rfind (start, 0) == 0; });
         if (! chosen)
@@ -555,8 +643,13 @@ int main (int argc, char** argv)
         for (size_t i = 0; i < measured.size(); ++i)
         {
             std::printf ("run %d of %d: %s\n", repeat + 1, options.repeats, measured[i].name.c_str());
-            if (auto figures = measureInChild (measured[i], options))
+            auto figures = measureInChild (measured[i], options, measure);
+            auto rooms = measureInChild (measured[i], options, measureDifferentRooms);
+            if (figures && rooms)
+            {
+                figures->insert (rooms->begin(), rooms->end());
                 runs[i].push_back (std::move (*figures));
+            }
             else
                 std::printf ("  failed\n");
         }

@@ -1,10 +1,11 @@
-// The one loader thread that builds rooms for every instance in the process.
+// The loader threads that build rooms for every instance in the process.
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorHarness.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 using namespace quorl::test;
 
@@ -28,7 +29,7 @@ std::vector<long> loaderThreadSwitches()
 }
 } // namespace
 
-TEST (RoomLoader, ASessionOfSixteenRunsOneLoaderThatSleepsWhenNothingWaits)
+TEST (RoomLoader, ASessionOfSixteenRunsAThreadPerCoreButOneAtMostThatSleepWhenNothingWaits)
 {
     std::vector<std::unique_ptr<QuorlAudioProcessor>> session;
     for (int i = 0; i < 16; ++i)
@@ -37,9 +38,12 @@ TEST (RoomLoader, ASessionOfSixteenRunsOneLoaderThatSleepsWhenNothingWaits)
         setParameter (*session.back(), "space", (float) (i % 30));
         prepareLikeHost (*session.back(), 48000.0, 64);
     }
-    ASSERT_EQ (loaderThreadSwitches().size(), 1u);
+    const auto threads = loaderThreadSwitches().size();
+    ASSERT_GE (threads, 1u);
+    EXPECT_LE (threads, (size_t) std::max (1, (int) std::thread::hardware_concurrency() - 1));
+    EXPECT_EQ (threads, (size_t) std::min (16, quorl::RoomLoader::getMaxThreads()));
 
-    // A room asked for from the audio thread wakes it; then it sleeps until the next request.
+    // A room asked for from the audio thread wakes them; then they sleep until the next request.
     std::thread audio ([&] { setParameter (*session[3], "space", 14.0f); });
     audio.join();
     ASSERT_TRUE (playUntilRoom (*session[3], 14, 64));
@@ -47,44 +51,50 @@ TEST (RoomLoader, ASessionOfSixteenRunsOneLoaderThatSleepsWhenNothingWaits)
     const auto before = loaderThreadSwitches();
     juce::Thread::sleep (500);
     const auto after = loaderThreadSwitches();
-    ASSERT_EQ (after.size(), 1u);
-    EXPECT_EQ (after[0], before[0]) << "an idle loader does not wake up to look for work";
+    EXPECT_EQ (after, before) << "an idle loader does not wake up to look for work";
 
     session.clear();
-    EXPECT_TRUE (loaderThreadSwitches().empty()) << "the thread ends with the last instance";
+    EXPECT_TRUE (loaderThreadSwitches().empty()) << "the threads end with the last instance";
 }
 
-TEST (RoomLoader, ClientsAreServedInTurnSoNoneWaitsLongerThanOneRoundOfAnother)
+TEST (RoomLoader, ALongBuildHoldsNoOtherClientBackAndNoClientIsServedTwiceAtOnce)
 {
-    std::mutex lock;
-    std::vector<char> order;
-    std::atomic<int> rounds{ 0 };
-    const auto client = [&] (char name)
+    if (quorl::RoomLoader::getMaxThreads() < 2)
+        GTEST_SKIP() << "one thread on one core: the clients take turns";
+
+    struct Served
     {
-        return [&, name]
+        std::atomic<int> inside{ 0 }, overlaps{ 0 }, rounds{ 0 };
+    };
+    Served a, b, c;
+    std::atomic<bool> aFinished{ false };
+    const auto client = [] (Served& served, int roundMs, int rounds, std::atomic<bool>* finished = nullptr)
+    {
+        return [&served, roundMs, rounds, finished]
         {
-            {
-                const std::lock_guard<std::mutex> guard (lock);
-                order.push_back (name);
-            }
-            juce::Thread::sleep (name == 'a' ? 20 : 1); // a's builds are the long ones
-            return ++rounds < 40;                       // both always have more waiting
+            if (served.inside.fetch_add (1) != 0)
+                ++served.overlaps;
+            juce::Thread::sleep (roundMs);
+            const bool more = ++served.rounds < rounds;
+            if (finished != nullptr)
+                *finished = true;
+            served.inside.fetch_sub (1);
+            return more;
         };
     };
-    quorl::RoomLoader a (client ('a')), b (client ('b')), c (client ('c'));
-    a.start();
-    b.start();
-    c.start();
-    while (rounds.load() < 40)
-        juce::Thread::sleep (5);
-    a.stop();
-    b.stop();
-    c.stop();
-
-    // Once all three have joined, no client comes round twice before each of the others once.
-    const std::lock_guard<std::mutex> guard (lock);
-    const auto joined = std::find_if (order.begin(), order.end(), [] (char n) { return n == 'c'; });
-    ASSERT_NE (joined, order.end());
-    for (auto it = joined; it + 2 < order.end(); ++it)
-        EXPECT_TRUE (*it != *(it + 1) && *it != *(it + 2) && *(it + 1) != *(it + 2)) << std::string (it, it + 3);
+    // a's one build is a long one; b and c ask for twenty short rounds each.
+    quorl::RoomLoader la (client (a, 3000, 1, &aFinished)), lb (client (b, 1, 20)), lc (client (c, 1, 20));
+    la.start();
+    lb.start();
+    lc.start();
+    for (int i = 0; i < 150 && (b.rounds < 20 || c.rounds < 20); ++i)
+        juce::Thread::sleep (10);
+    EXPECT_EQ (b.rounds.load(), 20);
+    EXPECT_EQ (c.rounds.load(), 20);
+    EXPECT_FALSE (aFinished.load()) << "b and c were served while a's build ran";
+    la.stop();
+    lb.stop();
+    lc.stop();
+    EXPECT_TRUE (aFinished.load()) << "stopping waits for a round in progress";
+    EXPECT_EQ (a.overlaps.load() + b.overlaps.load() + c.overlaps.load(), 0);
 }
