@@ -15,8 +15,45 @@ void PreDelayFlutter::prepare (const juce::dsp::ProcessSpec& spec)
     preDelayLine.setMaximumDelayInSamples ((int) std::ceil (longestSeconds * spec.sampleRate));
     preDelayLine.prepare (spec);
     silentRun = getLineLength();
-    preDelayGlide.reset (spec.sampleRate, glideSeconds);
     started = false;
+}
+
+double PreDelayFlutter::glideSecondsBetween (float fromMs, float toMs) noexcept
+{
+    return std::max (glideSeconds, std::abs ((double) toMs - (double) fromMs) * 0.001 / fastestGlide);
+}
+
+void PreDelayFlutter::Glide::jumpTo (double ms) noexcept
+{
+    value = target = ms;
+    remaining = 0;
+}
+
+void PreDelayFlutter::Glide::moveTo (double ms, double sampleRate) noexcept
+{
+    if (ms == target)
+        return;
+    target = ms;
+    remaining = std::max (1, (int) std::ceil (glideSecondsBetween ((float) value, (float) ms) * sampleRate));
+    step = (target - value) / remaining;
+}
+
+double PreDelayFlutter::Glide::next() noexcept
+{
+    if (remaining > 0)
+        value = --remaining == 0 ? target : value + step;
+    return value;
+}
+
+void PreDelayFlutter::Glide::skip (int numSamples) noexcept
+{
+    if (numSamples >= remaining)
+        jumpTo (target);
+    else
+    {
+        value += step * numSamples;
+        remaining -= numSamples;
+    }
 }
 
 float PreDelayFlutter::delayInSamples (float preDelayMs, float flutterAmount, float oscillator, double sampleRate) noexcept
@@ -35,11 +72,11 @@ void PreDelayFlutter::process (juce::AudioBuffer<float>& block,
                                bool glide) noexcept
 {
     if (glide && started)
-        preDelayGlide.setTargetValue (preDelayMs);
+        preDelayGlide.moveTo (preDelayMs, sampleRate);
     else
-        preDelayGlide.setCurrentAndTargetValue (preDelayMs);
+        preDelayGlide.jumpTo (preDelayMs);
     started = true;
-    const bool gliding = preDelayGlide.isSmoothing();
+    const bool gliding = isGliding();
 
     const int numChannels = block.getNumChannels();
     float phaseIncrement = twoPi * (0.1f + 3.4f * flutterAmount) / (float) sampleRate;
@@ -73,7 +110,7 @@ void PreDelayFlutter::process (juce::AudioBuffer<float>& block,
         const float gain = inputGain.getNextValue();
         if (! steady)
         {
-            const float ms = gliding ? (float) preDelayGlide.getNextValue() : preDelayMs;
+            const float ms = gliding ? (float) preDelayGlide.next() : preDelayMs;
             preDelayLine.setDelay (delayInSamples (ms, flutterAmount, std::sin (flutterPhase), sampleRate));
         }
         advanceFlutterPhase (phaseIncrement);

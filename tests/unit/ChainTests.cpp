@@ -137,13 +137,15 @@ TEST (PreDelay, WithoutFlutterPlaysExactlyAsADelaySetAtEverySample)
     EXPECT_EQ (stage.flutterPhase, phase) << "the oscillator runs on, for when flutter is turned up";
 }
 
-// A pre-delay asked to glide moves to its new length evenly over the glide time, so a tone through it
-// bends in pitch and never steps; the first block after prepare starts at its length, and without a
-// glide the length is taken at once.
+// A pre-delay asked to glide moves to its new length evenly, no faster than half a second a second, so
+// a tone through it bends in pitch, never steps and never runs backwards; the first block after prepare
+// starts at its length, and without a glide the length is taken at once.
 TEST (PreDelay, GlidesEvenlyToANewLengthWhenAskedTo)
 {
     constexpr double rate = 48000.0;
-    const int glideSamples = (int) (quorl::PreDelayFlutter::glideSeconds * rate);
+    const int glideSamples = (int) std::ceil (quorl::PreDelayFlutter::glideSecondsBetween (125.0f, 375.0f) * rate);
+    ASSERT_EQ (glideSamples, 24000) << "250 ms more at half a second a second";
+    EXPECT_EQ (quorl::PreDelayFlutter::glideSecondsBetween (250.0f, 300.0f), 0.25) << "a quarter of a second at least";
     const auto delayAt = [] (float ms) { return quorl::PreDelayFlutter::delayInSamples (ms, 0.0f, 0.0f, rate); };
     for (const float flutter : { 0.0f, 0.5f })
     {
@@ -156,8 +158,8 @@ TEST (PreDelay, GlidesEvenlyToANewLengthWhenAskedTo)
             for (int c = 0; c < 2; ++c)
                 tone.setSample (c, i, 0.5f * std::sin ((float) i * 0.05f));
 
-        // 125 ms, then 375 ms: the pre-delay lengthens by 250 ms over a glide of 250 ms, so the tone
-        // comes out at no more than its own pace plus the glide's.
+        // 125 ms, then 375 ms: the read position slows to half the tone's pace, so the tone comes out no
+        // faster than it went in.
         float largestStep = 0.0f, previous = 0.0f;
         for (int start = 0; start < tone.getNumSamples(); start += 512)
         {
@@ -185,7 +187,7 @@ TEST (PreDelay, GlidesEvenlyToANewLengthWhenAskedTo)
             }
         }
         EXPECT_FALSE (stage.isGliding());
-        EXPECT_LT (largestStep, 0.5f * 0.05f * 2.0f * 1.05f);
+        EXPECT_LT (largestStep, 0.5f * 0.05f * 1.1f); // flutter on its own bends the pitch by a few percent
         if (flutter == 0.0f)
         {
             EXPECT_EQ (stage.preDelayLine.getDelay(), delayAt (375.0f));

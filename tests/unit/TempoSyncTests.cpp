@@ -125,18 +125,21 @@ TEST (TempoSync, ThePreDelayFollowsTheHostsTempoBlockByBlockAndGlides)
     EXPECT_EQ (preDelaySamples (processor), samplesFor (250.0f)) << "from the first block, without a glide";
     EXPECT_EQ (processor.getSignalChain().getTempo().getBpm(), 120.0);
 
+    const auto glideBlocks = [] (float fromMs, float toMs)
+    { return (int) std::ceil (quorl::PreDelayFlutter::glideSecondsBetween (fromMs, toMs) * 48000.0 / 512.0); };
+
     // 120 to 100 BPM: 250 to 300 ms, evenly over the glide.
     host.bpm = 100.0;
-    const int glideBlocks = (int) std::ceil (quorl::PreDelayFlutter::glideSeconds * 48000.0 / 512.0);
-    play (glideBlocks / 2);
-    const float along = (float) (glideBlocks / 2 * 512) / (float) (quorl::PreDelayFlutter::glideSeconds * 48000.0);
+    play (glideBlocks (250.0f, 300.0f) / 2);
+    const float along = (float) (glideBlocks (250.0f, 300.0f) / 2 * 512) /
+                        (float) (quorl::PreDelayFlutter::glideSecondsBetween (250.0f, 300.0f) * 48000.0);
     EXPECT_NEAR (preDelaySamples (processor), samplesFor (250.0f + 50.0f * along), 0.05f);
-    play (glideBlocks);
+    play (glideBlocks (250.0f, 300.0f));
     EXPECT_EQ (preDelaySamples (processor), samplesFor (300.0f));
 
     // The host stops giving a tempo: the last one it gave stays.
     host.bpm.reset();
-    play (glideBlocks);
+    play (4);
     EXPECT_EQ (processor.getSignalChain().getTempo().getBpm(), 100.0);
     EXPECT_FALSE (processor.getSignalChain().getTempo().isFromHost());
     EXPECT_EQ (preDelaySamples (processor), samplesFor (300.0f));
@@ -145,12 +148,12 @@ TEST (TempoSync, ThePreDelayFollowsTheHostsTempoBlockByBlockAndGlides)
     quorl::test::setParameter (processor, "note", (float) quorl::noteValueNames().indexOf ("1/4D"));
     play (1);
     EXPECT_TRUE (processor.getSignalChain().getPreDelay().isGliding());
-    play (glideBlocks);
+    play (glideBlocks (300.0f, 900.0f));
     EXPECT_EQ (preDelaySamples (processor), samplesFor (900.0f));
     quorl::test::setParameter (processor, "sync", 0.0f);
     play (1);
     EXPECT_TRUE (processor.getSignalChain().getPreDelay().isGliding());
-    play (glideBlocks);
+    play (glideBlocks (900.0f, 20.0f));
     EXPECT_EQ (preDelaySamples (processor), samplesFor (20.0f));
     // Then "predelay" moves at once, as it always has.
     quorl::test::setParameter (processor, "predelay", 80.0f);
