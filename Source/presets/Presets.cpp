@@ -26,11 +26,12 @@ constexpr juce::int64 largestRoomFlacBytes =
     (juce::int64) (longestUserRoomSeconds * highestUserRoomRate) * trueStereoRoomChannels * 3 * 101 / 100;
 constexpr juce::int64 largestPresetFileBytes = largestValuesOnlyBytes + largestRoomFlacBytes * 4 / 3;
 
-// The value as the preset holds it: inside the range, and the room a whole index as the choice keeps it.
+// The value as the preset holds it: inside the range, and a choice (the room, a slope) a whole index as
+// the choice keeps it.
 float limitToRange (const ParameterDeclaration& declaration, float value)
 {
     const auto limited = juce::jlimit (declaration.minimum, declaration.maximum, value);
-    return juce::String (declaration.id) == ParamIDs::space ? std::nearbyint (limited) : limited;
+    return declaration.kind == ParameterKind::choice ? std::nearbyint (limited) : limited;
 }
 
 float valueOrDefault (const Preset& preset, const ParameterDeclaration& declaration)

@@ -26,15 +26,7 @@ void PrintTo (const Format& format, std::ostream* out)
     *out << format.name;
 }
 
-// Hosts list parameters in their own order (lilv sorts them), so they are found by name.
-void setHosted (juce::AudioPluginInstance& instance, const char* id, float value)
-{
-    const auto* declaration = quorl::findParameterDeclaration (id);
-    for (auto* parameter : instance.getParameters())
-        if (declaration != nullptr && parameter->getName (64) == declaration->name)
-            return parameter->setValueNotifyingHost (quorl::host::normalised (id, value));
-    ADD_FAILURE() << "no hosted parameter " << id;
-}
+using quorl::host::setHosted;
 
 // Prepares and plays one block of silence, as hosts start processing once they have prepared. JUCE's
 // LV2 hosting restores the plug-in's state into a new instance as it prepares, and an LV2 plug-in

@@ -317,7 +317,7 @@ TEST (LilvHost, EveryListedPresetSetsEveryParameterPortAndIsPlayed)
     auto probe = host().instantiate();
     ASSERT_NE (probe, nullptr);
     const auto parameters = probe->savedParameterValues();
-    ASSERT_EQ (parameters.size(), 16u); // the eleven, then the five that shape the room
+    ASSERT_EQ (parameters.size(), 22u); // every parameter
 
     std::set<std::string> labels;
     for (const auto& listing : presets)
@@ -354,7 +354,7 @@ TEST (LilvHost, EveryListedPresetSetsEveryParameterPortAndIsPlayed)
 }
 
 // Hosts that sort plug-ins by class (Ardour's selector, Carla) list Quorl among the reverbs.
-TEST (LilvHost, TheElevenControlPortsThenTheShapingOnesWithTheirRanges)
+TEST (LilvHost, TheElevenControlPortsThenTheShapingAndMixOnesWithTheirRanges)
 {
     struct Expected
     {
@@ -371,6 +371,9 @@ TEST (LilvHost, TheElevenControlPortsThenTheShapingOnesWithTheirRanges)
         { "output", -24, 24, 0, false, false },    { "start", 0, 500, 0, false, false },
         { "reverse", 0, 1, 0, true, false },       { "decay", 25, 200, 100, false, false },
         { "damping", -100, 100, 0, false, false }, { "size", 50, 200, 100, false, false },
+        { "lowcut", 20, 1000, 20, false, false },  { "highcut", 1000, 20000, 20000, false, false },
+        { "lowcutslope", 0, 1, 0, false, true },   { "highcutslope", 0, 1, 0, false, true },
+        { "sync", 0, 1, 0, true, false },          { "note", 0, 17, 7, false, true },
     };
     // After JUCE's wrapper's own (free-wheeling and enabled).
     auto ports = host().controlInputPorts();

@@ -164,7 +164,11 @@ void checkRenderFits (double frames, double sampleRate)
 TailEnd::Settings tailSettings (QuorlAudioProcessor& processor, const RenderOptions& options, int inputLength,
                                 double sampleRate)
 {
-    const double preDelayMs = processor.apvts.getRawParameterValue (quorl::ParamIDs::predelay)->load();
+    // In time with the song, the note at the render's tempo (the plug-in's own 120 BPM without one).
+    const auto p = quorl::ParameterReader (processor.apvts).read();
+    const double preDelayMs =
+        p.preDelaySync ? quorl::syncedPreDelayMs (p.preDelayNote, options.tempo.value_or (quorl::TempoFollower::defaultBpm))
+                       : p.preDelayMs;
     return { inputLength, sampleRate, options.tailSeconds, processor.getTailLengthSeconds(),
              preDelayMs / 1000.0 + (double) quorl::PreDelayFlutter::maxFlutterDepthSeconds };
 }
@@ -270,7 +274,7 @@ juce::String renderFile (const RenderOptions& options, const StartingPoint& star
         saveState (player, stateToSave);
 
     // A file render has no deadline: offline.
-    player.prepare ({ sampleRate, options.blockSize, audio.getNumChannels() == 1 ? 1 : 2, true });
+    player.prepare ({ sampleRate, options.blockSize, audio.getNumChannels() == 1 ? 1 : 2, true, options.tempo });
     auto& processor = player.getProcessor();
 
     const auto userRoom = processor.getRoomChoice().getUserRoomStatus();
