@@ -299,8 +299,8 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         ASSERT_GT (playingFrames, 0);
         const int responseFrames =
             fixture.playsUserRoom ? processor.getRoomChoice().getUserRoom()->response.getNumSamples() : fixture.responseFrames;
-        EXPECT_EQ (playingFrames,
-                   quorl::shapedLength (responseFrames, 48000.0, quorl::RoomShape::withLength (fixture.values.at ("length"))));
+        EXPECT_EQ (playingFrames, quorl::shapedLength (responseFrames, 48000.0,
+                                                       quorl::RoomShape::withLength (fixture.values.at ("length"))));
 
         auto block = impulseBlock (2, 256, 0.5f);
         process (processor, block);
