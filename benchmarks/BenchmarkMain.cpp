@@ -31,6 +31,8 @@ int main (int argc, char** argv)
     quorl::bench::registerSessionBenchmarks();
     quorl::bench::registerUserRoomBenchmarks();
     quorl::bench::registerShapingBenchmarks();
+    quorl::bench::registerTrueStereoBenchmarks();
+    quorl::bench::registerTickProfileBenchmarks();
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     quorl::bench::printSummary();

@@ -27,14 +27,20 @@ void shapingSweep (benchmark::State& state)
             const auto& handover = player->getProcessor().getRoomPlayer().getEngineHandover();
             int block = 0, heard = 0;
             auto lastHeard = handover.getInstalledSerial();
-            // From the default to one end, to the other and back, a step every block; the switch
-            // every half second.
+            // From the default to one end, to the other and back, a step every block (from one end to
+            // the other and back twice, for a default at an end); the switch every half second.
             const auto valueAt = [&] (int b)
             {
                 const double phase = (double) b / numBlocks;
                 if (declaration.kind == ParameterKind::onOff)
                     return (float) ((int) (b * sweepBlockSize / (sampleRate / 2)) % 2);
                 const double wave = phase < 0.25 ? phase * 4.0 : phase < 0.75 ? 2.0 - phase * 4.0 : phase * 4.0 - 4.0;
+                if (declaration.defaultValue == declaration.minimum || declaration.defaultValue == declaration.maximum)
+                    return (float) (declaration.defaultValue +
+                                    std::abs (wave) * ((declaration.defaultValue == declaration.minimum
+                                                            ? declaration.maximum
+                                                            : declaration.minimum) -
+                                                       declaration.defaultValue));
                 const double end = wave >= 0.0 ? declaration.maximum : declaration.minimum;
                 return (float) (declaration.defaultValue + std::abs (wave) * (end - declaration.defaultValue));
             };

@@ -1,6 +1,7 @@
 #include "dsp/PreDelayFlutter.h"
 
 #include "dsp/Silence.h"
+#include "dsp/TempoSync.h"
 
 namespace quorl
 {
@@ -9,9 +10,50 @@ PreDelayFlutter::PreDelayFlutter() = default;
 void PreDelayFlutter::prepare (const juce::dsp::ProcessSpec& spec)
 {
     preDelayLine.reset();
-    preDelayLine.setMaximumDelayInSamples ((int) (0.5 * spec.sampleRate + 0.5));
+    // The longest pre-delay in time with the song, with flutter on top.
+    const double longestSeconds = longestSyncedPreDelaySeconds + (double) maxFlutterDepthSeconds;
+    preDelayLine.setMaximumDelayInSamples ((int) std::ceil (longestSeconds * spec.sampleRate));
     preDelayLine.prepare (spec);
     silentRun = getLineLength();
+    started = false;
+}
+
+double PreDelayFlutter::glideSecondsBetween (float fromMs, float toMs) noexcept
+{
+    return std::max (glideSeconds, std::abs ((double) toMs - (double) fromMs) * 0.001 / fastestGlide);
+}
+
+void PreDelayFlutter::Glide::jumpTo (double ms) noexcept
+{
+    value = target = ms;
+    remaining = 0;
+}
+
+void PreDelayFlutter::Glide::moveTo (double ms, double sampleRate) noexcept
+{
+    if (ms == target)
+        return;
+    target = ms;
+    remaining = std::max (1, (int) std::ceil (glideSecondsBetween ((float) value, (float) ms) * sampleRate));
+    step = (target - value) / remaining;
+}
+
+double PreDelayFlutter::Glide::next() noexcept
+{
+    if (remaining > 0)
+        value = --remaining == 0 ? target : value + step;
+    return value;
+}
+
+void PreDelayFlutter::Glide::skip (int numSamples) noexcept
+{
+    if (numSamples >= remaining)
+        jumpTo (target);
+    else
+    {
+        value += step * numSamples;
+        remaining -= numSamples;
+    }
 }
 
 float PreDelayFlutter::delayInSamples (float preDelayMs, float flutterAmount, float oscillator, double sampleRate) noexcept
@@ -26,8 +68,16 @@ void PreDelayFlutter::process (juce::AudioBuffer<float>& block,
                                float preDelayMs,
                                float flutterAmount,
                                double sampleRate,
-                               juce::SmoothedValue<float>& inputGain) noexcept
+                               juce::SmoothedValue<float>& inputGain,
+                               bool glide) noexcept
 {
+    if (glide && started)
+        preDelayGlide.moveTo (preDelayMs, sampleRate);
+    else
+        preDelayGlide.jumpTo (preDelayMs);
+    started = true;
+    const bool gliding = isGliding();
+
     const int numChannels = block.getNumChannels();
     float phaseIncrement = twoPi * (0.1f + 3.4f * flutterAmount) / (float) sampleRate;
     // Below 3.5 Hz a step can be more than a turn (or, at rates too small for a float, infinite): only
@@ -44,13 +94,14 @@ void PreDelayFlutter::process (juce::AudioBuffer<float>& block,
     {
         for (int i = 0; i < numSamples; ++i)
             advanceFlutterPhase (phaseIncrement);
+        preDelayGlide.skip (numSamples);
         return;
     }
     silentRun = silentInput ? std::min (silentRun + numSamples, getLineLength()) : 0;
 
-    // Without flutter the oscillator moves nothing (its share of the delay is exactly zero), so the
-    // block has one delay and the per-sample sine is skipped.
-    const bool steady = flutterAmount == 0.0f;
+    // Without flutter the oscillator moves nothing (its share of the delay is exactly zero), so a
+    // block that does not glide has one delay and the per-sample sine is skipped.
+    const bool steady = flutterAmount == 0.0f && ! gliding;
     if (steady)
         preDelayLine.setDelay (delayInSamples (preDelayMs, flutterAmount, 0.0f, sampleRate));
 
@@ -58,7 +109,10 @@ void PreDelayFlutter::process (juce::AudioBuffer<float>& block,
     {
         const float gain = inputGain.getNextValue();
         if (! steady)
-            preDelayLine.setDelay (delayInSamples (preDelayMs, flutterAmount, std::sin (flutterPhase), sampleRate));
+        {
+            const float ms = gliding ? (float) preDelayGlide.next() : preDelayMs;
+            preDelayLine.setDelay (delayInSamples (ms, flutterAmount, std::sin (flutterPhase), sampleRate));
+        }
         advanceFlutterPhase (phaseIncrement);
 
         // Read before write, so the output is exactly `delay` samples old.

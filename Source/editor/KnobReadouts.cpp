@@ -24,6 +24,14 @@ juce::String valueText (const ParameterDeclaration& declaration, double value)
     return formatTwoDecimals (value) + " " + declaration.unit;
 }
 
+juce::String syncedPreDelayText (int noteIndex, double bpm)
+{
+    const auto tenths = std::round (bpm * 10.0) / 10.0;
+    const auto tempo = tenths == std::floor (tenths) ? juce::String ((int) tenths) : formatTwoDecimals (tenths).dropLastCharacters (1);
+    return juce::String (noteValues[juce::jlimit (0, numNoteValues - 1, noteIndex)].name) +
+           juce::String::fromUTF8 (" \xc2\xb7 ") + tempo;
+}
+
 void styleKnob (juce::Slider& knob)
 {
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);

@@ -11,6 +11,10 @@ namespace quorl
 // "50.00 %": a value as the window shows it, to two decimals and the declaration's unit.
 juce::String valueText (const ParameterDeclaration& declaration, double value);
 
+// "1/16 · 120": the pre-delay in time with the song, a note value at a tempo in beats a minute (to a tenth),
+// as short as a read-out's "100.00 %".
+juce::String syncedPreDelayText (int noteIndex, double bpm);
+
 // Rotary, dragged either way, no text box.
 void styleKnob (juce::Slider& knob);
 

@@ -4,6 +4,7 @@
 #include "editor/KnobReadouts.h"
 #include "editor/UserRoomFiles.h"
 #include "rooms/RoomTable.h"
+#include <string_view>
 
 namespace
 {
@@ -35,6 +36,9 @@ constexpr KnobLayout knobLayouts[QuorlAudioProcessorEditor::numKnobs] = {
     { quorl::ParamIDs::preamp, 459, 524, 38 },  { quorl::ParamIDs::noise, 538, 524, 38 },
     { quorl::ParamIDs::flutter, 616, 524, 38 }, { quorl::ParamIDs::output, 695, 524, 38 },
 };
+
+constexpr int preDelayKnobIndex = 3;
+static_assert (std::string_view (knobLayouts[preDelayKnobIndex].parameterID) == quorl::ParamIDs::predelay);
 
 const quorl::ParameterDeclaration& declarationOf (const KnobLayout& layout)
 {
@@ -128,6 +132,9 @@ void QuorlAudioProcessorEditor::initializeControls()
 
     for (int i = 0; i < numKnobs; ++i)
         quorl::setValueText (knobs[(size_t) i], declarationOf (knobLayouts[i]));
+    auto& preDelayKnob = knobs[(size_t) preDelayKnobIndex];
+    preDelayKnob.textFromValueFunction = [this, milliseconds = preDelayKnob.textFromValueFunction] (double value)
+    { return preDelayInTime.isNotEmpty() ? preDelayInTime : milliseconds (value); };
 
     for (auto& readout : readouts)
     {
@@ -180,6 +187,7 @@ void QuorlAudioProcessorEditor::initializeControls()
     addChildComponent (presetPrompt);
     // Over all, on whichever control has the keyboard.
     addChildComponent (focusRing);
+    showPreDelayInTime();
 
     setSize (EditorScale::designWidth, EditorScale::designHeight);
     controlsInitialized = true;
@@ -401,4 +409,24 @@ void QuorlAudioProcessorEditor::IRPoller::timerCallback()
     }
     editor.followRestoredScale();
     editor.responseView.followRestoredSide();
+    editor.showPreDelayInTime();
+}
+
+void QuorlAudioProcessorEditor::showPreDelayInTime()
+{
+    const auto p = quorl::ParameterReader (valueTreeState).read();
+    const auto& tempo = audioProcessor.getSignalChain().getTempo();
+    const auto text = p.preDelaySync ? quorl::syncedPreDelayText (p.preDelayNote, tempo.getBpm()) : juce::String();
+    auto& readout = readouts[(size_t) preDelayKnobIndex];
+    const auto bpm = text.fromLastOccurrenceOf (" ", false, false) + " BPM";
+    readout.setTooltip (text.isEmpty()        ? juce::String()
+                        : tempo.isFromHost() ? "In time with the song at " + bpm + ", the host's tempo"
+                                             : "In time with the song at " + bpm +
+                                                   ", the last tempo the host gave (120 BPM until one gives a tempo)");
+    if (text == preDelayInTime)
+        return;
+    preDelayInTime = text;
+    auto& knob = knobs[(size_t) preDelayKnobIndex];
+    readout.setEditable (text.isEmpty(), text.isEmpty(), false);
+    readout.setText (knob.getTextFromValue (knob.getValue()), juce::dontSendNotification);
 }

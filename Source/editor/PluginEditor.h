@@ -102,6 +102,9 @@ private:
 
     void initializeControls();
     void followRestoredScale();
+    // In time with the song the pre-delay's read-out shows the note and the tempo it follows (the host's,
+    // the last it gave, or 120 BPM), and takes no typing; the knob's milliseconds wait for sync to end.
+    void showPreDelayInTime();
 
     // Declaration order is construction order: the look-and-feels outlive nothing that uses them
     // because the destructor detaches every control first, and the poller stops before all else.
@@ -125,6 +128,7 @@ private:
     bool controlsInitialized = false;
     std::atomic<bool> roomChangedElsewhere{ false };
     float lastScaleSeen = quorl::EditorScale::standard; // the processor's scale when last followed or set
+    juce::String preDelayInTime; // what the pre-delay's read-out shows in time with the song, or nothing
     std::unique_ptr<IRPoller> irPoller;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorlAudioProcessorEditor)

@@ -3,6 +3,7 @@
 #include "pictures/PixelCanvas.h"
 #include "rooms/ResponseRevisions.h"
 #include "rooms/RoomShaping.h"
+#include "rooms/UserRoom.h"
 #include <cmath>
 
 namespace
@@ -89,9 +90,10 @@ juce::String secondsText (double seconds)
 
 juce::String channelsText (int channels)
 {
-    return channels == 1   ? juce::String ("mono")
-           : channels == 2 ? juce::String ("stereo")
-                           : juce::String (channels) + " channels";
+    if (channels == quorl::trueStereoRoomChannels)
+        return "true stereo";
+    return channels == 1 ? juce::String ("mono") : channels == 2 ? juce::String ("stereo")
+                                                                  : juce::String (channels) + " channels";
 }
 
 juce::String rateText (double rate)

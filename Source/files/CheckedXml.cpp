@@ -11,8 +11,8 @@ namespace
 {
 // JUCE's parser recurses once per level of nesting: 100000 levels overflow an 8 MB stack, and a host may
 // restore on a thread with far less. Every element opens with a '<', so counting them bounds the depth;
-// a saved state has fourteen.
-constexpr size_t maximumElements = 1024;
+// a saved state has a few dozen. 4096 levels stay far inside the smallest stack a host gives.
+constexpr size_t maximumElements = 4096;
 
 // JUCE's parser steps one character past a character reference it finds illegal ("&#x" and no ';'), so
 // one at the text's very end is read past the end of the string. XML wants every '&' to start a whole

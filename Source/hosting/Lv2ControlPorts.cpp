@@ -1,6 +1,7 @@
 #include "hosting/Lv2ControlPorts.h"
 
 #include "hosting/Lv2Turtle.h"
+#include "parameters/Parameters.h"
 
 namespace quorl::lv2
 {
@@ -35,6 +36,8 @@ juce::String describePort (const ControlPort& port, uint32_t index)
          << "\t\tlv2:maximum " << number (port.maximum) << " ;\n";
     if (port.toggled)
         text << "\t\tlv2:portProperty lv2:toggled ;\n";
+    if (port.logarithmic)
+        text << "\t\tlv2:portProperty <http://lv2plug.in/ns/ext/port-props#logarithmic> ;\n";
     if (! port.choices.isEmpty())
     {
         text << "\t\tlv2:portProperty lv2:integer , lv2:enumeration ;\n"
@@ -118,6 +121,7 @@ std::vector<ControlPort> controlPortsOf (juce::AudioProcessor& processor)
         port.toggled = parameter->isBoolean();
         if (parameter->isDiscrete() && ! port.toggled)
             port.choices = parameter->getAllValueStrings();
+        port.logarithmic = dynamic_cast<const CutoffParameter*> (parameter) != nullptr;
         ports.push_back (port);
     }
     return ports;

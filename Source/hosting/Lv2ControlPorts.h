@@ -19,6 +19,7 @@ struct ControlPort
     float minimum = 0.0f, maximum = 1.0f, defaultValue = 0.0f;
     juce::StringArray choices; // a choice parameter's port takes the choice index, 0 to size - 1
     bool toggled = false;      // a switch's port: 0 off, 1 on
+    bool logarithmic = false;  // a cutoff: hosts' sliders move evenly in octaves, as the parameter does
 };
 
 // One port per parameter, in the processor's parameter order, in the parameter's own units.

@@ -46,6 +46,19 @@ juce::NormalisableRange<float> switchRange (std::function<float()> current)
     return range;
 }
 
+// A range from `minimum` to `maximum` whose normalised value is the share of the octaves between them.
+// Its ends convert to each other exactly, both ways (the logarithm alone would put the top a rounding
+// below 1): a cut set to the end where it is off, as a plain value or a normalised one, is off.
+juce::NormalisableRange<float> octaveRange (float minimum, float maximum, std::function<float()> current)
+{
+    return { minimum, maximum,
+             [] (float start, float end, float v)
+             { return v <= 0.0f ? start : v >= 1.0f ? end : start * std::pow (end / start, v); },
+             [] (float start, float end, float v)
+             { return v <= start ? 0.0f : v >= end ? 1.0f : std::log (v / start) / std::log (end / start); },
+             [current] (float start, float end, float v) { return snapFinite (start, end, v, current()); } };
+}
+
 std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& state, const char* id)
 {
     auto* value = state.getRawParameterValue (id);
@@ -103,6 +116,17 @@ juce::String describeRange (const ParameterDeclaration& declaration)
            (unit.isEmpty() ? "" : " " + unit);
 }
 
+juce::StringArray choiceNames (const ParameterDeclaration& declaration)
+{
+    const juce::String id (declaration.id);
+    if (id == ParamIDs::lowcutslope || id == ParamIDs::highcutslope)
+        return juce::StringArray (cutSlopeNames, (int) std::size (cutSlopeNames));
+    if (id == ParamIDs::note)
+        return noteValueNames();
+    jassert (id == ParamIDs::space);
+    return roomNames;
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -111,8 +135,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         switch (p.kind)
         {
             case ParameterKind::choice:
-                jassert (juce::String (p.id) == ParamIDs::space); // the one choice
-                layout.add (std::make_unique<ChoiceParameter> (p.id, p.name, roomNames, (int) p.defaultValue));
+                layout.add (std::make_unique<ChoiceParameter> (p.id, p.name, choiceNames (p), (int) p.defaultValue));
+                break;
+            case ParameterKind::cutoff:
+                layout.add (std::make_unique<CutoffParameter> (p.id, p.name, p.minimum, p.maximum, p.defaultValue));
                 break;
             case ParameterKind::onOff:
                 layout.add (std::make_unique<SwitchParameter> (p.id, p.name, p.defaultValue > 0.0f));
@@ -136,6 +162,13 @@ FloatParameter::FloatParameter (const char* id, const juce::String& name, float 
     : juce::RangedAudioParameter (parameterId (id), name),
       range (minimum, maximum, nullptr, nullptr,
              [this] (float start, float end, float v) { return snapFinite (start, end, v, get()); }),
+      defaultPlainValue (defaultValue), value (defaultValue)
+{
+}
+
+FloatParameter::FloatParameter (const char* id, const juce::String& name, float minimum, float maximum,
+                                float defaultValue, EvenInOctaves)
+    : juce::RangedAudioParameter (parameterId (id), name), range (octaveRange (minimum, maximum, [this] { return get(); })),
       defaultPlainValue (defaultValue), value (defaultValue)
 {
 }
@@ -168,6 +201,27 @@ float FloatParameter::getValueForText (const juce::String& text) const
     if (holdsOverlongExponent (text))
         return getValue();
     return convertTo0to1 (text.getFloatValue());
+}
+
+//==============================================================================
+CutoffParameter::CutoffParameter (const char* id, const juce::String& name, float minimum, float maximum,
+                                  float offValue)
+    : FloatParameter (id, name, minimum, maximum, offValue, EvenInOctaves{})
+{
+}
+
+juce::String CutoffParameter::getText (float normalisedValue, int maximumStringLength) const
+{
+    if (convertFrom0to1 (normalisedValue) == convertFrom0to1 (getDefaultValue()))
+        return "Off";
+    return FloatParameter::getText (normalisedValue, maximumStringLength);
+}
+
+float CutoffParameter::getValueForText (const juce::String& text) const
+{
+    if (text.trim().equalsIgnoreCase ("off"))
+        return getDefaultValue();
+    return FloatParameter::getValueForText (text);
 }
 
 //==============================================================================
@@ -255,7 +309,10 @@ ParameterReader::ParameterReader (juce::AudioProcessorValueTreeState& state)
       width (rawValue (state, ParamIDs::width)), length (rawValue (state, ParamIDs::length)),
       start (rawValue (state, ParamIDs::start)), reverse (rawValue (state, ParamIDs::reverse)),
       decay (rawValue (state, ParamIDs::decay)), damping (rawValue (state, ParamIDs::damping)),
-      size (rawValue (state, ParamIDs::size))
+      size (rawValue (state, ParamIDs::size)),
+      lowcut (rawValue (state, ParamIDs::lowcut)), highcut (rawValue (state, ParamIDs::highcut)),
+      lowcutslope (rawValue (state, ParamIDs::lowcutslope)), highcutslope (rawValue (state, ParamIDs::highcutslope)),
+      sync (rawValue (state, ParamIDs::sync)), note (rawValue (state, ParamIDs::note))
 {
 }
 
@@ -271,6 +328,14 @@ ParameterSnapshot ParameterReader::read() const noexcept
     s.preDelayMs = load (predelay);
     s.flutterAmount = load (flutter) * 0.01f;
     s.width = load (width) * 0.01f;
+    s.lowCutHz = load (lowcut);
+    s.lowCutOn = s.lowCutHz != lowCutOffHz;
+    s.lowCutSteep = load (lowcutslope) >= 0.5f;
+    s.highCutHz = load (highcut);
+    s.highCutOn = s.highCutHz != highCutOffHz;
+    s.highCutSteep = load (highcutslope) >= 0.5f;
+    s.preDelaySync = load (sync) >= 0.5f;
+    s.preDelayNote = juce::jlimit (0, numNoteValues - 1, juce::roundToInt (load (note)));
     return s;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/TempoSync.h"
 #include "rooms/RoomNames.h"
 #include "rooms/RoomShape.h"
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,6 +26,12 @@ inline constexpr const char* reverse = "reverse";
 inline constexpr const char* decay = "decay";
 inline constexpr const char* damping = "damping";
 inline constexpr const char* size = "size";
+inline constexpr const char* lowcut = "lowcut";
+inline constexpr const char* highcut = "highcut";
+inline constexpr const char* lowcutslope = "lowcutslope";
+inline constexpr const char* highcutslope = "highcutslope";
+inline constexpr const char* sync = "sync";
+inline constexpr const char* note = "note";
 
 inline constexpr int versionHint = 1;
 } // namespace quorl::ParamIDs
@@ -32,23 +39,29 @@ inline constexpr int versionHint = 1;
 namespace quorl
 {
 // What hosts see of a parameter: a number in its range without skew; a choice among names (its range
-// their indices); or a switch, off (0) or on (1), which hosts show as a two-state toggle.
+// their indices); a switch, off (0) or on (1), which hosts show as a two-state toggle; or a filter's
+// cutoff in hertz, whose range runs evenly in octaves and whose default, an end of the range, switches
+// the filter off.
 enum class ParameterKind
 {
     number,
     choice,
-    onOff
+    onOff,
+    cutoff
 };
 
+// Where the cuts are off: their defaults, at the ends of their ranges.
+inline constexpr float lowCutOffHz = 20.0f;
+inline constexpr float highCutOffHz = 20000.0f;
+
 // Every parameter, declared once, in host order: the layout hosts see, the editor's knobs and read-outs,
-// the LV2 ports, the renderer's --set and the README's table all come from here. "space" is the one
-// choice (the room names).
+// the LV2 ports, the renderer's --set and the README's table all come from here.
 struct ParameterDeclaration
 {
     const char* id;
     const char* name;  // what hosts show
     const char* title; // what the editor's knob is announced as
-    const char* unit;  // shown after its value: "%", "dB", "ms", or nothing
+    const char* unit;  // shown after its value: "%", "dB", "ms", "Hz", or nothing
     float minimum, maximum, defaultValue;
     const char* description; // one line, for the README and the renderer's help
     ParameterKind kind = ParameterKind::number;
@@ -84,7 +97,26 @@ inline constexpr ParameterDeclaration parameterDeclarations[] = {
       "how much faster the highs die than the lows: at 100 in half the time, at -100 in twice" },
     { ParamIDs::size, "Size", "Size", "%", 50.0f, 200.0f, 100.0f,
       "the room scaled in time: later reflections, a longer tail and lower resonances above 100" },
+    { ParamIDs::lowcut, "Low Cut", "Low cut", "Hz", lowCutOffHz, 1000.0f, lowCutOffHz,
+      "high-pass on the wet signal (off at 20, the default)", ParameterKind::cutoff },
+    { ParamIDs::highcut, "High Cut", "High cut", "Hz", 1000.0f, highCutOffHz, highCutOffHz,
+      "low-pass on the wet signal (off at 20000, the default)", ParameterKind::cutoff },
+    { ParamIDs::lowcutslope, "Low Cut Slope", "Low cut slope", "", 0.0f, 1.0f, 0.0f,
+      "the low cut's slope: 0 for 12 dB/oct, 1 for 24 dB/oct", ParameterKind::choice },
+    { ParamIDs::highcutslope, "High Cut Slope", "High cut slope", "", 0.0f, 1.0f, 0.0f,
+      "the high cut's slope: 0 for 12 dB/oct, 1 for 24 dB/oct", ParameterKind::choice },
+    { ParamIDs::sync, "PreDelay Sync", "Pre-delay sync", "", 0.0f, 1.0f, 0.0f,
+      "pre-delay in time with the song: a note value at the host's tempo", ParameterKind::onOff },
+    { ParamIDs::note, "PreDelay Note", "Pre-delay note", "", 0.0f, (float) (numNoteValues - 1), (float) sixteenthNote,
+      "the pre-delay's note value with sync on, by index from 0 (1/64T) to 17 (1/2D) or by name",
+      ParameterKind::choice },
 };
+
+// The names of a choice's values, its index first to last ("space": the room names).
+juce::StringArray choiceNames (const ParameterDeclaration& declaration);
+
+// The slopes a cut offers, by index.
+inline constexpr const char* cutSlopeNames[] = { "12 dB/oct", "24 dB/oct" };
 
 // The declaration of `id`, or nothing for an ID that names no parameter.
 const ParameterDeclaration* findParameterDeclaration (const juce::String& id) noexcept;
@@ -108,7 +140,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 int roomIndexFromValue (float value) noexcept;
 
 // Hosts with bugs, damaged automation and scripts send values that are not finite numbers. Every
-// format, the editor and a restored state set values through setValue, so both parameter kinds ignore
+// format, the editor and a restored state set values through setValue, so every parameter kind ignores
 // such a value there and keep their last one, and nothing downstream ever sees it; converted through the
 // range, it gives the current value, so an attached knob keeps showing that. Otherwise they behave as
 // JUCE's float and choice parameters: same conversions, clamping, steps and texts.
@@ -126,10 +158,30 @@ public:
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     float getValueForText (const juce::String& text) const override;
 
+protected:
+    // A range that runs evenly in octaves from minimum to maximum (both above zero).
+    struct EvenInOctaves
+    {
+    };
+    FloatParameter (const char* id, const juce::String& name, float minimum, float maximum, float defaultValue,
+                    EvenInOctaves);
+
 private:
     const juce::NormalisableRange<float> range;
     const float defaultPlainValue;
     std::atomic<float> value;
+};
+
+// A filter's cutoff: a FloatParameter in hertz whose normalised range runs evenly in octaves, so that
+// hosts' sliders and automation sweep it as the ear hears it. At its default, an end of the range, the
+// filter is off: hosts show "Off" there, and "Off" typed sets it.
+class CutoffParameter : public FloatParameter
+{
+public:
+    CutoffParameter (const char* id, const juce::String& name, float minimum, float maximum, float offValue);
+
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
 };
 
 class ChoiceParameter : public juce::RangedAudioParameter
@@ -195,6 +247,16 @@ struct ParameterSnapshot
     float preDelayMs = 20.0f;
     float flutterAmount = 0.0f;
     float width = 1.0f;
+    // The wet path's cuts, each off at its default.
+    bool lowCutOn = false;
+    float lowCutHz = 20.0f;
+    bool lowCutSteep = false; // 24 dB an octave, else 12
+    bool highCutOn = false;
+    float highCutHz = 20000.0f;
+    bool highCutSteep = false;
+    // The pre-delay in time with the song: a note value (an index into noteValues) at the host's tempo.
+    bool preDelaySync = false;
+    int preDelayNote = sixteenthNote;
 };
 
 // Caches the atomic raw values once so the audio thread reads each parameter without a lookup.
@@ -222,5 +284,11 @@ private:
     std::atomic<float>* decay;
     std::atomic<float>* damping;
     std::atomic<float>* size;
+    std::atomic<float>* lowcut;
+    std::atomic<float>* highcut;
+    std::atomic<float>* lowcutslope;
+    std::atomic<float>* highcutslope;
+    std::atomic<float>* sync;
+    std::atomic<float>* note;
 };
 } // namespace quorl

@@ -224,6 +224,10 @@ bool RoomPlayer::serveLatestRequest()
         const auto heard = handover.primeNewEngine (*engine);
         engine = handover.deliver (std::move (engine), request, heard);
         livePacing.delivered (now);
+        // By then the audio thread has normally taken the engine and faded out the one it replaces,
+        // which holds megabytes (and its room's spectra, where no other engine does): that one is freed
+        // then, not at this instance's next change of room.
+        loader.serveAgainAfter (250);
     }
     engine.reset();
 

@@ -67,11 +67,16 @@ Preset presetFrom (const FactoryRow& row)
     const float values[] = { row.reverb,  row.lofi,    row.input,        row.predelay, row.length, row.width,
                              row.preamp,  row.noise,   row.flutter,      (float) row.space, row.output, row.start,
                              row.reverse, row.decay,   row.damping,      row.size };
-    static_assert (std::size (values) == std::size (parameterDeclarations), "a value for every parameter");
+    // The parameters that came after these presets were made ("lowcut" on) are at their defaults in
+    // each of them, so every factory preset sounds as it always did.
+    constexpr size_t firstLaterParameter = 16;
+    static_assert (std::size (values) == firstLaterParameter, "a value for every parameter the rows were made with");
+    static_assert (std::size (parameterDeclarations) > firstLaterParameter);
 
     Preset preset{ row.name, {} };
-    for (size_t i = 0; i < std::size (values); ++i)
-        preset.values[parameterDeclarations[i].id] = values[i];
+    for (size_t i = 0; i < std::size (parameterDeclarations); ++i)
+        preset.values[parameterDeclarations[i].id] =
+            i < firstLaterParameter ? values[i] : parameterDeclarations[i].defaultValue;
     return preset;
 }
 } // namespace

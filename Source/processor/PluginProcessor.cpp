@@ -122,7 +122,10 @@ void QuorlAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
 
 double QuorlAudioProcessor::getTailLengthSeconds() const
 {
-    constexpr double longestPreDelaySeconds = 0.2 + (double) quorl::PreDelayFlutter::maxFlutterDepthSeconds;
+    // "predelay" at its longest, or in time with the song the longest a note can be at any tempo.
+    const double longestPreDelaySeconds =
+        (parameters.read().preDelaySync ? quorl::longestSyncedPreDelaySeconds : 0.2) +
+        (double) quorl::PreDelayFlutter::maxFlutterDepthSeconds;
     return roomPlayer.getResponseSeconds (roomChoice.roomToPlay()) + longestPreDelaySeconds;
 }
 
@@ -135,7 +138,7 @@ void QuorlAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         && ! buffer.hasBeenCleared())
         buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
 
-    chain.process (buffer, parameters.read());
+    chain.process (buffer, parameters.read(), getPlayHead());
 }
 
 //==============================================================================

@@ -14,6 +14,8 @@ void SignalChain::prepare (const juce::dsp::ProcessSpec& spec)
     preDelay.prepare (spec);
     noise.prepare();
     loFi.prepare (spec.sampleRate);
+    lowCut.prepare (spec.sampleRate);
+    highCut.prepare (spec.sampleRate);
 
     // Sized for the blocks the host announced, so that none of them allocates.
     ensureScratchBuffers ((int) spec.numChannels, juce::jmax (2048, (int) spec.maximumBlockSize));
@@ -25,7 +27,8 @@ void SignalChain::ensureScratchBuffers (int numChannels, int numSamples)
         buffer->setSize (numChannels, numSamples, false, false, true);
 }
 
-void SignalChain::process (juce::AudioBuffer<float>& buffer, const ParameterSnapshot& p) noexcept
+void SignalChain::process (juce::AudioBuffer<float>& buffer, const ParameterSnapshot& p,
+                           juce::AudioPlayHead* playHead) noexcept
 {
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
@@ -39,11 +42,20 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, const ParameterSnap
     for (int c = 0; c < numChannels; ++c)
         dry.copyFrom (c, 0, buffer, c, 0, numSamples);
 
-    preDelay.process (buffer, numSamples, p.preDelayMs, p.flutterAmount, sampleRate, inputGain);
+    // In time with the song the pre-delay glides to each new length, as the tempo or the note moves and
+    // into and out of sync; otherwise it takes "predelay" as it comes.
+    tempo.follow (playHead);
+    const float preDelayMs = p.preDelaySync ? syncedPreDelayMs (p.preDelayNote, tempo.getBpm()) : p.preDelayMs;
+    const bool glide = p.preDelaySync || preDelayWasSynced || preDelay.isGliding();
+    preDelayWasSynced = p.preDelaySync;
+    preDelay.process (buffer, numSamples, preDelayMs, p.flutterAmount, sampleRate, inputGain, glide);
     applyPreamp (buffer, numSamples, p.preampDecibels);
     loFi.process (buffer, crushed, numSamples, p.loFiMix);
 
     roomPlayer.process (buffer, numSamples);
+    // On the room's sound, so that a move of either cut reaches the tail that is ringing.
+    lowCut.process (buffer, numSamples, { p.lowCutOn, p.lowCutHz, p.lowCutSteep });
+    highCut.process (buffer, numSamples, { p.highCutOn, p.highCutHz, p.highCutSteep });
 
     applyWidth (buffer, numSamples, p.width);
     mixDryWet (buffer, dry, numSamples, p.wetMix);

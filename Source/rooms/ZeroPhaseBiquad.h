@@ -20,15 +20,6 @@ struct ZeroPhaseBiquad
                  -2.0 * std::cos (w) / a0, (1.0 - alpha) / a0 };
     }
 
-    // The RBJ cookbook's band-pass with 0 dB at `centre`, an octave wide (Q = sqrt 2).
-    static ZeroPhaseBiquad octaveBandPass (double centre, double sampleRate) noexcept
-    {
-        const double w = juce::MathConstants<double>::twoPi * centre / sampleRate;
-        const double alpha = std::sin (w) / (2.0 * juce::MathConstants<double>::sqrt2);
-        const double a0 = 1.0 + alpha;
-        return { alpha / a0, 0.0, -alpha / a0, -2.0 * std::cos (w) / a0, (1.0 - alpha) / a0 };
-    }
-
     // `in` filtered forward then backward into `out` (which may be `in`).
     void runBothWays (const float* in, float* out, int frames) const noexcept
     {

@@ -11,7 +11,26 @@ float normalised (const char* id, float value)
     const auto* declaration = findParameterDeclaration (id);
     if (declaration == nullptr)
         throw std::invalid_argument (id);
+    // A cutoff's range runs evenly in octaves.
+    if (declaration->kind == ParameterKind::cutoff)
+        return std::log (value / declaration->minimum) / std::log (declaration->maximum / declaration->minimum);
     return (value - declaration->minimum) / (declaration->maximum - declaration->minimum);
+}
+
+void setHosted (juce::AudioPluginInstance& instance, const char* id, float value)
+{
+    const auto* declaration = findParameterDeclaration (id);
+    for (auto* parameter : instance.getParameters())
+        if (declaration != nullptr && parameter->getName (64) == declaration->name)
+        {
+            // A cutoff's normalised value is the plug-in's own in VST3 (even in octaves) and the port's
+            // range in JUCE's LV2 hosting (which spreads every port's range evenly): its text is the
+            // value in hertz for both.
+            if (declaration->kind == ParameterKind::cutoff)
+                return parameter->setValueNotifyingHost (parameter->getValueForText (juce::String (value)));
+            return parameter->setValueNotifyingHost (normalised (id, value));
+        }
+    ADD_FAILURE() << "no hosted parameter " << id;
 }
 
 juce::File vst3Binary()

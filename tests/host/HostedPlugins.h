@@ -19,8 +19,11 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3();
 // A new instance of the built LV2 plug-in through JUCE's LV2 hosting.
 std::unique_ptr<juce::AudioPluginInstance> loadLv2();
 
-// `value` of the parameter `id`, in its own units, as the normalised value hosts send.
+// `value` of the parameter `id`, in its own units, as the normalised value VST3 hosts send.
 float normalised (const char* id, float value);
+// Sets the hosted parameter `id` to `value`, in its own units, as a host's automation does. Hosts list
+// parameters in their own order (lilv sorts them), so it is found by name.
+void setHosted (juce::AudioPluginInstance& instance, const char* id, float value);
 
 // How far a hosted plug-in's output strays from the processor's, and how loud it is.
 struct OutputComparison
@@ -37,7 +40,7 @@ struct OutputComparison
 OutputComparison compareWithReference (juce::AudioProcessor& reference, juce::AudioPluginInstance& hosted,
                                        int blockSize, int numBlocks, int firstSeed, bool monoInput);
 
-// Sets each of the eleven parameters in turn to NaN, +inf and -inf, as buggy automation would, with
+// Sets each parameter in turn to NaN, +inf and -inf, as buggy automation would, with
 // blocks of noise after each; false when a sample came out that was not a finite number.
 bool everySampleStaysFiniteUnderNonFiniteParameterValues (juce::AudioPluginInstance& hosted, int blockSize);
 

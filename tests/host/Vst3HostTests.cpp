@@ -143,7 +143,7 @@ TEST (Vst3Host, Description)
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
 }
 
-TEST (Vst3Host, TheElevenThenTheShapingParametersInHostOrderThenTheWrappersBypass)
+TEST (Vst3Host, EveryParameterInHostOrderThenTheWrappersBypass)
 {
     auto plugin = quorl::host::loadVst3();
     ASSERT_NE (plugin, nullptr);
@@ -166,7 +166,8 @@ TEST (Vst3Host, TheElevenThenTheShapingParametersInHostOrderThenTheWrappersBypas
         EXPECT_NEAR (parameter.getDefaultValue(), normalised (spec.id, spec.defaultValue), 1.0e-6);
         EXPECT_NEAR (parameter.getValue(), normalised (spec.id, spec.defaultValue), 1.0e-6);
         EXPECT_TRUE (parameter.isAutomatable());
-        EXPECT_EQ (parameter.isDiscrete(), spec.kind != quorl::ParameterKind::number);
+        EXPECT_EQ (parameter.isDiscrete(),
+                   spec.kind == quorl::ParameterKind::choice || spec.kind == quorl::ParameterKind::onOff);
         if (spec.kind == quorl::ParameterKind::onOff)
         {
             EXPECT_EQ (parameter.getNumSteps(), 2); // a toggle: off and on

@@ -1,5 +1,6 @@
 #include "support/ProcessorHarness.h"
 
+#include <complex>
 #include <thread>
 
 namespace quorl::test
@@ -38,5 +39,14 @@ bool playUntilRoom (QuorlAudioProcessor& processor, int room, int blockSize, int
 double rms (const juce::AudioBuffer<float>& block, int channel)
 {
     return block.getRMSLevel (channel, 0, block.getNumSamples());
+}
+
+double gainAt (const std::vector<double>& impulseResponse, double frequency, double sampleRate)
+{
+    std::complex<double> sum;
+    const double w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+    for (size_t n = 0; n < impulseResponse.size(); ++n)
+        sum += impulseResponse[n] * std::polar (1.0, -w * (double) n);
+    return std::abs (sum);
 }
 } // namespace quorl::test

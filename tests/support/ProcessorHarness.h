@@ -24,4 +24,8 @@ juce::AudioBuffer<float> impulseBlock (int numChannels, int numSamples, float am
 bool playUntilRoom (QuorlAudioProcessor& processor, int room, int blockSize, int timeoutMs = 10000);
 
 double rms (const juce::AudioBuffer<float>& block, int channel);
+
+// The gain at `frequency` of a filter with this impulse response (long enough to have died away), as the
+// discrete-time Fourier transform gives it at any frequency.
+double gainAt (const std::vector<double>& impulseResponse, double frequency, double sampleRate);
 } // namespace quorl::test

@@ -1,6 +1,7 @@
 #include "dsp/LoFiStage.h"
 #include "dsp/NoiseStage.h"
 #include "dsp/PreDelayFlutter.h"
+#include "dsp/TempoSync.h"
 #include "dsp/WetShaping.h"
 #include "support/ProcessorHarness.h"
 #include <gtest/gtest.h>
@@ -134,6 +135,86 @@ TEST (PreDelay, WithoutFlutterPlaysExactlyAsADelaySetAtEverySample)
         start += length;
     }
     EXPECT_EQ (stage.flutterPhase, phase) << "the oscillator runs on, for when flutter is turned up";
+}
+
+// A pre-delay asked to glide moves to its new length evenly, no faster than half a second a second, so
+// a tone through it bends in pitch, never steps and never runs backwards; the first block after prepare
+// starts at its length, and without a glide the length is taken at once.
+TEST (PreDelay, GlidesEvenlyToANewLengthWhenAskedTo)
+{
+    constexpr double rate = 48000.0;
+    const int glideSamples = (int) std::ceil (quorl::PreDelayFlutter::glideSecondsBetween (125.0f, 375.0f) * rate);
+    ASSERT_EQ (glideSamples, 24000) << "250 ms more at half a second a second";
+    EXPECT_EQ (quorl::PreDelayFlutter::glideSecondsBetween (250.0f, 300.0f), 0.25) << "a quarter of a second at least";
+    const auto delayAt = [] (float ms) { return quorl::PreDelayFlutter::delayInSamples (ms, 0.0f, 0.0f, rate); };
+    for (const float flutter : { 0.0f, 0.5f })
+    {
+        SCOPED_TRACE (flutter);
+        quorl::PreDelayFlutter stage;
+        stage.prepare ({ rate, 512, 2 });
+        auto gain = unityGain();
+        juce::AudioBuffer<float> tone (2, 512 + 2 * glideSamples);
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                tone.setSample (c, i, 0.5f * std::sin ((float) i * 0.05f));
+
+        // 125 ms, then 375 ms: the read position slows to half the tone's pace, so the tone comes out no
+        // faster than it went in.
+        float largestStep = 0.0f, previous = 0.0f;
+        for (int start = 0; start < tone.getNumSamples(); start += 512)
+        {
+            const int length = std::min (512, tone.getNumSamples() - start);
+            juce::AudioBuffer<float> part (tone.getArrayOfWritePointers(), 2, start, length);
+            stage.process (part, length, start == 0 ? 125.0f : 375.0f, flutter, rate, gain, true);
+            if (start == 0)
+            {
+                EXPECT_FALSE (stage.isGliding()) << "the first block starts at its length";
+                if (flutter == 0.0f)
+                {
+                    EXPECT_EQ (stage.preDelayLine.getDelay(), delayAt (125.0f));
+                }
+            }
+            if (flutter == 0.0f && start > 0)
+            {
+                const float along = std::min (1.0f, (float) start / (float) glideSamples);
+                EXPECT_NEAR (stage.preDelayLine.getDelay(), delayAt (125.0f + 250.0f * along), 0.05f) << start;
+            }
+            for (int i = 0; i < length; ++i)
+            {
+                if (start + i > 0)
+                    largestStep = std::max (largestStep, std::abs (part.getSample (0, i) - previous));
+                previous = part.getSample (0, i);
+            }
+        }
+        EXPECT_FALSE (stage.isGliding());
+        EXPECT_LT (largestStep, 0.5f * 0.05f * 1.1f); // flutter on its own bends the pitch by a few percent
+        if (flutter == 0.0f)
+        {
+            EXPECT_EQ (stage.preDelayLine.getDelay(), delayAt (375.0f));
+        }
+
+        // Without a glide the new length comes at once.
+        auto block = makeNoise (2, 512, 6);
+        stage.process (block, 512, 20.0f, flutter, rate, gain);
+        EXPECT_FALSE (stage.isGliding());
+        if (flutter == 0.0f)
+        {
+            EXPECT_EQ (stage.preDelayLine.getDelay(), delayAt (20.0f));
+        }
+    }
+}
+
+TEST (PreDelay, TheLineHoldsTheLongestPreDelayInTimeWithTheSongAndFlutterOnTop)
+{
+    for (const double rate : { 44100.0, 48000.0, 192000.0 })
+    {
+        quorl::PreDelayFlutter stage;
+        stage.prepare ({ rate, 512, 2 });
+        const float longest = quorl::PreDelayFlutter::delayInSamples (
+            (float) quorl::longestSyncedPreDelaySeconds * 1000.0f, 1.0f, 1.0f, rate);
+        EXPECT_GE ((float) stage.preDelayLine.getMaximumDelayInSamples(), longest) << rate;
+        EXPECT_LT ((float) stage.preDelayLine.getMaximumDelayInSamples(), longest + 2.0f) << rate;
+    }
 }
 
 TEST (LoFi, QuantiserRoundsToNearestStepHalvesAwayFromZero)

@@ -450,6 +450,58 @@ TEST_F (EditorTest, ReadoutsFollowAutomationFromAnotherThread)
     }
 }
 
+// In time with the song the pre-delay's read-out shows the note and the tempo it follows: the host's, the
+// last it gave while it gives none, and 120 BPM before any; out of sync it shows and takes milliseconds
+// again.
+TEST_F (EditorTest, ThePreDelaysReadoutShowsTheNoteAndTheTempoInTimeWithTheSong)
+{
+    struct Host : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            if (bpm.has_value())
+                info.setBpm (*bpm);
+            return info;
+        }
+        std::optional<double> bpm;
+    } host;
+    processor.setPlayHead (&host);
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    const auto play = [&]
+    {
+        juce::AudioBuffer<float> block (2, 512);
+        block.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (block, midi);
+    };
+    auto& readout = editor->getReadout (predelayKnob);
+    const auto shows = [&] (const juce::String& text)
+    { return quorl::test::dispatchMessagesUntil ([&] { return readout.getText() == text; }, 5000); };
+
+    setParameter (processor, "sync", 1.0f);
+    EXPECT_TRUE (shows (juce::String::fromUTF8 ("1/16 \xc2\xb7 120"))) << readout.getText();
+    EXPECT_FALSE (readout.isEditableOnSingleClick() || readout.isEditableOnDoubleClick());
+
+    setParameter (processor, "note", (float) quorl::noteValueNames().indexOf ("1/8D"));
+    host.bpm = 93.5;
+    play();
+    EXPECT_TRUE (shows (juce::String::fromUTF8 ("1/8D \xc2\xb7 93.5"))) << readout.getText();
+    EXPECT_EQ (readout.getTooltip(), "In time with the song at 93.5 BPM, the host's tempo");
+
+    host.bpm.reset();
+    play();
+    EXPECT_TRUE (quorl::test::dispatchMessagesUntil (
+        [&] { return readout.getTooltip().contains ("the last tempo the host gave"); }, 5000));
+    EXPECT_EQ (readout.getText(), juce::String::fromUTF8 ("1/8D \xc2\xb7 93.5"));
+
+    setParameter (processor, "sync", 0.0f);
+    EXPECT_TRUE (shows ("20.00 ms")) << readout.getText();
+    EXPECT_TRUE (readout.isEditableOnSingleClick());
+    processor.setPlayHead (nullptr);
+}
+
 TEST_F (EditorTest, KnobsKeepShowingTheValueWhenAHostSendsNaN)
 {
     // The attachments hand on what the host sent. A knob given NaN would compare unequal to itself on

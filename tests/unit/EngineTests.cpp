@@ -582,6 +582,31 @@ TEST (Engines, TailIsKnownTheMomentTheRoomOrLengthIsAskedFor)
     EXPECT_NEAR (processor.getTailLengthSeconds(), shaped (boilerRoom, 10.0f) / 44100.0 + longestPreDelay, 1e-6);
 }
 
+TEST (Engines, TheTailAndTheEngineFollowTheRoomsShape)
+{
+    constexpr double longestPreDelay = 0.22;
+    QuorlAudioProcessor processor;
+    setParameter (processor, "space", (float) boilerRoom);
+    prepareLikeHost (processor, 48000.0, 256);
+    const int frames = roomLength (boilerRoom);
+
+    // A bigger room, its start cut: told at once, and built so.
+    quorl::RoomShape shape;
+    shape.sizePercent = 200.0f;
+    shape.startMs = 50.0f;
+    setParameter (processor, "size", shape.sizePercent);
+    setParameter (processor, "start", shape.startMs);
+    const int expected = quorl::shapedLength (frames, 48000.0, shape);
+    EXPECT_EQ (expected, (int) std::ceil (frames * 2.0) - 2400);
+    EXPECT_NEAR (processor.getTailLengthSeconds(), expected / 48000.0 + longestPreDelay, 1e-6);
+    ASSERT_TRUE (waitForDelivery (processor));
+    auto block = impulseBlock (2, 256);
+    for (int i = 0; i < 20 && currentIrSize (processor) != expected; ++i)
+        process (processor, block);
+    EXPECT_EQ (currentIrSize (processor), expected);
+    EXPECT_TRUE (processor.getRoomPlayer().getShape() == shape);
+}
+
 TEST (Engines, ReleaseOrDestroyDuringALoadIsSafeOnAnyThread)
 {
     {

@@ -120,7 +120,14 @@ TEST (Lv2ControlPorts, OnePortPerParameterInHostOrderInTheParametersOwnUnits)
                                   { "flutter", "Flutter", 0, 100, 0 }, { "space", "Space", 0, 29, 0 },
                                   { "output", "Output", -24, 24, 0 },  { "start", "Start", 0, 500, 0 },
                                   { "reverse", "Reverse", 0, 1, 0 },   { "decay", "Decay", 25, 200, 100 },
-                                  { "damping", "Damping", -100, 100, 0 }, { "size", "Size", 50, 200, 100 } };
+                                  { "damping", "Damping", -100, 100, 0 }, { "size", "Size", 50, 200, 100 },
+                                  { "lowcut", "Low Cut", 20, 1000, 20 },
+                                  { "highcut", "High Cut", 1000, 20000, 20000 },
+                                  { "lowcutslope", "Low Cut Slope", 0, 1, 0 },
+                                  { "highcutslope", "High Cut Slope", 0, 1, 0 },
+                                  { "sync", "PreDelay Sync", 0, 1, 0 },
+                                  { "note", "PreDelay Note", 0, 17, 7 } };
+    const juce::StringArray slopes{ "12 dB/oct", "24 dB/oct" };
     ASSERT_EQ (ports.size(), std::size (expected));
     for (size_t i = 0; i < ports.size(); ++i)
     {
@@ -130,8 +137,13 @@ TEST (Lv2ControlPorts, OnePortPerParameterInHostOrderInTheParametersOwnUnits)
         EXPECT_EQ (ports[i].minimum, expected[i].minimum);
         EXPECT_EQ (ports[i].maximum, expected[i].maximum);
         EXPECT_EQ (ports[i].defaultValue, expected[i].defaultValue);
-        EXPECT_EQ (ports[i].choices, juce::String (expected[i].symbol) == "space" ? roomNames : juce::StringArray());
-        EXPECT_EQ (ports[i].toggled, juce::String (expected[i].symbol) == "reverse");
+        const juce::String symbol (expected[i].symbol);
+        EXPECT_EQ (ports[i].choices, symbol == "space"           ? roomNames
+                                     : symbol.endsWith ("slope") ? slopes
+                                     : symbol == "note"          ? quorl::noteValueNames()
+                                                                 : juce::StringArray());
+        EXPECT_EQ (ports[i].logarithmic, symbol == "lowcut" || symbol == "highcut");
+        EXPECT_EQ (ports[i].toggled, symbol == "reverse" || symbol == "sync");
     }
 }
 
@@ -196,6 +208,15 @@ TEST (Lv2ControlPorts, DescriptionTradesThePatchPropertiesForPorts)
     // The ports join JUCE's list, which still ends the statement's predicate.
     EXPECT_TRUE (compact.contains (R"(lv2:name"In";],[alv2:InputPort,lv2:ControlPort;lv2:index2;)"));
     EXPECT_TRUE (compact.contains (R"(rdf:value2;];];lv2:minorVersion6.)"));
+
+    // A cutoff's port tells hosts that its slider moves evenly in octaves.
+    ControlPort cutoff{ "lowcut", "Low Cut", 20.0f, 1000.0f, 20.0f, {} };
+    cutoff.logarithmic = true;
+    const auto withCutoff = withControlPorts (juceDspTtl, { cutoff }, 2);
+    ASSERT_TRUE (withCutoff.has_value());
+    EXPECT_TRUE (withoutWhitespace (*withCutoff)
+                     .contains (withoutWhitespace (R"(lv2:default20;lv2:minimum20;lv2:maximum1000;)"
+                                                   R"(lv2:portProperty<http://lv2plug.in/ns/ext/port-props#logarithmic>;])")));
 }
 
 TEST (Lv2ControlPorts, ASwitchIsAToggledPortOfZeroAndOne)

@@ -56,7 +56,13 @@ TEST (PresetText, RoundTripsEveryValueExactly)
                                                                { "reverse", 1.0f },
                                                                { "decay", 37.5f },
                                                                { "damping", -40.0f },
-                                                               { "size", 150.0f } });
+                                                               { "size", 150.0f },
+                                                               { "lowcut", 87.5f },
+                                                               { "highcut", 12345.678f },
+                                                               { "lowcutslope", 1.0f },
+                                                               { "highcutslope", 0.0f },
+                                                               { "sync", 1.0f },
+                                                               { "note", 12.0f } });
     const auto text = quorl::presetToText (preset);
     const auto read = quorl::presetFromText (text);
     ASSERT_TRUE (read.has_value()) << text;

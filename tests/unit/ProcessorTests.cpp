@@ -15,6 +15,7 @@ struct ExpectedParameter
     const char* id;
     const char* name;
     float min, max, def;
+    quorl::ParameterKind kind = quorl::ParameterKind::number;
 };
 
 // Host order, names, ranges and defaults: saved projects and automation depend on every field.
@@ -22,9 +23,19 @@ const ExpectedParameter expectedParameters[] = {
     { "reverb", "Reverb", 0, 100, 50 },     { "lofi", "Lo-Fi", 0, 100, 0 },      { "input", "Input", -24, 24, 0 },
     { "predelay", "PreDelay", 1, 200, 20 }, { "length", "Length", 1, 100, 100 }, { "width", "Width", 0, 100, 100 },
     { "preamp", "Preamp", 0, 24, 0 },       { "noise", "Noise", 0, 100, 0 },     { "flutter", "Flutter", 0, 100, 0 },
-    { "space", "Space", 0, 29, 0 },         { "output", "Output", -24, 24, 0 },  { "start", "Start", 0, 500, 0 },
-    { "reverse", "Reverse", 0, 1, 0 },      { "decay", "Decay", 25, 200, 100 },  { "damping", "Damping", -100, 100, 0 },
+    { "space", "Space", 0, 29, 0, quorl::ParameterKind::choice },
+    { "output", "Output", -24, 24, 0 },
+    { "start", "Start", 0, 500, 0 },
+    { "reverse", "Reverse", 0, 1, 0, quorl::ParameterKind::onOff },
+    { "decay", "Decay", 25, 200, 100 },
+    { "damping", "Damping", -100, 100, 0 },
     { "size", "Size", 50, 200, 100 },
+    { "lowcut", "Low Cut", 20, 1000, 20, quorl::ParameterKind::cutoff },
+    { "highcut", "High Cut", 1000, 20000, 20000, quorl::ParameterKind::cutoff },
+    { "lowcutslope", "Low Cut Slope", 0, 1, 0, quorl::ParameterKind::choice },
+    { "highcutslope", "High Cut Slope", 0, 1, 0, quorl::ParameterKind::choice },
+    { "sync", "PreDelay Sync", 0, 1, 0, quorl::ParameterKind::onOff },
+    { "note", "PreDelay Note", 0, 17, 7, quorl::ParameterKind::choice },
 };
 
 juce::MemoryBlock saveState (QuorlAudioProcessor& processor)
@@ -82,8 +93,8 @@ TEST (Parameters, HostOrderNamesRangesAndDefaults)
         EXPECT_EQ (parameter->getVersionHint(), 1);
         EXPECT_FLOAT_EQ (parameter->getNormalisableRange().start, expected.min);
         EXPECT_FLOAT_EQ (parameter->getNormalisableRange().end, expected.max);
-        // "space" steps by choice, "reverse" is off or on
-        EXPECT_FLOAT_EQ (parameter->getNormalisableRange().interval, i == 9 || i == 12 ? 1.0f : 0.0f);
+        const bool steps = expected.kind == quorl::ParameterKind::choice || expected.kind == quorl::ParameterKind::onOff;
+        EXPECT_FLOAT_EQ (parameter->getNormalisableRange().interval, steps ? 1.0f : 0.0f); // a choice steps by choice
         EXPECT_FLOAT_EQ (parameter->getNormalisableRange().skew, 1.0f);
         EXPECT_FLOAT_EQ (getParameter (processor, expected.id), expected.def);
         EXPECT_EQ (parameter->getLabel(), "");
@@ -95,6 +106,52 @@ TEST (Parameters, HostOrderNamesRangesAndDefaults)
     EXPECT_EQ (space->choices, roomNames);
     EXPECT_EQ (space->choices.size(), 30);
     EXPECT_EQ (space->getCurrentChoiceName(), "Shallow Cave");
+    for (const auto* id : { "lowcutslope", "highcutslope" })
+    {
+        auto* slope = dynamic_cast<quorl::ChoiceParameter*> (processor.apvts.getParameter (id));
+        ASSERT_NE (slope, nullptr);
+        EXPECT_EQ (slope->choices, juce::StringArray ({ "12 dB/oct", "24 dB/oct" }));
+    }
+    auto* note = dynamic_cast<quorl::ChoiceParameter*> (processor.apvts.getParameter ("note"));
+    ASSERT_NE (note, nullptr);
+    EXPECT_EQ (note->choices, quorl::noteValueNames());
+    EXPECT_EQ (note->getCurrentChoiceName(), "1/16");
+    EXPECT_NE (dynamic_cast<quorl::SwitchParameter*> (processor.apvts.getParameter ("sync")), nullptr);
+}
+
+// A cut's range runs evenly in octaves, so a host's slider or automation lane sweeps it as the ear
+// hears it; its ends are exact, and at its default end it says "Off".
+TEST (Parameters, CutoffsRunEvenlyInOctavesAndAreOffAtTheirDefault)
+{
+    QuorlAudioProcessor processor;
+    for (const auto& [id, low, high, off] :
+         { std::tuple{ "lowcut", 20.0f, 1000.0f, 20.0f }, std::tuple{ "highcut", 1000.0f, 20000.0f, 20000.0f } })
+    {
+        SCOPED_TRACE (id);
+        auto& parameter = *dynamic_cast<quorl::CutoffParameter*> (processor.apvts.getParameter (id));
+        EXPECT_EQ (parameter.convertFrom0to1 (0.0f), low);
+        EXPECT_EQ (parameter.convertFrom0to1 (1.0f), high);
+        EXPECT_NEAR (parameter.convertFrom0to1 (0.5f), std::sqrt (low * high), 0.001f * high);
+        for (const float v : { 0.1f, 0.37f, 0.8f })
+            EXPECT_NEAR (parameter.convertTo0to1 (parameter.convertFrom0to1 (v)), v, 1.0e-6f);
+        EXPECT_EQ (parameter.convertTo0to1 (low * 0.5f), 0.0f);
+        EXPECT_EQ (parameter.convertTo0to1 (high * 2.0f), 1.0f);
+        // Both ends exactly, both ways: a plain value at the off end (an LV2 port's) is off.
+        EXPECT_EQ (parameter.convertTo0to1 (low), 0.0f);
+        EXPECT_EQ (parameter.convertTo0to1 (high), 1.0f);
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (1234.0f));
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (off));
+        EXPECT_EQ (getParameter (processor, id), off);
+
+        EXPECT_EQ (parameter.getCurrentValueAsText(), "Off");
+        EXPECT_EQ (parameter.getText (parameter.convertTo0to1 (off), 0), "Off");
+        const float inside = parameter.convertTo0to1 (std::sqrt (low * high));
+        EXPECT_EQ (parameter.getText (inside, 0), juce::String (parameter.convertFrom0to1 (inside), 7));
+        EXPECT_EQ (parameter.getValueForText ("off"), parameter.getDefaultValue());
+        EXPECT_EQ (parameter.getValueForText (" Off "), parameter.getDefaultValue());
+        EXPECT_NEAR (parameter.convertFrom0to1 (parameter.getValueForText ("2000")), juce::jlimit (low, high, 2000.0f),
+                     0.01f);
+    }
 }
 
 TEST (Parameters, TheReadmeTableShowsEveryParameterAsDeclared)
@@ -126,10 +183,12 @@ TEST (Parameters, HostsSeeWhatJucesOwnParameterClassesShow)
         SCOPED_TRACE (e.id);
         auto& ours = *dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[i]);
         std::unique_ptr<juce::RangedAudioParameter> juces;
-        if (juce::String (e.id) == "space")
-            juces = std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{ e.id, 1 }, e.name, roomNames, 0);
-        else if (juce::String (e.id) == "reverse")
-            continue; // as juce::AudioParameterBool: ASwitchShowsHostsWhatJucesBoolParameterShows
+        if (e.kind == quorl::ParameterKind::cutoff || e.kind == quorl::ParameterKind::onOff)
+            continue; // a range of its own and "Off"; a switch is held to JUCE's bool parameter below
+        if (e.kind == quorl::ParameterKind::choice)
+            juces = std::make_unique<juce::AudioParameterChoice> (
+                juce::ParameterID{ e.id, 1 }, e.name, quorl::choiceNames (*quorl::findParameterDeclaration (e.id)),
+                (int) e.def);
         else
             juces = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{ e.id, 1 }, e.name,
                                                                  juce::NormalisableRange<float> (e.min, e.max), e.def);
@@ -160,8 +219,8 @@ TEST (Parameters, HostTextWithAnExponentNoValueNeedsKeepsTheValue)
     QuorlAudioProcessor processor;
     for (const auto& e : expectedParameters)
     {
-        if (quorl::findParameterDeclaration (e.id)->kind != quorl::ParameterKind::number)
-            continue; // read by their names
+        if (e.kind == quorl::ParameterKind::choice || e.kind == quorl::ParameterKind::onOff) // names, not numbers
+            continue;
         SCOPED_TRACE (e.id);
         auto& parameter = *processor.apvts.getParameter (e.id);
         parameter.setValueNotifyingHost (0.25f);
@@ -655,7 +714,9 @@ TEST (Lifecycle, PrepareSizesRampsAndDelayLine)
         double sampleRate;
         int blockSize, rampSamples, lineSamples;
     };
-    const Case cases[] = { { 48000.0, 480, 960, 24002 }, { 44100.0, 480, 959, 22052 }, { 44100.0, 512, 1024, 22052 } };
+    // The line holds 2.02 s, the longest pre-delay in time with the song with flutter on top, and two
+    // samples for the interpolation.
+    const Case cases[] = { { 48000.0, 480, 960, 96962 }, { 44100.0, 480, 959, 89084 }, { 44100.0, 512, 1024, 89084 } };
 
     for (const auto& c : cases)
     {

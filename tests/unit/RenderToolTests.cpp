@@ -560,6 +560,15 @@ TEST_F (RenderTool, EachCommandLineEndsWithItsExitStatusAndOneLine)
         { { "in.wav", "out.wav", "--bits", "12" }, 2, "--bits must be 16, 24 or 32f" },
         { { "in.wav", "out.wav", "--set", "shimmer=3" }, 2, "unknown parameter in 'shimmer=3'" },
         { { "in.wav", "out.wav", "--set", "reverb=loud" }, 2, "'loud' is not a number for reverb" },
+        { { "in.wav", "out.wav", "--tempo", "0" }, 2, "--tempo must be a number of beats a minute from 1 to 999" },
+        { { "in.wav", "out.wav", "--tempo", "fast" }, 2, "--tempo must be a number of beats a minute" },
+        { { "in.wav", "out.wav", "--set", "note=1/5" }, 2, "'1/5' is not one of 1/64T, 1/64," },
+        { { "in.wav", "out.wav", "--set", "note=18" }, 2, "18 is outside the range of note" },
+        { { "in.wav", "out.wav", "--set", "lowcutslope=36 dB/oct" }, 2, "is not one of 12 dB/oct, 24 dB/oct" },
+        { { "in.wav", "out.wav", "--set", "note=1/8d", "--set", "lowcut=off", "--set", "highcutslope=24 dB/oct" },
+          0,
+          "-> out.wav",
+          true },
         { { "in.wav", "out.wav", "--set", "reverb=150" }, 2, "150 is outside the range of reverb" },
         { { "in.wav", "out.wav", "--set", "input=-30" }, 2, "outside the range of input" },
         // A switch: on or off, 1 or 0, and nothing else.
@@ -720,6 +729,46 @@ TEST_F (RenderTool, TheDefaultTailWaitsOutThePreDelay)
     ASSERT_GT (out.getNumSamples(), 4800 + 9600 + quietStretch);
     EXPECT_GT (peakOf (out, 9600, 4800), 100.0f * silence) << "the room answers the click after the pre-delay";
     EXPECT_LT (peakOf (out, out.getNumSamples() - quietStretch, quietStretch), silence);
+}
+
+// With sync on the pre-delay is the note at --tempo's tempo, and the default tail waits it out: the room
+// answers a click exactly that long after it, and not a sample before. Without --tempo the plug-in has
+// no tempo from a host and plays at 120 BPM.
+TEST_F (RenderTool, TheTempoSetsThePreDelayInTimeWithTheSong)
+{
+    const auto click = writeClick ("click.wav");
+    struct Case
+    {
+        const char* note;
+        const char* tempo; // nothing: none given
+        int preDelaySamples;
+    };
+    for (const auto& c : { Case{ "1/4", "60", 48000 }, Case{ "1/8D", "100", 21600 }, Case{ "1/16T", "120", 4000 },
+                           Case{ "1/4", nullptr, 24000 }, Case{ "1/2D", "30", 96000 } })
+    {
+        SCOPED_TRACE (juce::String (c.note) + " at " + (c.tempo != nullptr ? c.tempo : "no tempo"));
+        juce::StringArray args{ click.getFullPathName(), file ("out.wav").getFullPathName(), "--room", "Motel Bathroom",
+                                "--set", "reverb=100", "--set", "sync=on", "--set", juce::String ("note=") + c.note,
+                                "--bits", "32f" };
+        if (c.tempo != nullptr)
+            args.addArray ({ "--tempo", c.tempo });
+        ASSERT_EQ (runRender (args).exitCode, 0);
+        const auto out = read (file ("out.wav"));
+        ASSERT_GT (out.getNumSamples(), c.preDelaySamples + 4800 + quietStretch);
+        EXPECT_EQ (peakOf (out, 0, c.preDelaySamples), 0.0f) << "nothing before the pre-delay";
+        EXPECT_GT (peakOf (out, c.preDelaySamples, 2400), 100.0f * silence) << "the room answers after it";
+    }
+
+    // No tempo given is a host that gives none: 120 BPM, to the byte.
+    const juce::StringArray synced{ click.getFullPathName(), "--room", "Motel Bathroom", "--set", "sync=on" };
+    auto withTempo = synced, withoutTempo = synced;
+    withTempo.addArray ({ file ("at120.wav").getFullPathName(), "--tempo", "120" });
+    withoutTempo.add (file ("without.wav").getFullPathName());
+    ASSERT_EQ (runRender (withTempo).exitCode, 0);
+    ASSERT_EQ (runRender (withoutTempo).exitCode, 0);
+    juce::MemoryBlock a, b;
+    ASSERT_TRUE (file ("at120.wav").loadFileAsData (a) && file ("without.wav").loadFileAsData (b));
+    EXPECT_TRUE (a == b);
 }
 
 TEST_F (RenderTool, HissKeepsTheTailGoingToTheRoomsLengthPlusTheLongestPreDelay)

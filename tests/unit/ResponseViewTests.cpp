@@ -342,6 +342,34 @@ TEST_F (ResponseViewTest, TheEnvelopeDrawnFollowsEachShapingStepAndTheMarkersWhe
     }
 }
 
+TEST_F (ResponseViewTest, ATrueStereoRoomShowsItsFourPathsAndSaysSo)
+{
+    // Left to left, left to right, right to left, right to right, a lane each from the top, each path
+    // an impulse of its own.
+    auto room = std::make_shared<quorl::UserRoom> (*twoImpulseRoom());
+    room->fileName = "Four Clicks.wav";
+    room->response.setSize (4, (int) roomRate);
+    room->response.clear();
+    const double clicks[] = { 0.125, 0.375, 0.625, 0.875 };
+    for (int c = 0; c < 4; ++c)
+        room->response.setSample (c, (int) (clicks[c] * roomRate), 1.0f);
+    processor.getRoomChoice().useUserRoom (room);
+    ASSERT_TRUE (showsWhatPlays());
+
+    const auto& layout = view().getPictureLayout();
+    ASSERT_EQ (layout.getNumLanes(), 4);
+    const auto axis = view().getShownOverview()->getAxisSeconds();
+    for (int c = 0; c < 4; ++c)
+    {
+        // The clicks fall anywhere in a column: the one drawn is theirs or, at its edge, the next.
+        const auto drawn = columnsAbove (layout.shaped[(size_t) c], 0.0f);
+        ASSERT_EQ (drawn.size(), 1u) << "lane " << c;
+        EXPECT_LE (std::abs (drawn[0] - columnAt (layout, clicks[c], axis)), 1) << "lane " << c;
+    }
+    ASSERT_EQ (view().getFacts().size(), 2);
+    EXPECT_TRUE (view().getFacts()[1].contains ("true stereo")) << view().getFacts()[1];
+}
+
 // A user's room may be large: the view lets go of one that was replaced, and shows it again at once while
 // it is still the one loaded.
 TEST_F (ResponseViewTest, AReplacedUserRoomIsLetGoAndOneStillLoadedShowsAgainAtOnce)

@@ -377,7 +377,7 @@ TEST (ChainSilence, PreDelayLoFiPreampWidthAndMixPassSilenceOnExactlyAsSampleByS
     // the audio thread's denormal flags make arithmetic read it as zero, but a silence check does
     // not, so the working copy does every sample's work on what amounts to the same input.
     const juce::ScopedNoDenormals noDenormals;
-    constexpr int sound = 6000, silence = 60000; // sound longer than the pre-delay, silence than its line
+    constexpr int sound = 6000, silence = 120000; // sound longer than the pre-delay, silence than its line
     const auto input = makeNoise (2, sound + silence + sound, 40);
     auto zeros = input, denormals = input;
     for (int c = 0; c < 2; ++c)
@@ -406,7 +406,7 @@ TEST (ChainSilence, PreDelayLoFiPreampWidthAndMixPassSilenceOnExactlyAsSampleByS
                                 [this] (juce::AudioBuffer<float>& block, int start)
                                 {
                                     // A gain ramp that starts once the line has fallen silent.
-                                    if (start >= sound + 30000 && gain.getTargetValue() == 1.0f)
+                                    if (start >= sound + 100000 && gain.getTargetValue() == 1.0f)
                                         gain.setTargetValue (0.5f);
                                     stage.process (block, block.getNumSamples(), 80.0f, 0.6f, 48000.0, gain);
                                     wentQuiet = wentQuiet || stage.lineIsSilent();

@@ -273,7 +273,7 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
         for (const auto& [id, value] : fixture.values)
             EXPECT_EQ (processor.apvts.getRawParameterValue (id)->load(), value) << id;
-        // The parameters newer than the state load at their defaults, which shape nothing.
+        // What came after the fixture's version is at its default: such a state sounds as it did.
         for (const auto& declaration : quorl::parameterDeclarations)
             if (fixture.values.count (declaration.id) == 0)
                 EXPECT_EQ (processor.apvts.getRawParameterValue (declaration.id)->load(), declaration.defaultValue)
@@ -318,7 +318,8 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         }
 
         // Saved again, the state is the same bytes but for the revision of the responses it plays, which
-        // every state now names: nothing is lost or added on the way through.
+        // every state now names, and the parameters that came after its version, at their defaults:
+        // nothing is lost or added on the way through.
         juce::MemoryBlock again;
         processor.getStateInformation (again);
         EXPECT_EQ (again, savedAgainByAProcessor (bytes, fixture.responsesRevision));

@@ -48,7 +48,26 @@ void OfflinePlayer::prepare (const Setup& setupToUse)
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     processor.setBusesLayout (layout);
     processor.setNonRealtime (setup.offline);
+    playHead.bpm = setup.tempo;
+    playHead.samplesPlayed = 0;
+    processor.setPlayHead (&playHead);
     prepareLikeHost (processor, setup.sampleRate, setup.blockSize);
+}
+
+void OfflinePlayer::play (juce::AudioBuffer<float>& block)
+{
+    process (processor, block);
+    playHead.samplesPlayed += block.getNumSamples();
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> OfflinePlayer::PlayHead::getPosition() const
+{
+    PositionInfo position;
+    position.setIsPlaying (true);
+    position.setTimeInSamples (samplesPlayed);
+    if (bpm.has_value())
+        position.setBpm (*bpm);
+    return position;
 }
 
 juce::AudioBuffer<float> OfflinePlayer::play (const juce::AudioBuffer<float>& input, int extraSamples,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
+#include <optional>
 #include <vector>
 
 namespace quorl
@@ -23,12 +24,15 @@ public:
     // How a host runs the instance: its rate, the largest block it hands over, a mono or stereo input,
     // and whether it renders offline (builds a new room in the block that asks for it) or live (the
     // loader thread builds it while the audio plays on).
+    // The tempo is what the host's play head gives for every block (a pre-delay in time with the song
+    // follows it); none is a host that gives no tempo.
     struct Setup
     {
         double sampleRate = 48000.0;
         int blockSize = 512;
         int inputChannels = 2;
         bool offline = true;
+        std::optional<double> tempo;
     };
 
     // A parameter moved to `value` (in its own units: dB, %, ms, room index) before the sample `sample`
@@ -58,7 +62,7 @@ public:
     const Setup& getSetup() const noexcept { return setup; }
 
     // Plays one block in place: input in, output out (stereo).
-    void play (juce::AudioBuffer<float>& block) { process (processor, block); }
+    void play (juce::AudioBuffer<float>& block);
 
     // Plays `input` followed by `extraSamples` of silence in blocks of the prepared size, each change
     // applied at its sample (a block is cut short there), and returns the stereo output.
@@ -66,8 +70,17 @@ public:
                                    std::vector<Change> changes = {});
 
 private:
+    // A host's transport, playing from the first block at the setup's tempo.
+    struct PlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override;
+        std::optional<double> bpm;
+        juce::int64 samplesPlayed = 0;
+    };
+
     QuorlAudioProcessor processor;
     Setup setup;
+    PlayHead playHead;
 };
 
 // Seeded white noise in [-amplitude, amplitude), the test signal everything here plays.

@@ -16,7 +16,9 @@
 #include "files/RegularFiles.h"
 #include "parameters/Parameters.h"
 #include "rooms/ResponseRevisions.h"
-#include "rooms/RoomFacts.h"
+#include "rooms/DecayAnalysis.h"
+#include "rooms/ResponseOverview.h"
+#include "rooms/RoomShaping.h"
 #include "rooms/RoomTable.h"
 #include "rooms/UserRoom.h"
 #include "state/SavedState.h"
@@ -162,7 +164,11 @@ void checkRenderFits (double frames, double sampleRate)
 TailEnd::Settings tailSettings (QuorlAudioProcessor& processor, const RenderOptions& options, int inputLength,
                                 double sampleRate)
 {
-    const double preDelayMs = processor.apvts.getRawParameterValue (quorl::ParamIDs::predelay)->load();
+    // In time with the song, the note at the render's tempo (the plug-in's own 120 BPM without one).
+    const auto p = quorl::ParameterReader (processor.apvts).read();
+    const double preDelayMs =
+        p.preDelaySync ? quorl::syncedPreDelayMs (p.preDelayNote, options.tempo.value_or (quorl::TempoFollower::defaultBpm))
+                       : p.preDelayMs;
     return { inputLength, sampleRate, options.tailSeconds, processor.getTailLengthSeconds(),
              preDelayMs / 1000.0 + (double) quorl::PreDelayFlutter::maxFlutterDepthSeconds };
 }
@@ -268,7 +274,7 @@ juce::String renderFile (const RenderOptions& options, const StartingPoint& star
         saveState (player, stateToSave);
 
     // A file render has no deadline: offline.
-    player.prepare ({ sampleRate, options.blockSize, audio.getNumChannels() == 1 ? 1 : 2, true });
+    player.prepare ({ sampleRate, options.blockSize, audio.getNumChannels() == 1 ? 1 : 2, true, options.tempo });
     auto& processor = player.getProcessor();
 
     const auto userRoom = processor.getRoomChoice().getUserRoomStatus();
@@ -362,20 +368,27 @@ int printRoomFacts (const RenderOptions& options)
     else
         builtIn.emplace (room.builtInIndex(), processor.getRoomChoice().getResponsesRevision());
     const quorl::RoomSource& source = builtIn ? static_cast<const quorl::RoomSource&> (*builtIn) : *user;
-    const auto view = quorl::viewShapedRoom (source, rate, processor.getRoomPlayer().getShape(), 1);
-    if (view.facts.channels == 0)
+    quorl::AlignedFloats memory;
+    const auto shaped =
+        quorl::shapedResponse (source.getResponseAt (rate, memory), rate, processor.getRoomPlayer().getShape());
+    if (shaped.getNumSamples() == 0)
         throw RenderError{ "the room cannot be read" };
 
-    const auto& facts = view.facts;
+    const auto facts = quorl::measureFacts (shaped, rate);
     juce::String text;
     text << "room\t" << (user ? userRoom->fileName : juce::String (quorl::roomDisplayNames[room.builtInIndex()])) << "\n";
-    text << "length\t" << juce::String (facts.seconds, 3) << " s\n";
+    text << "length\t" << juce::String (facts.getSeconds(), 3) << " s\n";
     text << "channels\t" << facts.channels << "\n";
     text << "rate\t" << juce::String ((int) facts.sampleRate) << " Hz\n";
-    text << "T30\t" << juce::String (facts.t30Seconds, 3) << " s\n";
-    for (int octave = 0; octave < quorl::numFactOctaves; ++octave)
-        text << "T30 " << juce::String ((int) quorl::factOctaves[octave]) << " Hz\t"
-             << juce::String (facts.t30ByOctave[(size_t) octave], 3) << " s\n";
+    text << "T30\t" << juce::String (facts.decaySeconds, 3) << " s\n";
+    for (int band = 0; band < quorl::numOctaveBands; ++band)
+    {
+        // As the whole response's: T30, else T20, where the band does not fall 35 dB.
+        const auto decay = quorl::energyDecayCurve (shaped, rate, band);
+        const auto seconds = quorl::t30 (decay) > 0.0 ? quorl::t30 (decay) : quorl::t20 (decay);
+        text << "T30 " << juce::String ((int) quorl::octaveBandCentres[(size_t) band]) << " Hz\t"
+             << juce::String (seconds, 3) << " s\n";
+    }
     std::printf ("%s", text.toRawUTF8());
     return allRendered;
 }

@@ -66,14 +66,17 @@ juce::String usageText()
            "  --room NAME|INDEX   the room, by name (in any case, or the start of one) or index\n"
            "                      (changes the preset's)\n"
            "  --ir FILE           plays a room made from an impulse response (WAV, AIFF, FLAC or Ogg\n"
-           "                      Vorbis; mono or stereo, 8 to 384 kHz, up to 30 s) instead; a state\n"
-           "                      saved with it carries the room's audio\n"
+           "                      Vorbis; mono, stereo or four-channel true stereo, 8 to 384 kHz, up\n"
+           "                      to 30 s) instead; a state saved with it carries the room's audio\n"
            "  --set ID=VALUE      a parameter in its own units, e.g. --set reverb=35 --set input=-6\n"
            "  --state FILE        the settings from a state saved by --save-state (not with --preset);\n"
            "                      a damaged one, or one whose room cannot be read, is an error\n"
            "  --save-state FILE   writes the settings as the plug-in saves them\n"
            "  --rate HZ           renders at this rate (default: the input's; the demo's is 48000)\n"
            "  --block N           the block size the plug-in is played in, 1 to 8192 (default 512)\n"
+           "  --tempo BPM         the song's tempo, 1 to 999 beats a minute, which the pre-delay\n"
+           "                      follows with sync on (default: none given, so 120, as in a host\n"
+           "                      that gives no tempo)\n"
            "  --tail SECONDS      the tail's length, 0 to 600 (default: until silence, see below)\n"
            "  --bits 16|24|32f    the output's samples (default 24; 32f needs a .wav output)\n"
            "  --quiet, -q         no progress line and no summary\n"
@@ -125,6 +128,7 @@ constexpr Option options[] = {
     { "--set", "", Takes::name },           { "--state", "", Takes::file },
     { "--save-state", "", Takes::file },    { "--rate", "", Takes::number },
     { "--block", "", Takes::number },       { "--tail", "", Takes::number },
+    { "--tempo", "", Takes::number },
     { "--bits", "", Takes::number },        { "--out-dir", "", Takes::file },
     { "--format", "", Takes::name },        { "--jobs", "", Takes::number },
     { "--room-facts", "", Takes::nothing },
@@ -249,6 +253,19 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
                 return fail ("'" + text + "' is not on, off, 1 or 0 for " + id);
 
             std::optional<double> number = isSwitch ? (double) *quorl::switchValueFromText (text) : parseNumber (text);
+            // A choice's value by its name ("note=1/8D", "lowcutslope=24 dB/oct"), before any number: "1/16"
+            // names a note, not the choice at index 1. A cut by "off".
+            if (declaration != nullptr && declaration->kind == quorl::ParameterKind::choice && id != "space")
+            {
+                const auto names = quorl::choiceNames (*declaration);
+                if (const int index = names.indexOf (text, true); index >= 0)
+                    number = index;
+                else if (! number)
+                    return fail ("'" + text + "' is not one of " + names.joinIntoString (", ") + " for " + id);
+            }
+            if (! number && declaration != nullptr && declaration->kind == quorl::ParameterKind::cutoff &&
+                text.equalsIgnoreCase ("off"))
+                number = declaration->defaultValue;
             if (! number && id == "space")
             {
                 const auto choice = findRoom (text);
@@ -305,6 +322,13 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
             if (! block || *block < 1 || *block > 8192)
                 return fail ("--block must be a whole number of samples from 1 to 8192, not '" + value + "'");
             options.blockSize = *block;
+        }
+        else if (name == "--tempo")
+        {
+            const auto tempo = parseNumber (value);
+            if (! tempo || *tempo < 1.0 || *tempo > 999.0)
+                return fail ("--tempo must be a number of beats a minute from 1 to 999, not '" + value + "'");
+            options.tempo = *tempo;
         }
         else if (name == "--tail")
         {

@@ -29,6 +29,7 @@ struct RenderOptions
     std::vector<std::pair<juce::String, float>> settings; // parameter ID, value in its own units
     juce::File stateToLoad, stateToSave;
     std::optional<double> sampleRate;
+    std::optional<double> tempo; // the song's, in beats a minute, as a host's play head gives it
     int blockSize = 512;
     std::optional<double> tailSeconds;
     int bitsPerSample = 24;
