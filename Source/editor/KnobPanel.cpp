@@ -1,13 +1,14 @@
 #include "editor/KnobPanel.h"
 
 #include "editor/KnobReadouts.h"
+#include <algorithm>
 
 namespace
 {
 // In the 800 x 600 layout, as the front's small knobs.
 constexpr int readoutHeight = 14;
 constexpr int knobSize = 30;
-constexpr int nameHeight = 11;
+constexpr int nameHeight = 20; // two lines
 constexpr int switchWidth = 40, switchHeight = 18;
 } // namespace
 
@@ -32,55 +33,65 @@ void PanelSwitch::paintButton (juce::Graphics& g, bool highlighted, bool down)
 }
 
 //==============================================================================
-KnobPanel::KnobPanel (juce::AudioProcessorValueTreeState& state, const std::vector<const char*>& parameterIDs)
+KnobPanel::KnobPanel (juce::AudioProcessorValueTreeState& state, const std::vector<Row>& rows)
 {
+    jassert (rows.size() <= (size_t) maximumRows);
     setInterceptsMouseClicks (false, true);
-    for (const auto* id : parameterIDs)
+    for (const auto& row : rows)
     {
-        const auto* declaration = quorl::findParameterDeclaration (id);
-        auto* parameter = state.getParameter (id);
-        jassert (declaration != nullptr && parameter != nullptr);
-        if (declaration == nullptr || parameter == nullptr)
-            continue;
-
-        auto& entry = *entries.emplace_back (std::make_unique<Entry> (*declaration));
-        const auto order = 2 * (int) entries.size() - 1;
-        if (declaration->kind == quorl::ParameterKind::onOff)
-        {
-            entry.toggle = std::make_unique<PanelSwitch>();
-            entry.toggle->setLookAndFeel (&switchLook);
-            entry.toggleAttachment =
-                std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, id, *entry.toggle);
-            entry.toggle->setTitle (declaration->title);
-            entry.toggle->setExplicitFocusOrder (order);
-            addAndMakeVisible (*entry.toggle);
-            continue;
-        }
-
-        entry.knob = std::make_unique<juce::Slider>();
-        entry.readout = std::make_unique<ValueReadout>();
-        auto& knob = *entry.knob;
-        auto& readout = *entry.readout;
-        knob.setLookAndFeel (&knobLook);
-        quorl::styleKnob (knob);
-        entry.knobAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, knob);
-        if (declaration->kind == quorl::ParameterKind::choice)
-            quorl::setChoiceText (knob, *parameter);
-        else
-            quorl::setValueText (knob, *declaration);
-        quorl::styleReadout (readout);
-        readout.setFont (quorl::skinFont (12.0f, false));
-        readout.setMinimumHorizontalScale (0.7f);
-        quorl::linkReadoutToKnob (readout, knob);
-
-        knob.setTitle (declaration->title);
-        knob.setWantsKeyboardFocus (true);
-        knob.setExplicitFocusOrder (order);
-        readout.setTitle (juce::String (declaration->title) + " value");
-        readout.setExplicitFocusOrder (order + 1);
-        addAndMakeVisible (knob);
-        addAndMakeVisible (readout);
+        rowLengths.push_back (0);
+        for (const auto* id : row)
+            addEntry (state, id);
     }
+}
+
+void KnobPanel::addEntry (juce::AudioProcessorValueTreeState& state, const char* id)
+{
+    const auto* declaration = quorl::findParameterDeclaration (id);
+    auto* parameter = state.getParameter (id);
+    jassert (declaration != nullptr && parameter != nullptr);
+    if (declaration == nullptr || parameter == nullptr)
+        return;
+
+    auto& entry = *entries.emplace_back (std::make_unique<Entry> (*declaration));
+    entry.row = (int) rowLengths.size() - 1;
+    entry.place = rowLengths.back()++;
+    const auto order = 2 * (int) entries.size() - 1;
+    if (declaration->kind == quorl::ParameterKind::onOff)
+    {
+        entry.toggle = std::make_unique<PanelSwitch>();
+        entry.toggle->setLookAndFeel (&switchLook);
+        entry.toggleAttachment =
+            std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, id, *entry.toggle);
+        entry.toggle->setTitle (declaration->title);
+        entry.toggle->setExplicitFocusOrder (order);
+        addAndMakeVisible (*entry.toggle);
+        return;
+    }
+
+    entry.knob = std::make_unique<juce::Slider>();
+    entry.readout = std::make_unique<ValueReadout>();
+    auto& knob = *entry.knob;
+    auto& readout = *entry.readout;
+    knob.setLookAndFeel (&knobLook);
+    quorl::styleKnob (knob);
+    entry.knobAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, knob);
+    if (declaration->kind == quorl::ParameterKind::choice)
+        quorl::setChoiceText (knob, *parameter);
+    else
+        quorl::setValueText (knob, *declaration);
+    quorl::styleReadout (readout);
+    readout.setFont (quorl::skinFont (12.0f, false));
+    readout.setMinimumHorizontalScale (0.7f);
+    quorl::linkReadoutToKnob (readout, knob);
+
+    knob.setTitle (declaration->title);
+    knob.setWantsKeyboardFocus (true);
+    knob.setExplicitFocusOrder (order);
+    readout.setTitle (juce::String (declaration->title) + " value");
+    readout.setExplicitFocusOrder (order + 1);
+    addAndMakeVisible (knob);
+    addAndMakeVisible (readout);
 }
 
 KnobPanel::~KnobPanel()
@@ -102,22 +113,20 @@ juce::Component& KnobPanel::getControl (int index)
 
 void KnobPanel::resized()
 {
-    const auto count = getNumEntries();
-    if (count == 0)
+    if (entries.empty())
         return;
-    const auto perRow = juce::jmax (knobsPerRow, (count + 1) / 2);
-    const auto rows = (count + perRow - 1) / perRow;
+    const auto perRow = juce::jmax (knobsPerRow, *std::max_element (rowLengths.begin(), rowLengths.end()));
+    const auto rows = (int) rowLengths.size();
     const auto slotWidth = getWidth() / perRow;
-    const auto rowHeight = getHeight() / 2;
+    const auto rowHeight = getHeight() / maximumRows;
     const auto slotHeight = readoutHeight + knobSize + nameHeight;
-    for (int i = 0; i < count; ++i)
+    for (auto& owned : entries)
     {
-        auto& entry = *entries[(size_t) i];
-        const auto row = i / perRow;
-        const auto inRow = juce::jmin (perRow, count - row * perRow);
+        auto& entry = *owned;
         // Each row centred, and one row in the middle of the panel.
-        const auto left = (getWidth() - inRow * slotWidth) / 2 + (i % perRow) * slotWidth;
-        const auto top = (rows == 1 ? (getHeight() - rowHeight) / 2 : row * rowHeight) + (rowHeight - slotHeight) / 2;
+        const auto left = (getWidth() - rowLengths[(size_t) entry.row] * slotWidth) / 2 + entry.place * slotWidth;
+        const auto top =
+            (rows == 1 ? (getHeight() - rowHeight) / 2 : entry.row * rowHeight) + (rowHeight - slotHeight) / 2;
         juce::Rectangle<int> slot (left, top, slotWidth, slotHeight);
         // Centred on one whole unit, so that a read-out stands exactly over its knob.
         const auto centreX = slot.getCentreX();
@@ -141,8 +150,8 @@ void KnobPanel::resized()
 void KnobPanel::paint (juce::Graphics& g)
 {
     g.setColour (quorl::SkinColours::paper);
-    g.setFont (quorl::skinFont (9.0f, true));
+    g.setFont (quorl::skinFont (8.5f, true));
     for (const auto& entry : entries)
         g.drawFittedText (juce::String (entry->declaration.name).toUpperCase(), entry->nameArea,
-                          juce::Justification::centred, 1, 0.8f);
+                          juce::Justification::centredTop, 2, 0.85f);
 }

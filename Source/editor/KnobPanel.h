@@ -15,17 +15,19 @@ public:
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 };
 
-// Small knobs laid out from a list of parameter IDs, in one row or two: each with its value read-out over
-// it and its name under it, as the skin labels the front's small knobs, bound to its parameter; a switch
-// (an on/off parameter) is a pill in a knob's place. A parameter is one entry of the list. Tab goes from
-// each knob to its read-out, in the list's order.
+// Small knobs laid out from lists of parameter IDs, a row each (two at most, for two kinds of control): each
+// with its value read-out over it and its name under it, as the skin labels the front's small knobs, bound
+// to its parameter; a switch (an on/off parameter) is a pill in a knob's place. A parameter is one entry of
+// a list. Tab goes along each row, from each knob to its read-out.
 class KnobPanel : public juce::Component
 {
 public:
-    // Knobs a row holds at least; more share two rows.
+    using Row = std::vector<const char*>;
+    static constexpr int maximumRows = 2;
+    // Every row is laid out in slots as wide as this many would need at least, so that rows line up.
     static constexpr int knobsPerRow = 5;
 
-    KnobPanel (juce::AudioProcessorValueTreeState& state, const std::vector<const char*>& parameterIDs);
+    KnobPanel (juce::AudioProcessorValueTreeState& state, const std::vector<Row>& rows);
     ~KnobPanel() override;
 
     // Entries in the list's order: each a knob with its read-out, or a switch.
@@ -42,6 +44,8 @@ public:
     void resized() override;
 
 private:
+    void addEntry (juce::AudioProcessorValueTreeState& state, const char* id);
+
     // Not a stop of its own: assistive technology reads its knobs and read-outs in the window's order.
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
     {
@@ -57,10 +61,12 @@ private:
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> knobAttachment;
         std::unique_ptr<PanelSwitch> toggle;
         std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> toggleAttachment;
+        int row = 0, place = 0; // where in the rows
         juce::Rectangle<int> nameArea;
     };
 
     OutlineKnobLookAndFeel knobLook;
     PresetBarLookAndFeel switchLook;
     std::vector<std::unique_ptr<Entry>> entries;
+    std::vector<int> rowLengths;
 };

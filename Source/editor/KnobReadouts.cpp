@@ -27,7 +27,8 @@ juce::String valueText (const ParameterDeclaration& declaration, double value)
 juce::String syncedPreDelayText (int noteIndex, double bpm)
 {
     const auto tenths = std::round (bpm * 10.0) / 10.0;
-    const auto tempo = tenths == std::floor (tenths) ? juce::String ((int) tenths) : formatTwoDecimals (tenths).dropLastCharacters (1);
+    const auto tempo =
+        tenths == std::floor (tenths) ? juce::String ((int) tenths) : formatTwoDecimals (tenths).dropLastCharacters (1);
     return juce::String (noteValues[juce::jlimit (0, numNoteValues - 1, noteIndex)].name) +
            juce::String::fromUTF8 (" \xc2\xb7 ") + tempo;
 }
@@ -42,9 +43,14 @@ void setValueText (juce::Slider& knob, const ParameterDeclaration& declaration)
 {
     const auto unitSuffix = juce::String (" ") + declaration.unit;
     knob.setTextValueSuffix ({});
-    knob.textFromValueFunction = [&declaration] (double value) { return valueText (declaration, value); };
-    knob.valueFromTextFunction = [&knob, unitSuffix] (const juce::String& text)
+    // A cut at its default is off, and says so.
+    const bool offAtDefault = declaration.kind == ParameterKind::cutoff;
+    knob.textFromValueFunction = [&declaration, offAtDefault] (double value)
+    { return offAtDefault && (float) value == declaration.defaultValue ? "Off" : valueText (declaration, value); };
+    knob.valueFromTextFunction = [&knob, &declaration, offAtDefault, unitSuffix] (const juce::String& text)
     {
+        if (offAtDefault && text.trim().equalsIgnoreCase ("off"))
+            return (double) declaration.defaultValue;
         // Text no value can be keeps the value (parameters/NumberText.h).
         if (holdsOverlongExponent (text))
             return knob.getValue();

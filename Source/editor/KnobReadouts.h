@@ -19,7 +19,8 @@ juce::String syncedPreDelayText (int noteIndex, double bpm);
 void styleKnob (juce::Slider& knob);
 
 // Replaces the text functions a slider attachment installed with the declaration's: two decimals and its
-// unit, and typed text read back with or without the unit.
+// unit, and typed text read back with or without the unit; a cut at its default is "Off", and "off" typed
+// sets it so.
 void setValueText (juce::Slider& knob, const ParameterDeclaration& declaration);
 
 // The same for a choice's knob: the name of the choice it stands at, and a name typed read back as the

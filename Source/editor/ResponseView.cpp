@@ -22,9 +22,12 @@ const MarkerEntry markerEntries[] = {
     { length, ResponseMarker::Scale::shareOfRoom },
 };
 
-// The parameters that shape the room and fit it into a mix, in host order, each a knob of the panel.
-const std::vector<const char*> panelParameterIDs{ start, quorl::ParamIDs::reverse, quorl::ParamIDs::decay,
-                                                  quorl::ParamIDs::damping, quorl::ParamIDs::size };
+// The parameters that shape the room, and those that fit it into a mix, a row each of the panel.
+const std::vector<KnobPanel::Row> panelRows{
+    { start, quorl::ParamIDs::reverse, quorl::ParamIDs::decay, quorl::ParamIDs::damping, quorl::ParamIDs::size },
+    { quorl::ParamIDs::lowcut, quorl::ParamIDs::lowcutslope, quorl::ParamIDs::highcut, quorl::ParamIDs::highcutslope,
+      quorl::ParamIDs::sync, quorl::ParamIDs::note },
+};
 
 // The back of the frame in art pixels of its picture (163 across): the plot at the top, the time axis'
 // labels and the room's facts under it, then the knob panel.
@@ -92,8 +95,9 @@ juce::String channelsText (int channels)
 {
     if (channels == quorl::trueStereoRoomChannels)
         return "true stereo";
-    return channels == 1 ? juce::String ("mono") : channels == 2 ? juce::String ("stereo")
-                                                                  : juce::String (channels) + " channels";
+    return channels == 1   ? juce::String ("mono")
+           : channels == 2 ? juce::String ("stereo")
+                           : juce::String (channels) + " channels";
 }
 
 juce::String rateText (double rate)
@@ -112,7 +116,7 @@ public:
 
 //==============================================================================
 ResponseView::ResponseView (QuorlAudioProcessor& processorToShow, juce::AudioProcessorValueTreeState& state)
-    : processor (processorToShow), knobPanel (state, panelParameterIDs)
+    : processor (processorToShow), knobPanel (state, panelRows)
 {
     setTitle ("Room response");
     // Clicks away from its controls go to the window (a file dropped on the frame).

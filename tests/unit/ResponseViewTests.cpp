@@ -607,9 +607,9 @@ TEST_F (ResponseViewTest, TheBacksControlsAreInsideTheFrameNoneOverlapsAndEachRe
         back.push_back ({ panel.getReadout (i).getTitle(), inWindow (panel.getReadout (i)) });
         readoutsAndKnobs.push_back ({ inWindow (panel.getReadout (i)), inWindow (panel.getKnob (i)) });
     }
-    // Two markers and the shaping parameters.
+    // Two markers, the five shaping parameters and the six that fit the room into a mix.
     ASSERT_EQ (view().getNumMarkers(), 2);
-    ASSERT_EQ (panel.getNumEntries(), 5);
+    ASSERT_EQ (panel.getNumEntries(), 11);
     // The view's own bounds stand inside the frame, clear of the large knobs either side.
     EXPECT_TRUE (editor->getPictureArea().contains (inWindow (view())));
     EXPECT_FALSE (inWindow (view()).intersects (editor->getKnob (0).getBounds().toFloat()));
@@ -635,32 +635,40 @@ TEST_F (ResponseViewTest, TheBacksControlsAreInsideTheFrameNoneOverlapsAndEachRe
     }
 }
 
-// However many parameters the panel holds, up to two rows: every knob, read-out and switch inside it, none
-// overlapping another, each read-out over its knob, Tab from each knob to its read-out in the list's order.
+// However many parameters the panel holds, in one row or two: every knob, read-out and switch inside it,
+// none overlapping another, each read-out over its knob, Tab along each row from each knob to its read-out.
 TEST (KnobPanel, LaysOutItsParametersInOneRowOrTwo)
 {
     QuorlAudioProcessor processor;
-    const std::vector<const char*> all{ "start", "reverse", "decay", "damping", "size",   "reverb",
-                                        "lofi",  "input",   "width", "preamp",  "output", "reverse" };
-    for (size_t count = 1; count <= all.size(); ++count)
+    const KnobPanel::Row shaping{ "start", "reverse", "decay", "damping", "size" };
+    const KnobPanel::Row fitting{ "lowcut", "lowcutslope", "highcut", "highcutslope", "sync", "note" };
+    const KnobPanel::Row many{ "reverb", "lofi", "input", "width", "preamp", "noise", "flutter", "output" };
+    const std::vector<std::vector<KnobPanel::Row>> layouts{
+        { { "start" } }, { shaping }, { fitting }, { shaping, fitting }, { fitting, { "reverse" } }, { many, shaping },
+    };
+    for (const auto& rows : layouts)
     {
-        SCOPED_TRACE (count);
-        KnobPanel panel (processor.apvts, std::vector<const char*> (all.begin(), all.begin() + (long) count));
+        SCOPED_TRACE (testing::Message() << rows.size() << " rows, the first of " << rows.front().size());
+        KnobPanel panel (processor.apvts, rows);
         panel.setBounds (0, 0, 298, 128);
-        ASSERT_EQ (panel.getNumEntries(), (int) count);
+        std::vector<const char*> ids;
+        for (const auto& row : rows)
+            ids.insert (ids.end(), row.begin(), row.end());
+        ASSERT_EQ (panel.getNumEntries(), (int) ids.size());
         std::vector<juce::Rectangle<int>> bounds;
-        std::set<int> rows;
+        std::set<int> rowsSeen;
         int lastOrder = 0;
         for (int i = 0; i < panel.getNumEntries(); ++i)
         {
             auto& control = panel.getControl (i);
+            EXPECT_EQ (juce::String (panel.getDeclaration (i).id), ids[(size_t) i]);
             EXPECT_EQ (control.getTitle(), panel.getDeclaration (i).title);
             EXPECT_TRUE (control.getWantsKeyboardFocus());
             EXPECT_GT (control.getExplicitFocusOrder(), lastOrder);
             lastOrder = control.getExplicitFocusOrder();
             bounds.push_back (control.getBounds());
-            rows.insert (control.getBounds().getCentreY());
-            EXPECT_EQ (panel.isSwitch (i), juce::String (all[(size_t) i]) == "reverse");
+            rowsSeen.insert (control.getBounds().getCentreY());
+            EXPECT_EQ (panel.isSwitch (i), panel.getDeclaration (i).kind == quorl::ParameterKind::onOff);
             if (panel.isSwitch (i))
                 continue;
             const auto knob = panel.getKnob (i).getBounds(), readout = panel.getReadout (i).getBounds();
@@ -671,20 +679,29 @@ TEST (KnobPanel, LaysOutItsParametersInOneRowOrTwo)
             lastOrder = panel.getReadout (i).getExplicitFocusOrder();
             bounds.push_back (readout);
         }
-        EXPECT_EQ (rows.size(), count <= (size_t) KnobPanel::knobsPerRow ? 1u : 2u);
         for (size_t a = 0; a < bounds.size(); ++a)
         {
             EXPECT_TRUE (panel.getLocalBounds().contains (bounds[a]));
             for (size_t b = a + 1; b < bounds.size(); ++b)
                 EXPECT_FALSE (bounds[a].intersects (bounds[b]));
         }
-        // Bound to its parameter, with the window's value text.
-        EXPECT_EQ (panel.getReadout (0).getText(), juce::String ("0.00 ms"));
     }
+
+    // Each shows its value as the window does: a cut at its default is off, a choice by its name.
+    KnobPanel panel (processor.apvts, { { "start", "lowcut", "highcut", "lowcutslope", "note" } });
+    const char* const shown[] = { "0.00 ms", "Off", "Off", "12 dB/oct", "1/16" };
+    for (int i = 0; i < panel.getNumEntries(); ++i)
+        EXPECT_EQ (panel.getReadout (i).getText(), juce::String (shown[i])) << panel.getDeclaration (i).id;
+    panel.getReadout (1).setText ("120 Hz", juce::sendNotificationSync);
+    EXPECT_NEAR (processor.apvts.getRawParameterValue ("lowcut")->load(), 120.0f, 0.01f);
+    EXPECT_EQ (panel.getReadout (1).getText(), juce::String ("120.00 Hz"));
+    panel.getReadout (1).setText ("off", juce::sendNotificationSync);
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("lowcut")->load(), quorl::lowCutOffHz);
+    EXPECT_EQ (panel.getReadout (1).getText(), juce::String ("Off"));
 
     // A switch turns its parameter on and off, and follows it.
     {
-        KnobPanel panel (processor.apvts, { "reverse" });
+        KnobPanel panel (processor.apvts, { { "reverse" } });
         auto& reverse = panel.getSwitch (0);
         EXPECT_FALSE (reverse.getToggleState());
         reverse.triggerClick();
@@ -696,13 +713,13 @@ TEST (KnobPanel, LaysOutItsParametersInOneRowOrTwo)
 
     // A choice's knob steps through its choices, its read-out naming the one it stands at; a name typed
     // there chooses it.
-    KnobPanel panel (processor.apvts, { "space" });
-    ASSERT_EQ (panel.getNumEntries(), 1);
-    EXPECT_EQ (panel.getReadout (0).getText(), juce::String (quorl::roomDisplayNames[0]));
-    EXPECT_TRUE (panel.getKnob (0).keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    KnobPanel rooms (processor.apvts, { { "space" } });
+    ASSERT_EQ (rooms.getNumEntries(), 1);
+    EXPECT_EQ (rooms.getReadout (0).getText(), juce::String (quorl::roomDisplayNames[0]));
+    EXPECT_TRUE (rooms.getKnob (0).keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
     EXPECT_EQ (processor.apvts.getRawParameterValue ("space")->load(), 1.0f);
-    EXPECT_EQ (panel.getReadout (0).getText(), juce::String (quorl::roomDisplayNames[1]));
-    panel.getReadout (0).setText (quorl::roomDisplayNames[14], juce::sendNotificationSync);
+    EXPECT_EQ (rooms.getReadout (0).getText(), juce::String (quorl::roomDisplayNames[1]));
+    rooms.getReadout (0).setText (quorl::roomDisplayNames[14], juce::sendNotificationSync);
     EXPECT_EQ (processor.apvts.getRawParameterValue ("space")->load(), 14.0f);
-    EXPECT_EQ (panel.getReadout (0).getText(), juce::String (quorl::roomDisplayNames[14]));
+    EXPECT_EQ (rooms.getReadout (0).getText(), juce::String (quorl::roomDisplayNames[14]));
 }
