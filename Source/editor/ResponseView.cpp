@@ -32,7 +32,7 @@ const std::vector<KnobPanel::Row> panelRows{
 // The back of the frame in art pixels of its picture (163 across): the plot at the top, the time axis'
 // labels and the room's facts under it, then the knob panel.
 constexpr int artPixelsAcross = ResponseView::pictureSize / quorl::PixelCanvas::pixelSize;
-const juce::Rectangle<int> plotInArt{ 8, 8, 147, 56 };
+const juce::Rectangle<int> plotInArt{ 10, 8, 145, 56 };
 const juce::Rectangle<int> controlsPanelInArt{ 6, 92, 151, 66 };
 constexpr float labelsTop = 130.0f, factsTop = 146.0f; // in frame units
 
@@ -334,14 +334,16 @@ void ResponseView::paint (juce::Graphics& g)
         g.drawText (text, juce::Rectangle<float> (x - 20.0f, frame.getY() + labelsTop, 40.0f, 11.0f),
                     juce::Justification::centred, false);
     }
-    // Left of each lane, when there are two.
-    if (layout.getNumLanes() == 2)
-        for (int lane = 0; lane < 2; ++lane)
-        {
-            const auto area = artToFrame (layout.getLaneArea (lane), frame);
-            g.drawText (lane == 0 ? "L" : "R", area.withX (area.getX() - 10.0f).withWidth (8.0f).withHeight (12.0f),
-                        juce::Justification::centredRight, false);
-        }
+    // Left of each lane: the channel of a stereo room, the path of a true-stereo one (from the input
+    // channel to the output channel).
+    const juce::StringArray stereo{ "L", "R" }, trueStereo{ "LL", "LR", "RL", "RR" };
+    const auto* names = layout.getNumLanes() == 2 ? &stereo : layout.getNumLanes() == 4 ? &trueStereo : nullptr;
+    for (int lane = 0; names != nullptr && lane < names->size(); ++lane)
+    {
+        const auto area = artToFrame (layout.getLaneArea (lane), frame);
+        g.drawText ((*names)[lane], area.withX (area.getX() - 11.0f).withWidth (10.0f).withHeight (12.0f),
+                    juce::Justification::centredRight, false);
+    }
 
     auto text = juce::Rectangle<float> (plot.getX(), frame.getY() + factsTop, plot.getWidth(), 14.0f);
     for (int line = 0; line < facts.size(); ++line)
