@@ -106,12 +106,6 @@ juce::String rateText (double rate)
 }
 
 const juce::String separator = juce::String::fromUTF8 ("  \xc2\xb7  ");
-
-class ViewHandler : public juce::AccessibilityHandler
-{
-public:
-    explicit ViewHandler (juce::Component& view) : juce::AccessibilityHandler (view, juce::AccessibilityRole::group) {}
-};
 } // namespace
 
 //==============================================================================
@@ -357,5 +351,6 @@ void ResponseView::paint (juce::Graphics& g)
 
 std::unique_ptr<juce::AccessibilityHandler> ResponseView::createAccessibilityHandler()
 {
-    return std::make_unique<ViewHandler> (*this);
+    // One group, "Room response", round its markers and knobs.
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
 }
