@@ -87,7 +87,7 @@ struct ResponseOverviews::Shared
             }
             juce::AudioBuffer<float> shaped;
             shaped.makeCopyOf (decoded);
-            shapeImpulseResponse (shaped, request.shape);
+            shapeImpulseResponse (shaped, rateOf (request), request.shape);
             auto overview =
                 std::make_shared<const ResponseOverview> (makeResponseOverview (decoded, shaped, rateOf (request), numBins));
 

@@ -312,12 +312,12 @@ TEST (LilvHost, EveryListedPresetSetsEveryParameterPortAndIsPlayed)
 {
     const auto presets = host().presets();
     EXPECT_GE (presets.size(), 12u);
-    EXPECT_LE (presets.size(), 16u);
+    EXPECT_LE (presets.size(), 20u);
 
     auto probe = host().instantiate();
     ASSERT_NE (probe, nullptr);
     const auto parameters = probe->savedParameterValues();
-    ASSERT_EQ (parameters.size(), 11u);
+    ASSERT_EQ (parameters.size(), 16u); // the eleven, then the five that shape the room
 
     std::set<std::string> labels;
     for (const auto& listing : presets)
@@ -354,6 +354,42 @@ TEST (LilvHost, EveryListedPresetSetsEveryParameterPortAndIsPlayed)
 }
 
 // Hosts that sort plug-ins by class (Ardour's selector, Carla) list Quorl among the reverbs.
+TEST (LilvHost, TheElevenControlPortsThenTheShapingOnesWithTheirRanges)
+{
+    struct Expected
+    {
+        const char* symbol;
+        float minimum, maximum, defaultValue;
+        bool toggled, enumeration;
+    };
+    const Expected expected[] = {
+        { "reverb", 0, 100, 50, false, false },    { "lofi", 0, 100, 0, false, false },
+        { "input", -24, 24, 0, false, false },     { "predelay", 1, 200, 20, false, false },
+        { "length", 1, 100, 100, false, false },   { "width", 0, 100, 100, false, false },
+        { "preamp", 0, 24, 0, false, false },      { "noise", 0, 100, 0, false, false },
+        { "flutter", 0, 100, 0, false, false },    { "space", 0, 29, 0, false, true },
+        { "output", -24, 24, 0, false, false },    { "start", 0, 500, 0, false, false },
+        { "reverse", 0, 1, 0, true, false },       { "decay", 25, 200, 100, false, false },
+        { "damping", -100, 100, 0, false, false }, { "size", 50, 200, 100, false, false },
+    };
+    // After JUCE's wrapper's own (free-wheeling and enabled).
+    auto ports = host().controlInputPorts();
+    ports.erase (std::remove_if (ports.begin(), ports.end(),
+                                 [] (const auto& port) { return port.symbol == "freeWheeling" || port.symbol == "enabled"; }),
+                 ports.end());
+    ASSERT_EQ (ports.size(), std::size (expected));
+    for (size_t i = 0; i < ports.size(); ++i)
+    {
+        SCOPED_TRACE (expected[i].symbol);
+        EXPECT_EQ (ports[i].symbol, expected[i].symbol);
+        EXPECT_EQ (ports[i].minimum, expected[i].minimum);
+        EXPECT_EQ (ports[i].maximum, expected[i].maximum);
+        EXPECT_EQ (ports[i].defaultValue, expected[i].defaultValue);
+        EXPECT_EQ (ports[i].toggled, expected[i].toggled);
+        EXPECT_EQ (ports[i].enumeration, expected[i].enumeration);
+    }
+}
+
 TEST (LilvHost, TheBundleDeclaresAReverbPlugin)
 {
     const auto types = host().pluginTypes();

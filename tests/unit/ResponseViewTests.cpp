@@ -261,7 +261,7 @@ TEST_F (ResponseViewTest, TheEnvelopesDrawnFollowTheRoomAndItsLength)
     EXPECT_EQ (columnsAbove (cut.room[1], 0.0f), std::vector<int>{ late });
     EXPECT_DOUBLE_EQ (view().getShownOverview()->getAxisSeconds(), 1.0);
     // 40 % and the fade after it.
-    const auto playsSeconds = quorl::shapedLength ((int) roomRate, quorl::RoomShape::withLength (40.0f)) / roomRate;
+    const auto playsSeconds = quorl::shapedLength ((int) roomRate, roomRate, quorl::RoomShape::withLength (40.0f)) / roomRate;
     EXPECT_EQ (view().getShownOverview()->shaped.frames, (int) std::lround (playsSeconds * roomRate));
     ASSERT_EQ (view().getFacts().size(), 3);
     EXPECT_TRUE (view().getFacts()[2].contains (juce::String (playsSeconds, 2) + " s")) << view().getFacts()[2];

@@ -16,6 +16,7 @@
 #include "files/RegularFiles.h"
 #include "parameters/Parameters.h"
 #include "rooms/ResponseRevisions.h"
+#include "rooms/RoomFacts.h"
 #include "rooms/RoomTable.h"
 #include "rooms/UserRoom.h"
 #include "state/SavedState.h"
@@ -344,6 +345,41 @@ juce::String renderFile (const RenderOptions& options, const StartingPoint& star
            juce::String ((juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0, 2) + " s";
 }
 
+// The room as the settings shape it, at the render's rate, one fact a line.
+int printRoomFacts (const RenderOptions& options)
+{
+    const auto start = readStartingPoint (options);
+    quorl::OfflinePlayer player;
+    configure (player, options, start);
+    auto& processor = player.getProcessor();
+    const double rate = options.sampleRate.value_or (48000.0);
+    const auto room = processor.getRoomChoice().roomToPlay();
+    const auto userRoom = processor.getRoomChoice().getUserRoom();
+    std::optional<quorl::BuiltInRoom> builtIn;
+    std::optional<quorl::UserRoomSource> user;
+    if (room.isUserRoom() && userRoom != nullptr)
+        user.emplace (userRoom);
+    else
+        builtIn.emplace (room.builtInIndex(), processor.getRoomChoice().getResponsesRevision());
+    const quorl::RoomSource& source = builtIn ? static_cast<const quorl::RoomSource&> (*builtIn) : *user;
+    const auto view = quorl::viewShapedRoom (source, rate, processor.getRoomPlayer().getShape(), 1);
+    if (view.facts.channels == 0)
+        throw RenderError{ "the room cannot be read" };
+
+    const auto& facts = view.facts;
+    juce::String text;
+    text << "room\t" << (user ? userRoom->fileName : juce::String (quorl::roomDisplayNames[room.builtInIndex()])) << "\n";
+    text << "length\t" << juce::String (facts.seconds, 3) << " s\n";
+    text << "channels\t" << facts.channels << "\n";
+    text << "rate\t" << juce::String ((int) facts.sampleRate) << " Hz\n";
+    text << "T30\t" << juce::String (facts.t30Seconds, 3) << " s\n";
+    for (int octave = 0; octave < quorl::numFactOctaves; ++octave)
+        text << "T30 " << juce::String ((int) quorl::factOctaves[octave]) << " Hz\t"
+             << juce::String (facts.t30ByOctave[(size_t) octave], 3) << " s\n";
+    std::printf ("%s", text.toRawUTF8());
+    return allRendered;
+}
+
 int renderOneFile (const RenderOptions& options)
 {
     OverwriteCheck check;
@@ -469,6 +505,8 @@ int main (int argc, char* argv[])
     {
         try
         {
+            if (parsed.options->roomFacts)
+                return printRoomFacts (*parsed.options);
             return parsed.options->isBatch() ? renderManyFiles (*parsed.options) : renderOneFile (*parsed.options);
         }
         catch (const interruption::Interrupted&)

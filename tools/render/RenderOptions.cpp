@@ -77,6 +77,8 @@ juce::String usageText()
            "  --tail SECONDS      the tail's length, 0 to 600 (default: until silence, see below)\n"
            "  --bits 16|24|32f    the output's samples (default 24; 32f needs a .wav output)\n"
            "  --quiet, -q         no progress line and no summary\n"
+           "  --room-facts        prints the room as the settings shape it (its length, channels, rate\n"
+           "                      and T30, whole and by octave, at --rate or 48000 Hz); renders nothing\n"
            "  --version, -V       prints the version\n"
            "Parameters:\n" +
            parameterLines() +
@@ -125,6 +127,7 @@ constexpr Option options[] = {
     { "--block", "", Takes::number },       { "--tail", "", Takes::number },
     { "--bits", "", Takes::number },        { "--out-dir", "", Takes::file },
     { "--format", "", Takes::name },        { "--jobs", "", Takes::number },
+    { "--room-facts", "", Takes::nothing },
 };
 
 const Option* findOption (const juce::String& arg)
@@ -198,7 +201,10 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
                 return { Request::listRooms, {}, {} };
             if (longName == "--list-presets")
                 return { Request::listPresets, {}, {} };
-            options.quiet = true;
+            if (longName == "--room-facts")
+                options.roomFacts = true;
+            else
+                options.quiet = true;
             continue;
         }
 
@@ -323,6 +329,13 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
 
     if (options.stateToLoad != juce::File() && options.preset.isNotEmpty())
         return fail ("--state and --preset both give the settings: choose one");
+
+    if (options.roomFacts)
+    {
+        if (! positional.isEmpty() || options.isBatch() || options.stateToSave != juce::File())
+            return fail ("--room-facts renders nothing: give it no files, --out-dir or --save-state");
+        return { Request::render, options, {} };
+    }
 
     if (options.isBatch())
     {
