@@ -30,6 +30,9 @@ int main (int argc, char** argv)
     quorl::bench::registerChainBenchmarks();
     quorl::bench::registerSessionBenchmarks();
     quorl::bench::registerUserRoomBenchmarks();
+    quorl::bench::registerShapingBenchmarks();
+    quorl::bench::registerTrueStereoBenchmarks();
+    quorl::bench::registerTickProfileBenchmarks();
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     quorl::bench::printSummary();

@@ -37,7 +37,7 @@ struct OutputComparison
 OutputComparison compareWithReference (juce::AudioProcessor& reference, juce::AudioPluginInstance& hosted,
                                        int blockSize, int numBlocks, int firstSeed, bool monoInput);
 
-// Sets each of the eleven parameters in turn to NaN, +inf and -inf, as buggy automation would, with
+// Sets each parameter in turn to NaN, +inf and -inf, as buggy automation would, with
 // blocks of noise after each; false when a sample came out that was not a finite number.
 bool everySampleStaysFiniteUnderNonFiniteParameterValues (juce::AudioPluginInstance& hosted, int blockSize);
 

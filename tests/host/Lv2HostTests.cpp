@@ -94,7 +94,7 @@ TEST (Lv2Host, LoadsUnderItsIdentity)
     juce::StringArray names;
     for (auto* parameter : plugin->getParameters())
         names.add (parameter->getName (64));
-    // The eleven parameters plus the wrapper's bypass, each once.
+    // Every parameter plus the wrapper's bypass, each once.
     EXPECT_EQ (names.size(), (int) std::size (quorl::parameterDeclarations) + 1) << names.joinIntoString (", ");
     for (const auto& spec : quorl::parameterDeclarations)
         EXPECT_TRUE (names.contains (spec.name)) << spec.name << " in " << names.joinIntoString (", ");

@@ -143,13 +143,19 @@ TEST (Vst3Host, Description)
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
 }
 
-TEST (Vst3Host, ElevenParametersInHostOrderThenTheWrappersBypass)
+TEST (Vst3Host, TheElevenThenTheShapingParametersInHostOrderThenTheWrappersBypass)
 {
     auto plugin = quorl::host::loadVst3();
     ASSERT_NE (plugin, nullptr);
 
     const auto& parameters = plugin->getParameters();
     ASSERT_EQ (parameters.size(), (int) std::size (quorl::parameterDeclarations) + 1);
+    // The eleven of every release keep their places; what came later follows them.
+    const juce::StringArray hostOrder{ "Reverb", "Lo-Fi",  "Input", "PreDelay", "Length", "Width",
+                                       "Preamp", "Noise",  "Flutter", "Space",  "Output", "Start",
+                                       "Reverse", "Decay", "Damping", "Size" };
+    for (int i = 0; i < hostOrder.size(); ++i)
+        EXPECT_EQ (parameters[i]->getName (64), hostOrder[i]) << i;
 
     for (int i = 0; i < (int) std::size (quorl::parameterDeclarations); ++i)
     {
@@ -160,7 +166,13 @@ TEST (Vst3Host, ElevenParametersInHostOrderThenTheWrappersBypass)
         EXPECT_NEAR (parameter.getDefaultValue(), normalised (spec.id, spec.defaultValue), 1.0e-6);
         EXPECT_NEAR (parameter.getValue(), normalised (spec.id, spec.defaultValue), 1.0e-6);
         EXPECT_TRUE (parameter.isAutomatable());
-        EXPECT_EQ (parameter.isDiscrete(), juce::String (spec.id) == "space");
+        EXPECT_EQ (parameter.isDiscrete(), spec.kind != quorl::ParameterKind::number);
+        if (spec.kind == quorl::ParameterKind::onOff)
+        {
+            EXPECT_EQ (parameter.getNumSteps(), 2); // a toggle: off and on
+            EXPECT_EQ (parameter.getText (0.0f, 16), "Off");
+            EXPECT_EQ (parameter.getText (1.0f, 16), "On");
+        }
         EXPECT_EQ (vst3IdOf (parameter), expectedVst3ParameterId (spec.id));
     }
 

@@ -118,7 +118,9 @@ TEST (Lv2ControlPorts, OnePortPerParameterInHostOrderInTheParametersOwnUnits)
                                   { "length", "Length", 1, 100, 100 }, { "width", "Width", 0, 100, 100 },
                                   { "preamp", "Preamp", 0, 24, 0 },    { "noise", "Noise", 0, 100, 0 },
                                   { "flutter", "Flutter", 0, 100, 0 }, { "space", "Space", 0, 29, 0 },
-                                  { "output", "Output", -24, 24, 0 } };
+                                  { "output", "Output", -24, 24, 0 },  { "start", "Start", 0, 500, 0 },
+                                  { "reverse", "Reverse", 0, 1, 0 },   { "decay", "Decay", 25, 200, 100 },
+                                  { "damping", "Damping", -100, 100, 0 }, { "size", "Size", 50, 200, 100 } };
     ASSERT_EQ (ports.size(), std::size (expected));
     for (size_t i = 0; i < ports.size(); ++i)
     {
@@ -129,6 +131,7 @@ TEST (Lv2ControlPorts, OnePortPerParameterInHostOrderInTheParametersOwnUnits)
         EXPECT_EQ (ports[i].maximum, expected[i].maximum);
         EXPECT_EQ (ports[i].defaultValue, expected[i].defaultValue);
         EXPECT_EQ (ports[i].choices, juce::String (expected[i].symbol) == "space" ? roomNames : juce::StringArray());
+        EXPECT_EQ (ports[i].toggled, juce::String (expected[i].symbol) == "reverse");
     }
 }
 

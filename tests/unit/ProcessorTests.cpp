@@ -22,7 +22,9 @@ const ExpectedParameter expectedParameters[] = {
     { "reverb", "Reverb", 0, 100, 50 },     { "lofi", "Lo-Fi", 0, 100, 0 },      { "input", "Input", -24, 24, 0 },
     { "predelay", "PreDelay", 1, 200, 20 }, { "length", "Length", 1, 100, 100 }, { "width", "Width", 0, 100, 100 },
     { "preamp", "Preamp", 0, 24, 0 },       { "noise", "Noise", 0, 100, 0 },     { "flutter", "Flutter", 0, 100, 0 },
-    { "space", "Space", 0, 29, 0 },         { "output", "Output", -24, 24, 0 },
+    { "space", "Space", 0, 29, 0 },         { "output", "Output", -24, 24, 0 },  { "start", "Start", 0, 500, 0 },
+    { "reverse", "Reverse", 0, 1, 0 },      { "decay", "Decay", 25, 200, 100 },  { "damping", "Damping", -100, 100, 0 },
+    { "size", "Size", 50, 200, 100 },
 };
 
 juce::MemoryBlock saveState (QuorlAudioProcessor& processor)
@@ -80,7 +82,8 @@ TEST (Parameters, HostOrderNamesRangesAndDefaults)
         EXPECT_EQ (parameter->getVersionHint(), 1);
         EXPECT_FLOAT_EQ (parameter->getNormalisableRange().start, expected.min);
         EXPECT_FLOAT_EQ (parameter->getNormalisableRange().end, expected.max);
-        EXPECT_FLOAT_EQ (parameter->getNormalisableRange().interval, i == 9 ? 1.0f : 0.0f); // "space" steps by choice
+        // "space" steps by choice, "reverse" is off or on
+        EXPECT_FLOAT_EQ (parameter->getNormalisableRange().interval, i == 9 || i == 12 ? 1.0f : 0.0f);
         EXPECT_FLOAT_EQ (parameter->getNormalisableRange().skew, 1.0f);
         EXPECT_FLOAT_EQ (getParameter (processor, expected.id), expected.def);
         EXPECT_EQ (parameter->getLabel(), "");
@@ -125,6 +128,8 @@ TEST (Parameters, HostsSeeWhatJucesOwnParameterClassesShow)
         std::unique_ptr<juce::RangedAudioParameter> juces;
         if (juce::String (e.id) == "space")
             juces = std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{ e.id, 1 }, e.name, roomNames, 0);
+        else if (juce::String (e.id) == "reverse")
+            continue; // as juce::AudioParameterBool: ASwitchShowsHostsWhatJucesBoolParameterShows
         else
             juces = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{ e.id, 1 }, e.name,
                                                                  juce::NormalisableRange<float> (e.min, e.max), e.def);
@@ -155,8 +160,8 @@ TEST (Parameters, HostTextWithAnExponentNoValueNeedsKeepsTheValue)
     QuorlAudioProcessor processor;
     for (const auto& e : expectedParameters)
     {
-        if (juce::String (e.id) == "space")
-            continue;
+        if (quorl::findParameterDeclaration (e.id)->kind != quorl::ParameterKind::number)
+            continue; // read by their names
         SCOPED_TRACE (e.id);
         auto& parameter = *processor.apvts.getParameter (e.id);
         parameter.setValueNotifyingHost (0.25f);
@@ -322,7 +327,7 @@ TEST (State, SavedBytesAreJucesXmlContainer)
     const auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*) bytes + 8, (int) length));
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("PARAMS"));
-    EXPECT_EQ (xml->getNumChildElements(), 11);
+    EXPECT_EQ (xml->getNumChildElements(), (int) std::size (quorl::parameterDeclarations));
 }
 
 TEST (State, BadBytesAreIgnoredAndGoodOnesApplied)
