@@ -30,6 +30,8 @@ int main (int argc, char** argv)
     quorl::bench::registerChainBenchmarks();
     quorl::bench::registerSessionBenchmarks();
     quorl::bench::registerUserRoomBenchmarks();
+    quorl::bench::registerShapingBenchmarks();
+    quorl::bench::registerTrueStereoBenchmarks();
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     quorl::bench::printSummary();

@@ -26,6 +26,8 @@ void registerEngineBenchmarks();
 void registerChainBenchmarks();
 void registerSessionBenchmarks();
 void registerUserRoomBenchmarks();
+void registerShapingBenchmarks();
+void registerTrueStereoBenchmarks();
 
 // How the plug-in's parameters are set: as it opens, or with every stage of the chain working
 // (lo-fi, preamp, noise, flutter and width engaged), the heavier case.

@@ -16,8 +16,9 @@ KnobPanel::KnobPanel (juce::AudioProcessorValueTreeState& state, const std::vect
     for (const auto* id : parameterIDs)
     {
         const auto* declaration = quorl::findParameterDeclaration (id);
-        jassert (declaration != nullptr);
-        if (declaration == nullptr || state.getParameter (id) == nullptr)
+        auto* parameter = state.getParameter (id);
+        jassert (declaration != nullptr && parameter != nullptr);
+        if (declaration == nullptr || parameter == nullptr)
             continue;
 
         auto& entry = *entries.emplace_back (std::make_unique<Entry> (*declaration));
@@ -25,7 +26,10 @@ KnobPanel::KnobPanel (juce::AudioProcessorValueTreeState& state, const std::vect
         quorl::styleKnob (entry.knob);
         entry.attachment =
             std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, entry.knob);
-        quorl::setValueText (entry.knob, *declaration);
+        if (declaration->kind == quorl::ParameterKind::choice)
+            quorl::setChoiceText (entry.knob, *parameter);
+        else
+            quorl::setValueText (entry.knob, *declaration);
         quorl::styleReadout (entry.readout);
         entry.readout.setFont (quorl::skinFont (12.0f, false));
         entry.readout.setMinimumHorizontalScale (0.7f);

@@ -53,6 +53,15 @@ void setValueText (juce::Slider& knob, const ParameterDeclaration& declaration)
     };
 }
 
+void setChoiceText (juce::Slider& knob, const juce::RangedAudioParameter& parameter)
+{
+    knob.setTextValueSuffix ({});
+    knob.textFromValueFunction = [&parameter] (double value)
+    { return parameter.getText (parameter.convertTo0to1 ((float) value), 64); };
+    knob.valueFromTextFunction = [&parameter] (const juce::String& text)
+    { return (double) parameter.convertFrom0to1 (parameter.getValueForText (text)); };
+}
+
 void styleReadout (juce::Label& readout)
 {
     using SkinColours::accent;

@@ -22,6 +22,10 @@ void styleKnob (juce::Slider& knob);
 // unit, and typed text read back with or without the unit.
 void setValueText (juce::Slider& knob, const ParameterDeclaration& declaration);
 
+// The same for a choice's knob: the name of the choice it stands at, and a name typed read back as the
+// parameter reads it.
+void setChoiceText (juce::Slider& knob, const juce::RangedAudioParameter& parameter);
+
 // White text centred in the read-out; while typing, white in a recess of the skin, the selection in the
 // accent, no outline (the focus ring marks it).
 void styleReadout (juce::Label& readout);

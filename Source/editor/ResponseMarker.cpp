@@ -66,8 +66,8 @@ juce::String ResponseMarker::getValueText() const
 float ResponseMarker::valueAt (float parentX) const
 {
     const auto seconds = juce::jmax (0.0, (double) (parentX - zero) / perSecond);
-    const auto wanted = scale == Scale::milliseconds ? seconds * 1000.0
-                                                     : (roomSeconds > 0.0 ? 100.0 * seconds / roomSeconds : 100.0);
+    const auto wanted =
+        scale == Scale::milliseconds ? seconds * 1000.0 : (roomSeconds > 0.0 ? 100.0 * seconds / roomSeconds : 100.0);
     return parameter.getNormalisableRange().snapToLegalValue ((float) wanted);
 }
 
@@ -138,5 +138,6 @@ std::unique_ptr<juce::AccessibilityHandler> ResponseMarker::createAccessibilityH
 {
     return std::make_unique<juce::AccessibilityHandler> (
         *this, juce::AccessibilityRole::slider, juce::AccessibilityActions(),
-        juce::AccessibilityHandler::Interfaces{ std::make_unique<MarkerValue> (*this, parameter.getNormalisableRange()) });
+        juce::AccessibilityHandler::Interfaces{
+            std::make_unique<MarkerValue> (*this, parameter.getNormalisableRange()) });
 }

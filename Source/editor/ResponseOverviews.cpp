@@ -20,19 +20,12 @@ namespace
 {
 constexpr size_t roomsAndShapesKept = 16;
 
-// The room's response at its own rate, in a buffer of its own; empty for none.
-juce::AudioBuffer<float> decode (const ShapedRoom& request)
+// A built-in room's response at its own rate, in a buffer of its own.
+juce::AudioBuffer<float> decodeBuiltIn (const ShapedRoom& request)
 {
-    std::unique_ptr<RoomSource> source;
-    if (request.room.isBuiltIn())
-        source = std::make_unique<BuiltInRoom> (request.room.builtInIndex(), request.responsesRevision);
-    else if (request.room.isUserRoom() && request.userRoom != nullptr)
-        source = std::make_unique<UserRoomSource> (request.userRoom);
-    if (source == nullptr)
-        return {};
-
+    const BuiltInRoom source (request.room.builtInIndex(), request.responsesRevision);
     AlignedFloats memory;
-    const auto response = source->getResponseAt (source->getSampleRate(), memory);
+    const auto response = source.getResponseAt (source.getSampleRate(), memory);
     juce::AudioBuffer<float> own;
     own.makeCopyOf (response);
     return own;
@@ -44,6 +37,29 @@ double rateOf (const ShapedRoom& request)
         return BuiltInRoom (request.room.builtInIndex(), request.responsesRevision).getSampleRate();
     return request.userRoom != nullptr ? request.userRoom->sampleRate : 0.0;
 }
+
+// What a measured room is kept by: a user's room only as long as someone else holds it (a user's room may
+// be 90 MB), so that one replaced since is let go and a new one never taken for it.
+struct MeasuredRoom
+{
+    ShapedRoom builtIn; // without its user's room
+    std::weak_ptr<const UserRoom> userRoom;
+
+    explicit MeasuredRoom (const ShapedRoom& room) : builtIn (room), userRoom (room.userRoom)
+    {
+        builtIn.userRoom = nullptr;
+    }
+
+    bool isFor (const ShapedRoom& room) const noexcept
+    {
+        if (room.room != builtIn.room || room.shape != builtIn.shape)
+            return false;
+        if (room.room.isBuiltIn())
+            return room.responsesRevision == builtIn.responsesRevision;
+        const auto held = userRoom.lock();
+        return held != nullptr && held == room.userRoom;
+    }
+};
 } // namespace
 
 struct ResponseOverviews::Shared
@@ -51,18 +67,34 @@ struct ResponseOverviews::Shared
     std::mutex lock; // guards the three below
     ShapedRoom wanted;
     bool working = false; // one work at a time measures
-    std::deque<std::pair<ShapedRoom, std::shared_ptr<const ResponseOverview>>> measured; // newest first
+    std::deque<std::pair<MeasuredRoom, std::shared_ptr<const ResponseOverview>>> measured; // newest first
 
-    // The room last decoded, for the work that measures.
+    // The built-in room last decoded, for the work that measures.
     ShapedRoom decodedRoom;
     juce::AudioBuffer<float> decoded;
 
     std::shared_ptr<const ResponseOverview> find (const ShapedRoom& room) const
     {
         for (const auto& [key, overview] : measured)
-            if (key == room)
+            if (key.isFor (room))
                 return overview;
         return {};
+    }
+
+    // The room's response at its own rate: the user's room as it holds it, a built-in room decoded.
+    const juce::AudioBuffer<float>& responseOf (const ShapedRoom& request)
+    {
+        if (request.room.isUserRoom())
+        {
+            static const juce::AudioBuffer<float> none;
+            return request.userRoom != nullptr ? request.userRoom->response : none;
+        }
+        if (decodedRoom.room.isNone() || ! decodedRoom.isSameRoomAs (request))
+        {
+            decoded = decodeBuiltIn (request);
+            decodedRoom = request;
+        }
+        return decoded;
     }
 
     // Measures what is wanted until what it measured last is still wanted.
@@ -80,28 +112,22 @@ struct ResponseOverviews::Shared
                     return;
                 }
             }
-            if (decodedRoom.room.isNone() || ! decodedRoom.isSameRoomAs (request))
-            {
-                decoded = decode (request);
-                decodedRoom = request;
-            }
+            const auto& response = responseOf (request);
             juce::AudioBuffer<float> shaped;
-            shaped.makeCopyOf (decoded);
-            shapeImpulseResponse (shaped, request.shape);
-            auto overview =
-                std::make_shared<const ResponseOverview> (makeResponseOverview (decoded, shaped, rateOf (request), numBins));
+            shaped.makeCopyOf (response);
+            shapeImpulseResponse (shaped, rateOf (request), request.shape);
+            auto overview = std::make_shared<const ResponseOverview> (
+                makeResponseOverview (response, shaped, rateOf (request), numBins));
 
             const std::lock_guard<std::mutex> held (lock);
-            measured.emplace_front (request, std::move (overview));
+            measured.emplace_front (MeasuredRoom (request), std::move (overview));
             if (measured.size() > roomsAndShapesKept)
                 measured.pop_back();
         }
     }
 };
 
-ResponseOverviews::ResponseOverviews() : shared (std::make_shared<Shared>())
-{
-}
+ResponseOverviews::ResponseOverviews() : shared (std::make_shared<Shared>()) {}
 
 ResponseOverviews::~ResponseOverviews()
 {

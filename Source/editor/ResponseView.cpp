@@ -1,7 +1,8 @@
 #include "editor/ResponseView.h"
 
 #include "pictures/PixelCanvas.h"
-#include "rooms/RoomNames.h"
+#include "rooms/ResponseRevisions.h"
+#include "rooms/UserRoom.h"
 #include <cmath>
 
 namespace
@@ -85,6 +86,8 @@ juce::String secondsText (double seconds)
 
 juce::String channelsText (int channels)
 {
+    if (channels == quorl::trueStereoRoomChannels)
+        return "true stereo";
     return channels == 1 ? juce::String ("mono") : channels == 2 ? juce::String ("stereo")
                                                                   : juce::String (channels) + " channels";
 }
@@ -203,8 +206,8 @@ void ResponseView::showOverview()
     const auto& overview = *shown;
 
     const auto reference = std::max (largestPeak (overview.roomEnvelope), largestPeak (overview.shapedEnvelope));
-    const auto lanes = juce::jmin (4, std::max (overview.roomEnvelope.getNumChannels(),
-                                                overview.shapedEnvelope.getNumChannels()));
+    const auto lanes =
+        juce::jmin (4, std::max (overview.roomEnvelope.getNumChannels(), overview.shapedEnvelope.getNumChannels()));
     layout.room.clear();
     layout.shaped.clear();
     for (int lane = 0; lane < lanes; ++lane)
@@ -225,7 +228,8 @@ void ResponseView::showOverview()
     if (axis > 0.0)
     {
         const auto step = gridStep (axis);
-        for (int line = 1; line * step < axis; ++line)
+        // Clear of the right end, where the length marker's handle stands at full length.
+        for (int line = 1; line * step < 0.95 * axis; ++line)
         {
             const auto share = line * step / axis;
             layout.gridColumns.push_back (juce::roundToInt (share * layout.plot.getWidth()));
@@ -252,8 +256,9 @@ void ResponseView::showOverview()
 
 juce::String ResponseView::roomName() const
 {
+    // As the selector names it: "Matchbox Chamber (1.6)" where an earlier response plays.
     if (shownRoom.room.isBuiltIn())
-        return quorl::roomDisplayNames[shownRoom.room.builtInIndex()];
+        return quorl::roomLabel (shownRoom.room.builtInIndex(), shownRoom.responsesRevision);
     return shownRoom.userRoom != nullptr ? shownRoom.userRoom->fileName : juce::String();
 }
 

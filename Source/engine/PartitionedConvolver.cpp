@@ -154,10 +154,15 @@ void PartitionedConvolver::process (const juce::dsp::ProcessContextNonReplacing<
 
     const auto& input = context.getInputBlock();
     auto& output = context.getOutputBlock();
-    const int numChannels = (int) std::min ({ input.getNumChannels(), output.getNumChannels(), (size_t) maxChannels });
+    const int numInputs = (int) std::min (input.getNumChannels(), (size_t) maxChannels);
+    const int numOutputs = (int) std::min (output.getNumChannels(), (size_t) maxChannels);
     const int numSamples = (int) std::min (input.getNumSamples(), output.getNumSamples());
-    if (numChannels == 0)
+    if (numInputs == 0 || numOutputs == 0)
         return;
+    // A true-stereo response mixes the sides, so it hears both and renders both (a single input plays
+    // into both of its sides); otherwise each channel is convolved on its own.
+    const int numHeard = spectra->isTrueStereo() ? maxChannels : std::min (numInputs, numOutputs);
+    const int numRendered = spectra->isTrueStereo() ? numOutputs : numHeard;
 
     for (int done = 0; done < numSamples;)
     {
@@ -165,23 +170,25 @@ void PartitionedConvolver::process (const juce::dsp::ProcessContextNonReplacing<
         const int intoTick = wrap (samplesProcessed, headLength);
         const int chunk = std::min (numSamples - done, headLength - intoTick);
 
+        const auto inputFor = [&] (int c)
+        { return input.getChannelPointer ((size_t) std::min (c, numInputs - 1)) + done; };
         bool heard = false;
-        for (int c = 0; c < numChannels; ++c)
-            heard = heard || ! isSilent (input.getChannelPointer ((size_t) c) + done, chunk);
+        for (int c = 0; c < numHeard; ++c)
+            heard = heard || ! isSilent (inputFor (c), chunk);
         if (heard)
             lastHeard = samplesProcessed + chunk;
 
+        // Every history first: an output may be the memory of an input another output still hears.
         const bool idle = isIdle();
-        for (int c = 0; c < numChannels; ++c)
+        for (int c = 0; c < numHeard && ! idle; ++c)
+            writeHistory (c, inputFor (c), chunk);
+        for (int c = 0; c < numRendered; ++c)
         {
             float* out = output.getChannelPointer ((size_t) c) + done;
             if (idle)
-            {
                 std::fill_n (out, chunk, 0.0f);
-                continue;
-            }
-            writeHistory (c, input.getChannelPointer ((size_t) c) + done, chunk);
-            renderChunk (c, out, chunk);
+            else
+                renderChunk (c, out, chunk);
         }
 
         samplesProcessed += chunk;
@@ -190,7 +197,7 @@ void PartitionedConvolver::process (const juce::dsp::ProcessContextNonReplacing<
             runTick();
     }
 
-    for (size_t c = (size_t) numChannels; c < output.getNumChannels(); ++c)
+    for (size_t c = (size_t) numRendered; c < output.getNumChannels(); ++c)
         output.getSingleChannelBlock (c).copyFrom (
             output.getSingleChannelBlock (0).getSubBlock (0, (size_t) numSamples));
 }
@@ -210,9 +217,12 @@ void PartitionedConvolver::renderChunk (int channel, float* output, int numSampl
     std::copy (due, due + numSamples, output);
     std::fill (due, due + numSamples, 0.0f);
 
-    const auto& taps = spectra->getHeadTaps (std::min (channel, numResponseChannels - 1));
-    const float* now = history[(size_t) channel] + wrap (samplesProcessed, historySize) + historySize;
-    kernels::convolveDirect (taps.data(), (int) taps.size(), now, output, numSamples);
+    for (int k = 0; k < inputsPerOutput(); ++k)
+    {
+        const auto& taps = spectra->getHeadTaps (responseOf (channel, k));
+        const float* now = history[(size_t) inputOf (channel, k)] + wrap (samplesProcessed, historySize) + historySize;
+        kernels::convolveDirect (taps.data(), (int) taps.size(), now, output, numSamples);
+    }
 }
 
 void PartitionedConvolver::runTick() noexcept
@@ -277,11 +287,12 @@ void PartitionedConvolver::multiplySlice (int levelIndex, int slice) noexcept
 {
     // The period's multiply-accumulate, a few partitions per pass through the bins, cut into equal
     // slices. Long runs through the bins stream from memory faster than short runs through all of the
-    // partitions.
+    // partitions. An output's terms are its inputs' partitions, input after input.
     const auto& level = levels[(size_t) levelIndex];
     const int numPartitions = plan.getLevels()[(size_t) levelIndex].count;
+    const int numTermsPerOutput = inputsPerOutput() * numPartitions;
     const juce::int64 numBins = plan.getLevels()[(size_t) levelIndex].length + 1;
-    const juce::int64 numPasses = (numPartitions + kernels::maxTermsPerPass - 1) / kernels::maxTermsPerPass;
+    const juce::int64 numPasses = (numTermsPerOutput + kernels::maxTermsPerPass - 1) / kernels::maxTermsPerPass;
     const juce::int64 totalWork = numBins * numPasses;
     const juce::int64 numSlices = schedule.getLevels()[(size_t) levelIndex].numMultiplySlices();
     const juce::int64 begin = totalWork * slice / numSlices;
@@ -289,8 +300,6 @@ void PartitionedConvolver::multiplySlice (int levelIndex, int slice) noexcept
 
     for (int c = 0; c < maxChannels; ++c)
     {
-        const float* responseSpectra = level.responseSpectra[(size_t) std::min (c, numResponseChannels - 1)];
-        const float* inputSpectra = level.inputSpectra[(size_t) c];
         float* accumulator = level.accumulators[(size_t) c];
 
         for (juce::int64 position = begin; position < end;)
@@ -299,16 +308,19 @@ void PartitionedConvolver::multiplySlice (int levelIndex, int slice) noexcept
             const int firstBin = (int) (position % numBins);
             const int lastBin = (int) std::min (numBins, end - (juce::int64) pass * numBins);
             const size_t offset = 2 * (size_t) firstBin;
-            const int firstPartition = pass * kernels::maxTermsPerPass;
-            const int numTerms = std::min (kernels::maxTermsPerPass, numPartitions - firstPartition);
+            const int firstTerm = pass * kernels::maxTermsPerPass;
+            const int numTerms = std::min (kernels::maxTermsPerPass, numTermsPerOutput - firstTerm);
 
             std::array<const float*, kernels::maxTermsPerPass> x{}, h{};
             for (int t = 0; t < numTerms; ++t)
             {
-                const int partition = firstPartition + t;
+                const int k = (firstTerm + t) / numPartitions;
+                const int partition = (firstTerm + t) % numPartitions;
                 const int slot = (level.newestSlot - partition + numPartitions) % numPartitions;
-                x[(size_t) t] = inputSpectra + (size_t) slot * (size_t) level.spectrumStride + offset;
-                h[(size_t) t] = responseSpectra + (size_t) partition * (size_t) level.spectrumStride + offset;
+                x[(size_t) t] = level.inputSpectra[(size_t) inputOf (c, k)] +
+                                (size_t) slot * (size_t) level.spectrumStride + offset;
+                h[(size_t) t] = level.responseSpectra[(size_t) responseOf (c, k)] +
+                                (size_t) partition * (size_t) level.spectrumStride + offset;
             }
             // The newest partitions come first in every period and start the sum afresh.
             kernels::multiplyAccumulate (accumulator + offset, x.data(), h.data(), numTerms, lastBin - firstBin,

@@ -29,10 +29,11 @@ class PartitionedConvolver
 public:
     // Takes the first two channels of `impulseResponse` (a single channel plays on both sides; an
     // empty response is a unit impulse) and scales them as juce::dsp::Convolution's Normalise::yes
-    // does. `schedulePhase` (in ticks, any value) moves where in their periods this engine's large
-    // transforms fall, so that engines started together do not all run theirs in the same block; the
-    // output is the same at every phase up to rounding. Allocates and transforms: never call this on
-    // the audio thread.
+    // does. A response of exactly four channels is true stereo (ResponseSpectra): each input channel
+    // plays through its two responses and each output is their sum. `schedulePhase` (in ticks, any
+    // value) moves where in their periods this engine's large transforms fall, so that engines started
+    // together do not all run theirs in the same block; the output is the same at every phase up to
+    // rounding. Allocates and transforms: never call this on the audio thread.
     explicit PartitionedConvolver (const juce::AudioBuffer<float>& impulseResponse, int schedulePhase = 0);
     // Plays `spectra`, which must not be null, at `schedulePhase`. Allocates: never on the audio thread.
     explicit PartitionedConvolver (std::shared_ptr<const ResponseSpectra> spectra, int schedulePhase = 0);
@@ -41,7 +42,9 @@ public:
     void reset() noexcept;
 
     // Writes the convolved input to the output block (the first two channels; an output channel beyond
-    // the input's gets a copy of the first). The blocks may share memory. Real-time safe.
+    // the input's gets a copy of the first, except that a true-stereo response plays a single input
+    // channel into both of its sides and renders both outputs). The blocks may share memory. Real-time
+    // safe.
     void process (const juce::dsp::ProcessContextNonReplacing<float>& context) noexcept;
 
     int getCurrentIRSize() const noexcept { return plan.getResponseLength(); }
@@ -68,10 +71,10 @@ private:
         int spectrumStride = 0; // floats from one partition's spectrum to the next, kept aligned
         const RealFft* fft = nullptr;
         const SplitRealFft* splitFft = nullptr;
-        std::array<const float*, maxChannels> responseSpectra{}; // per response channel, scaled for the inverse
-        std::array<float*, maxChannels> inputSpectra{};    // per audio channel: the recent input spectra
-        std::array<float*, maxChannels> accumulators{};    // per audio channel
-        std::array<float*, maxChannels> pieceSpectra{};    // per audio channel, for transforms in pieces
+        std::array<const float*, ResponseSpectra::trueStereoChannels> responseSpectra{}; // per response channel
+        std::array<float*, maxChannels> inputSpectra{}; // per audio channel: the recent input spectra
+        std::array<float*, maxChannels> accumulators{}; // per audio channel
+        std::array<float*, maxChannels> pieceSpectra{}; // per audio channel, for transforms in pieces
         int newestSlot = 0;
 
         size_t pieceSpectraSize() const noexcept
@@ -84,6 +87,15 @@ private:
     void allocate();
     void writeHistory (int channel, const float* input, int numSamples) noexcept;
     void renderChunk (int channel, float* output, int numSamples) noexcept;
+    // How many input channels play into each output: both in true stereo, else its own.
+    int inputsPerOutput() const noexcept { return spectra->isTrueStereo() ? maxChannels : 1; }
+    // The `k`th input channel that plays into `outputChannel`, and the response channel it plays through.
+    int inputOf (int outputChannel, int k) const noexcept { return spectra->isTrueStereo() ? k : outputChannel; }
+    int responseOf (int outputChannel, int k) const noexcept
+    {
+        return spectra->isTrueStereo() ? maxChannels * k + outputChannel
+                                       : std::min (outputChannel, numResponseChannels - 1);
+    }
     void runTick() noexcept;
     void transformInput (int levelIndex, int channel, int piece, juce::int64 periodStart) noexcept;
     void combineInput (int levelIndex, int channel, int slice) noexcept;

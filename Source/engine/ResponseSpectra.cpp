@@ -11,7 +11,8 @@ namespace
 {
 static_assert (PartitionPlan::piecesPerLargeTransform == SplitRealFft::numPieces);
 
-// As juce::dsp::Convolution: up to two channels, and a unit impulse for an empty response.
+// As juce::dsp::Convolution: up to two channels (or four, true stereo), and a unit impulse for an empty
+// response.
 bool isEmpty (const juce::AudioBuffer<float>& response)
 {
     return response.getNumChannels() == 0 || response.getNumSamples() == 0;
@@ -25,17 +26,24 @@ juce::AudioBuffer<float> unitImpulse()
 }
 
 // The same sum, in the same order and precision, as juce::dsp::Convolution's Normalise::yes, so both
-// engines play a room at exactly the same level.
-float normalisationGain (const juce::AudioBuffer<float>& response, int numChannels)
+// engines play a room at exactly the same level. A true-stereo response's output hears both inputs:
+// its energy is that of its two responses together, which is what a stereo room's channel gets from
+// a stereo input whose sides are unrelated, and a true-stereo response whose cross paths are silent
+// plays at its stereo response's level.
+float normalisationGain (const juce::AudioBuffer<float>& response, int numChannels, bool trueStereo)
 {
-    float largestEnergy = 0.0f;
-    for (int c = 0; c < numChannels; ++c)
+    const auto energyOf = [&response] (int c)
     {
         const auto* samples = response.getReadPointer (c);
-        const float energy = std::accumulate (samples, samples + response.getNumSamples(), 0.0f,
-                                              [] (float sum, float s) { return sum + s * s; });
-        largestEnergy = std::max (largestEnergy, energy);
-    }
+        return std::accumulate (samples, samples + response.getNumSamples(), 0.0f,
+                                [] (float sum, float s) { return sum + s * s; });
+    };
+    float largestEnergy = 0.0f;
+    if (trueStereo)
+        largestEnergy = std::max (energyOf (0) + energyOf (2), energyOf (1) + energyOf (3));
+    else
+        for (int c = 0; c < numChannels; ++c)
+            largestEnergy = std::max (largestEnergy, energyOf (c));
     return largestEnergy < 1.0e-8f ? 1.0f : 0.125f / std::sqrt (largestEnergy);
 }
 } // namespace
@@ -45,9 +53,10 @@ ResponseSpectra::ResponseSpectra (const juce::AudioBuffer<float>& impulseRespons
 {
     const auto unit = isEmpty (impulseResponse) ? unitImpulse() : juce::AudioBuffer<float>();
     const auto& response = isEmpty (impulseResponse) ? unit : impulseResponse;
-    numChannels = std::min (response.getNumChannels(), maxChannels);
+    numChannels = response.getNumChannels() == trueStereoChannels ? trueStereoChannels
+                                                                  : std::min (response.getNumChannels(), maxChannels);
 
-    const float gain = normalisationGain (response, numChannels);
+    const float gain = normalisationGain (response, numChannels, isTrueStereo());
     for (int c = 0; c < numChannels; ++c)
     {
         const float* taps = response.getReadPointer (c);

@@ -15,14 +15,20 @@ class ResponseSpectra
 {
 public:
     static constexpr int maxChannels = 2;
+    // A response per input and output channel: true stereo, in the order true-stereo libraries ship
+    // them: left to left, left to right, right to left, right to right.
+    static constexpr int trueStereoChannels = 2 * maxChannels;
 
     // Takes the first two channels of `impulseResponse` (a single channel plays on both sides; an empty
-    // response is a unit impulse) and scales them as juce::dsp::Convolution's Normalise::yes does.
-    // Allocates and transforms: never on the audio thread.
+    // response is a unit impulse), or all four of a true-stereo one, and scales them as
+    // juce::dsp::Convolution's Normalise::yes does; a true-stereo output hears both inputs, so the
+    // energies of its two responses count together (see normalisationGain). Allocates and transforms:
+    // never on the audio thread.
     explicit ResponseSpectra (const juce::AudioBuffer<float>& impulseResponse);
 
     const PartitionPlan& getPlan() const noexcept { return plan; }
     int getNumChannels() const noexcept { return numChannels; }
+    bool isTrueStereo() const noexcept { return numChannels == trueStereoChannels; }
     // The taps applied directly, at most PartitionPlan::headLength.
     const std::vector<float>& getHeadTaps (int channel) const noexcept { return headTaps[(size_t) channel]; }
     // The spectra of level `level`'s partitions for `channel`, spectrumStride floats apart, each scaled
@@ -46,8 +52,8 @@ public:
 private:
     const PartitionPlan plan;
     int numChannels = 1;
-    std::array<std::vector<float>, maxChannels> headTaps;
-    std::vector<std::array<const float*, maxChannels>> spectra; // per level of the plan
-    AlignedFloats memory;                                        // every level's spectra
+    std::array<std::vector<float>, trueStereoChannels> headTaps;
+    std::vector<std::array<const float*, trueStereoChannels>> spectra; // per level of the plan
+    AlignedFloats memory;                                              // every level's spectra
 };
 } // namespace quorl

@@ -11,7 +11,7 @@ namespace
 {
 // JUCE's parser recurses once per level of nesting: 100000 levels overflow an 8 MB stack, and a host may
 // restore on a thread with far less. Every element opens with a '<', so counting them bounds the depth;
-// a saved state has fourteen.
+// a saved state has fewer than thirty.
 constexpr size_t maximumElements = 1024;
 
 // JUCE's parser steps one character past a character reference it finds illegal ("&#x" and no ';'), so

@@ -7,9 +7,9 @@ namespace quorl
 // JUCE adapter, checked with JUCE 7.0.5 and 8.0.8: every XML document the product reads is checked here
 // before JUCE's XML parser sees it (see CheckedXml.cpp for what the parser does with damaged ones).
 
-// The largest XML document read: a saved state holding a user's room, 30 s of stereo at 384 kHz as 24-bit
-// FLAC in base64 (about 93 MB).
-inline constexpr size_t largestXmlDocument = (size_t) 128 * 1024 * 1024;
+// The largest XML document read: a saved state holding a user's room, 30 s of true stereo (four channels)
+// at 384 kHz as 24-bit FLAC in base64 (about 186 MB).
+inline constexpr size_t largestXmlDocument = (size_t) 256 * 1024 * 1024;
 
 // The document in `numBytes` of XML text, given the text checks above (not empty, at most
 // largestXmlDocument, well-formed UTF-8, the element count, no markup the parser loops on, no markup

@@ -33,13 +33,15 @@ juce::NormalisableRange<float> choiceRange (int numChoices, std::function<float(
 }
 
 // A switch's range: 0 (off) and 1 (on). Normalised values snap as JUCE's bool parameter does; plain ones
-// (an LV2 host's toggled port) are on above 0, and one that is not a finite number is the switch's own.
+// (an LV2 host's toggled port) are on above 0. One that is not a finite number gives the current value.
 juce::NormalisableRange<float> switchRange (std::function<float()> current)
 {
-    const auto onAboveZero = [current] (float, float, float v)
+    const auto plainToSwitch = [current] (float, float, float v)
     { return std::isfinite (v) ? (v > 0.0f ? 1.0f : 0.0f) : current(); };
-    juce::NormalisableRange<float> range{ 0.0f, 1.0f, [] (float, float, float v) { return v >= 0.5f ? 1.0f : 0.0f; },
-                                          onAboveZero, onAboveZero };
+    juce::NormalisableRange<float> range{ 0.0f, 1.0f,
+                                          [current] (float, float, float v)
+                                          { return std::isfinite (v) ? (v >= 0.5f ? 1.0f : 0.0f) : current(); },
+                                          plainToSwitch, plainToSwitch };
     range.interval = 1.0f;
     return range;
 }
@@ -259,7 +261,8 @@ float ChoiceParameter::getValueForText (const juce::String& text) const
 
 //==============================================================================
 SwitchParameter::SwitchParameter (const char* id, const juce::String& name, bool defaultOn)
-    : juce::RangedAudioParameter (parameterId (id), name), range (switchRange ([this] { return getValue(); })),
+    : juce::RangedAudioParameter (parameterId (id), name),
+      range (switchRange ([this] { return value.load (std::memory_order_relaxed); })),
       defaultPlainValue (defaultOn ? 1.0f : 0.0f), value (defaultPlainValue)
 {
 }
@@ -304,6 +307,9 @@ ParameterReader::ParameterReader (juce::AudioProcessorValueTreeState& state)
       preamp (rawValue (state, ParamIDs::preamp)), noise (rawValue (state, ParamIDs::noise)),
       predelay (rawValue (state, ParamIDs::predelay)), flutter (rawValue (state, ParamIDs::flutter)),
       width (rawValue (state, ParamIDs::width)), length (rawValue (state, ParamIDs::length)),
+      start (rawValue (state, ParamIDs::start)), reverse (rawValue (state, ParamIDs::reverse)),
+      decay (rawValue (state, ParamIDs::decay)), damping (rawValue (state, ParamIDs::damping)),
+      size (rawValue (state, ParamIDs::size)),
       lowcut (rawValue (state, ParamIDs::lowcut)), highcut (rawValue (state, ParamIDs::highcut)),
       lowcutslope (rawValue (state, ParamIDs::lowcutslope)), highcutslope (rawValue (state, ParamIDs::highcutslope)),
       sync (rawValue (state, ParamIDs::sync)), note (rawValue (state, ParamIDs::note))
@@ -335,6 +341,13 @@ ParameterSnapshot ParameterReader::read() const noexcept
 
 RoomShape ParameterReader::readShape() const noexcept
 {
-    return RoomShape::withLength (load (length));
+    RoomShape shape;
+    shape.lengthPercent = load (length);
+    shape.startMs = load (start);
+    shape.reverse = load (reverse) >= 0.5f;
+    shape.decayPercent = load (decay);
+    shape.dampingPercent = load (damping);
+    shape.sizePercent = load (size);
+    return shape;
 }
 } // namespace quorl

@@ -21,6 +21,11 @@ inline constexpr const char* noise = "noise";
 inline constexpr const char* flutter = "flutter";
 inline constexpr const char* space = "space";
 inline constexpr const char* output = "output";
+inline constexpr const char* start = "start";
+inline constexpr const char* reverse = "reverse";
+inline constexpr const char* decay = "decay";
+inline constexpr const char* damping = "damping";
+inline constexpr const char* size = "size";
 inline constexpr const char* lowcut = "lowcut";
 inline constexpr const char* highcut = "highcut";
 inline constexpr const char* lowcutslope = "lowcutslope";
@@ -78,6 +83,20 @@ inline constexpr ParameterDeclaration parameterDeclarations[] = {
     { ParamIDs::space, "Space", "Space", "", 0.0f, (float) (numRooms - 1), 0.0f,
       "the room, by index from 0 or by name", ParameterKind::choice },
     { ParamIDs::output, "Output", "Output", "dB", -24.0f, 24.0f, 0.0f, "gain after everything" },
+    // Shaping the room, in the order its steps are taken. Each engine normalises what they leave to the
+    // same energy, so moving one never jumps in level. "start" is in time, not a share: the gap before a
+    // room's first sound is a few to a few hundred milliseconds whatever its length, and 500 ms trims
+    // any room's gap and early reflections; it leaves at least a tenth of the room.
+    { ParamIDs::start, "Start", "Start", "ms", 0.0f, 500.0f, 0.0f,
+      "cuts the beginning of the room's response, faded in over 2 ms (a tenth of it stays)" },
+    { ParamIDs::reverse, "Reverse", "Reverse", "", 0.0f, 1.0f, 0.0f,
+      "plays the shaped response backwards: the room swells up to its end", ParameterKind::onOff },
+    { ParamIDs::decay, "Decay", "Decay", "%", 25.0f, 200.0f, 100.0f,
+      "the tail's decay time against the room's own, never lifting its noise floor within 70 dB of its peak" },
+    { ParamIDs::damping, "Damping", "Damping", "%", -100.0f, 100.0f, 0.0f,
+      "how much faster the highs die than the lows: at 100 in half the time, at -100 in twice" },
+    { ParamIDs::size, "Size", "Size", "%", 50.0f, 200.0f, 100.0f,
+      "the room scaled in time: later reflections, a longer tail and lower resonances above 100" },
     { ParamIDs::lowcut, "Low Cut", "Low cut", "Hz", lowCutOffHz, 1000.0f, lowCutOffHz,
       "high-pass on the wet signal (off at 20, the default)", ParameterKind::cutoff },
     { ParamIDs::highcut, "High Cut", "High cut", "Hz", 1000.0f, highCutOffHz, highCutOffHz,
@@ -260,6 +279,11 @@ private:
     std::atomic<float>* flutter;
     std::atomic<float>* width;
     std::atomic<float>* length;
+    std::atomic<float>* start;
+    std::atomic<float>* reverse;
+    std::atomic<float>* decay;
+    std::atomic<float>* damping;
+    std::atomic<float>* size;
     std::atomic<float>* lowcut;
     std::atomic<float>* highcut;
     std::atomic<float>* lowcutslope;

@@ -4,6 +4,7 @@
 #include "player/WakeSignal.h"
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -105,7 +106,15 @@ public:
 
     int nextSchedulePhase() noexcept { return schedulePhases.next(); }
 
+    void serveAgainAfter (RoomLoader& client, int milliseconds)
+    {
+        const std::lock_guard<std::mutex> lock (clientsLock);
+        client.servedAgainAt = Clock::now() + std::chrono::milliseconds (milliseconds);
+    }
+
 private:
+    using Clock = std::chrono::steady_clock;
+
     // Lifecycle lock held (or destruction).
     void stopThreads()
     {
@@ -124,12 +133,15 @@ private:
     // none is asking. Clients lock held.
     RoomLoader* takeWaitingClient()
     {
+        const auto now = Clock::now();
         for (auto it = clients.begin(); it != clients.end(); ++it)
         {
             auto* client = *it;
-            if (client->serving || ! client->wanted.load())
+            const bool due = client->servedAgainAt && *client->servedAgainAt <= now;
+            if (client->serving || ! (client->wanted.load() || due))
                 continue;
             client->wanted = false;
+            client->servedAgainAt.reset();
             client->serving = true;
             std::rotate (it, it + 1, clients.end());
             return client;
@@ -151,6 +163,8 @@ private:
                 const bool moreWaiting = client->serve();
                 lock.lock();
                 client->serving = false;
+                if (client->servedAgainAt)
+                    wakeUp.signal(); // the listener times its wait to it
                 if (moreWaiting)
                 {
                     client->wanted = true;
@@ -167,9 +181,18 @@ private:
                 workWaiting.wait (lock);
                 continue;
             }
+            // A client being served is looked at again when its round ends.
+            std::optional<Clock::time_point> nextDue;
+            for (const auto* client : clients)
+                if (client->servedAgainAt && ! client->serving && ! (nextDue && *nextDue <= *client->servedAgainAt))
+                    nextDue = client->servedAgainAt;
             listening = true;
             lock.unlock();
-            wakeUp.wait();
+            if (nextDue)
+                wakeUp.waitFor ((int) std::max<std::int64_t> (
+                    1, std::chrono::ceil<std::chrono::milliseconds> (*nextDue - Clock::now()).count()));
+            else
+                wakeUp.wait();
             lock.lock();
             listening = false;
             workWaiting.notify_all();
@@ -219,6 +242,11 @@ void RoomLoader::wake() noexcept
         wanted = true;
         LoaderThreads::shared().wake();
     }
+}
+
+void RoomLoader::serveAgainAfter (int milliseconds)
+{
+    LoaderThreads::shared().serveAgainAfter (*this, milliseconds);
 }
 
 int RoomLoader::getMaxThreads() noexcept

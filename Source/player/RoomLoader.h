@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace quorl
 {
@@ -31,6 +33,9 @@ public:
     // Asks for a round soon. Any thread, the audio thread included: it never blocks.
     void wake() noexcept;
 
+    // Loader thread, from `serve`: serves this client again after `milliseconds`, unless woken sooner.
+    void serveAgainAfter (int milliseconds);
+
     // How many threads serve the clients at most.
     static int getMaxThreads() noexcept;
 
@@ -48,6 +53,7 @@ private:
     std::mutex controlLock; // one start or stop at a time
     std::atomic<bool> started{ false };
     std::atomic<bool> wanted{ false }; // a round was asked for and has not begun
-    bool serving = false;              // a thread is in `serve`; guarded by the threads' lock
+    bool serving = false;              // a thread is in `serve`; guarded by the threads' lock, as is
+    std::optional<std::chrono::steady_clock::time_point> servedAgainAt;
 };
 } // namespace quorl

@@ -66,11 +66,23 @@ void RoomPlayer::startRoomLoad (RoomId room)
 void RoomPlayer::setShape (const RoomShape& shape) noexcept
 {
     lengthPercent = shape.lengthPercent;
+    startMs = shape.startMs;
+    reverse = shape.reverse;
+    decayPercent = shape.decayPercent;
+    dampingPercent = shape.dampingPercent;
+    sizePercent = shape.sizePercent;
 }
 
 RoomShape RoomPlayer::getShape() const noexcept
 {
-    return RoomShape::withLength (lengthPercent.load());
+    RoomShape shape;
+    shape.lengthPercent = lengthPercent.load();
+    shape.startMs = startMs.load();
+    shape.reverse = reverse.load();
+    shape.decayPercent = decayPercent.load();
+    shape.dampingPercent = dampingPercent.load();
+    shape.sizePercent = sizePercent.load();
+    return shape;
 }
 
 void RoomPlayer::process (juce::AudioBuffer<float>& block, int numSamples) noexcept
@@ -121,7 +133,7 @@ double RoomPlayer::getResponseSeconds (RoomId room) const noexcept
         frames = userRoomFramesAtRate.load();
     }
 
-    const double askedForSeconds = frames > 0 ? shapedLength (frames, getShape()) / rate : 0.0;
+    const double askedForSeconds = frames > 0 ? shapedLength (frames, rate, getShape()) / rate : 0.0;
     return juce::jmax (askedForSeconds, handover.getSoundingResponseSeconds());
 }
 
@@ -153,7 +165,9 @@ std::unique_ptr<PartitionedConvolver> RoomPlayer::buildEngine (RoomId room) cons
                                         auto ir = source->getResponseAt (key.processingRate, memory);
                                         if (ir.getNumSamples() == 0)
                                             return {};
-                                        shapeImpulseResponse (ir, key.shape);
+                                        shapeImpulseResponse (ir, key.processingRate, key.shape);
+                                        if (ir.getNumSamples() == 0)
+                                            return {};
                                         return createResponseSpectra (ir);
                                     });
     // Phases spread the heavy blocks of instances playing live; an offline render has no deadline to
@@ -210,6 +224,10 @@ bool RoomPlayer::serveLatestRequest()
         const auto heard = handover.primeNewEngine (*engine);
         engine = handover.deliver (std::move (engine), request, heard);
         livePacing.delivered (now);
+        // By then the audio thread has normally taken the engine and faded out the one it replaces,
+        // which holds megabytes (and its room's spectra, where no other engine does): that one is freed
+        // then, not at this instance's next change of room.
+        loader.serveAgainAfter (250);
     }
     engine.reset();
 

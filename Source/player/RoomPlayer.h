@@ -99,7 +99,10 @@ private:
     std::shared_ptr<const RoomSource> getUserRoom() const;
 
     // The shape, field by field: builders read it while the audio thread may set it.
-    std::atomic<float> lengthPercent{ RoomShape().lengthPercent };
+    std::atomic<float> lengthPercent{ RoomShape().lengthPercent }, startMs{ RoomShape().startMs },
+        decayPercent{ RoomShape().decayPercent }, dampingPercent{ RoomShape().dampingPercent },
+        sizePercent{ RoomShape().sizePercent };
+    std::atomic<bool> reverse{ RoomShape().reverse };
     std::atomic<bool> offline{ false };
     std::atomic<int> responsesRevision{ latestResponsesRevision };
     std::atomic<double> processingRate{ 0.0 }; // 0 until prepared

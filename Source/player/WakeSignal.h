@@ -23,6 +23,8 @@ public:
     // Sleeps until a signal is given, unless one was given since the last wait; several of those
     // count as one.
     void wait() noexcept;
+    // The same, for `milliseconds` (at least 0) at most.
+    void waitFor (int milliseconds) noexcept;
 
     WakeSignal (const WakeSignal&) = delete;
     WakeSignal& operator= (const WakeSignal&) = delete;

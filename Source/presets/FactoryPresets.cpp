@@ -28,6 +28,8 @@ struct FactoryRow
     float reverb, lofi, input, predelay, length, width, preamp, noise, flutter;
     int space;
     float output;
+    // Shaping the room: neutral unless a row says otherwise.
+    float start = 0.0f, reverse = 0.0f, decay = 100.0f, damping = 0.0f, size = 100.0f;
 };
 
 // Each set by listening to quorl-render's demo phrase through it and measuring the render with sox: the
@@ -53,23 +55,26 @@ constexpr FactoryRow factoryRows[] = {
     { "Tin Can Phone Call",       100, 80, 6, 1,   100, 0,   18, 6,  10, room ("Tin Can Telephone"),       4.5 },
     { "Music Box in a Tin",       70,  20, 0, 30,  80,  60,  0,  3,  20, room ("Altoids Tin"),             6 },
     { "Matchbox Lo-Fi Loop",      60,  70, 0, 10,  100, 70,  6,  10, 30, room ("Matchbox Chamber"),          5 },
+    // then start ms, reverse, decay %, damping %, size %
+    { "Reverse Swell Vocal",      45,  0,  0, 1,   40,  100, 0,  0,  0,  room ("Desert Church Hall"),        2.5, 30, 1, 100, 0, 100 },
+    { "Shrunken Hall Drums",      40,  0,  0, 5,   100, 90,  0,  0,  0,  room ("Glacier Cathedral"),         2.5, 0, 0, 60, 0, 50 },
+    { "Dark Long Tail",           60,  0,  0, 30,  100, 100, 0,  0,  0,  room ("Empty Grain Silo"),          5.5, 0, 0, 180, 80, 120 },
 };
 // clang-format on
 
 Preset presetFrom (const FactoryRow& row)
 {
-    const float values[] = { row.reverb, row.lofi,  row.input,   row.predelay,      row.length, row.width,
-                             row.preamp, row.noise, row.flutter, (float) row.space, row.output };
-    // The parameters that came after these presets were made ("lowcut" on) are at their defaults in
-    // each of them, so every factory preset sounds as it always did.
-    constexpr size_t firstLaterParameter = 11;
-    static_assert (std::size (values) == firstLaterParameter, "a value for every parameter the rows were made with");
-    static_assert (std::size (parameterDeclarations) > firstLaterParameter);
+    const float values[] = { row.reverb,  row.lofi,    row.input,        row.predelay, row.length, row.width,
+                             row.preamp,  row.noise,   row.flutter,      (float) row.space, row.output, row.start,
+                             row.reverse, row.decay,   row.damping,      row.size };
+    // The parameters that came after the rows (the wet cuts and the pre-delay in time with the song) are
+    // at their defaults in every factory preset.
+    static_assert (std::size (values) <= std::size (parameterDeclarations), "a parameter for every value");
 
     Preset preset{ row.name, {} };
     for (size_t i = 0; i < std::size (parameterDeclarations); ++i)
         preset.values[parameterDeclarations[i].id] =
-            i < firstLaterParameter ? values[i] : parameterDeclarations[i].defaultValue;
+            i < std::size (values) ? values[i] : parameterDeclarations[i].defaultValue;
     return preset;
 }
 } // namespace

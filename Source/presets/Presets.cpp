@@ -18,12 +18,12 @@ constexpr const char* parameterTag = "PARAM";
 constexpr int valuesOnlyVersion = 1;
 constexpr int withRoomVersion = 2;
 // A preset of every parameter is under a kilobyte: one far larger is not one. One carrying a room adds
-// the room's FLAC in base64: at most the longest stereo room at the highest rate, 24 bits a sample, with
+// the room's FLAC in base64: at most the longest true-stereo room at the highest rate, 24 bits a sample, with
 // FLAC's framing (well under a percent where it stores samples as they are). A file larger than that is
 // not read whole.
 constexpr juce::int64 largestValuesOnlyBytes = 64 * 1024;
 constexpr juce::int64 largestRoomFlacBytes =
-    (juce::int64) (longestUserRoomSeconds * highestUserRoomRate) * 2 * 3 * 101 / 100;
+    (juce::int64) (longestUserRoomSeconds * highestUserRoomRate) * trueStereoRoomChannels * 3 * 101 / 100;
 constexpr juce::int64 largestPresetFileBytes = largestValuesOnlyBytes + largestRoomFlacBytes * 4 / 3;
 
 // The value as the preset holds it: inside the range, and a choice (the room, a slope) a whole index as

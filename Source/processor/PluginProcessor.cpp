@@ -2,6 +2,13 @@
 
 #include "editor/PluginEditor.h"
 
+namespace
+{
+// The parameters that shape the room: a move of any is a new build.
+const char* const shapingParameters[] = { quorl::ParamIDs::length, quorl::ParamIDs::start, quorl::ParamIDs::reverse,
+                                          quorl::ParamIDs::decay,  quorl::ParamIDs::damping, quorl::ParamIDs::size };
+} // namespace
+
 QuorlAudioProcessor::QuorlAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -9,13 +16,15 @@ QuorlAudioProcessor::QuorlAudioProcessor()
       apvts (*this, nullptr, "PARAMS", createParameterLayout())
 {
     apvts.addParameterListener (quorl::ParamIDs::space, this);
-    apvts.addParameterListener (quorl::ParamIDs::length, this);
+    for (const auto* id : shapingParameters)
+        apvts.addParameterListener (id, this);
     roomPlayer.setShape (parameters.readShape());
 }
 
 QuorlAudioProcessor::~QuorlAudioProcessor()
 {
-    apvts.removeParameterListener (quorl::ParamIDs::length, this);
+    for (const auto* id : shapingParameters)
+        apvts.removeParameterListener (id, this);
     apvts.removeParameterListener (quorl::ParamIDs::space, this);
 }
 
@@ -137,8 +146,8 @@ void QuorlAudioProcessor::parameterChanged (const juce::String& parameterID, flo
 {
     if (parameterID == quorl::ParamIDs::space)
         roomChoice.spaceMoved (newValue);
-    else if (parameterID == quorl::ParamIDs::length)
-        roomChoice.shapeMoved (parameters.readShape());
+    else
+        roomChoice.shapeMoved (parameters.readShape()); // the listeners hear only the shaping parameters
 }
 
 //==============================================================================

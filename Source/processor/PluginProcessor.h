@@ -25,7 +25,7 @@ public:
     using juce::AudioProcessor::processBlock;
     void setNonRealtime (bool isNonRealtime) noexcept override;
     // The asked-for room's shaped response (or a longer one still sounding) plus the longest pre-delay,
-    // so hosts let the reverb ring out. Known from the room table the moment "space" or "length" moves,
+    // so hosts let the reverb ring out. Known from the room table the moment "space" or a shaping parameter moves,
     // before any engine is built: hosts ask when they activate, not when a build finishes.
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override { return false; }

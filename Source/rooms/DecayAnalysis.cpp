@@ -59,13 +59,13 @@ std::vector<double> energies (const juce::AudioBuffer<float>& response, double s
     }
     return energy;
 }
-} // namespace
-
+// The frame where `response` is loudest over all its channels (the first such).
 int loudestFrame (const juce::AudioBuffer<float>& response)
 {
     const auto energy = energies (response, 1.0, broadband);
     return (int) std::distance (energy.begin(), std::max_element (energy.begin(), energy.end()));
 }
+} // namespace
 
 std::vector<double> energyDecayCurve (const juce::AudioBuffer<float>& response, double sampleRate, int band)
 {

@@ -14,9 +14,6 @@ inline constexpr int broadband = -1;
 
 inline constexpr double decayCurveStep = 0.00025; // seconds between the points of a decay curve
 
-/** The frame where `response` is loudest over all its channels (the first such; 0 for silence). */
-int loudestFrame (const juce::AudioBuffer<float>& response);
-
 /** The energy decay of all of `response`'s channels together, in one octave band (an index into
     octaveBandCentres) or broadband: Schroeder's backward integral in dB, one value per decayCurveStep,
     starting at the loudest moment. Samples that are not finite count as silence; a silent or empty

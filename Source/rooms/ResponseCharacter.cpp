@@ -1,7 +1,6 @@
 #include "rooms/ResponseCharacter.h"
 
-#include "rooms/DecayAnalysis.h"
-#include <algorithm>
+#include "rooms/UserRoom.h"
 #include <cmath>
 #include <vector>
 
@@ -20,16 +19,21 @@ float finiteOrZero (float x)
 }
 
 /** Sums per block: the envelope, its share below the split (for the tail's colour) and the channels'
-    products (for their correlation). */
+    products (for their correlation). A true-stereo response is measured as a stereo one is, by what
+    a source in the middle (both sides alike) gives each output: left to left plus right to left, and
+    left to right plus right to right. So the stereo and the true-stereo version of a room look alike. */
 std::vector<Block> measureBlocks (const juce::AudioBuffer<float>& response, int blockLength, double sampleRate)
 {
     // A one-pole low-pass splits the sound at 1 kHz.
     const auto lowPass = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * 1000.0 / sampleRate));
+    const auto trueStereo = response.getNumChannels() == trueStereoRoomChannels;
     const auto channels = juce::jmin (2, response.getNumChannels());
     const auto frames = response.getNumSamples();
     std::vector<Block> blocks ((size_t) ((frames + blockLength - 1) / blockLength));
     const auto* l = response.getReadPointer (0);
     const auto* r = response.getReadPointer (channels - 1);
+    const auto* fromRightL = trueStereo ? response.getReadPointer (2) : nullptr;
+    const auto* fromRightR = trueStereo ? response.getReadPointer (3) : nullptr;
     auto lowL = 0.0f, lowR = 0.0f;
     for (size_t b = 0; b < blocks.size(); ++b)
     {
@@ -37,7 +41,8 @@ std::vector<Block> measureBlocks (const juce::AudioBuffer<float>& response, int 
         const auto end = juce::jmin (frames, (int) (b + 1) * blockLength);
         for (auto i = (int) b * blockLength; i < end; ++i)
         {
-            const auto x = finiteOrZero (l[i]), y = finiteOrZero (r[i]);
+            const auto x = finiteOrZero (trueStereo ? l[i] + fromRightL[i] : l[i]);
+            const auto y = finiteOrZero (trueStereo ? r[i] + fromRightR[i] : r[i]);
             block.left += (double) (x * x);
             block.right += (double) (y * y);
             block.leftRight += (double) (x * y);
@@ -50,17 +55,36 @@ std::vector<Block> measureBlocks (const juce::AudioBuffer<float>& response, int 
     return blocks;
 }
 
-// The blocks where the tail is, from 5 dB down the decay to 35 dB down (or the end).
-juce::Range<int> tailBlocks (const std::vector<double>& decayDb, int onset, double sampleRate, int blockLength, int numBlocks)
+struct DecayPoints
 {
-    const auto firstBelow = [&] (double db)
+    int peak = 0;
+    int down[4] = {}; // first blocks at least 5, 10, 25 and 35 dB down the backward-integrated decay
+    bool reached[4] = {};
+};
+
+DecayPoints findDecay (const std::vector<Block>& blocks)
+{
+    DecayPoints points;
+    for (size_t b = 0; b < blocks.size(); ++b)
+        if (blocks[b].energy > blocks[(size_t) points.peak].energy)
+            points.peak = (int) b;
+
+    // Schroeder's backward integration, from the loudest block on.
+    std::vector<double> remaining (blocks.size() + 1, 0.0);
+    for (auto b = (int) blocks.size() - 1; b >= 0; --b)
+        remaining[(size_t) b] = remaining[(size_t) b + 1] + blocks[(size_t) b].energy;
+    const auto total = remaining[(size_t) points.peak];
+    const double levels[4] = { -5.0, -10.0, -25.0, -35.0 };
+    for (int k = 0; k < 4; ++k)
     {
-        const auto point = std::find_if (decayDb.begin(), decayDb.end(), [db] (double level) { return level <= db; });
-        const auto frame = onset + (double) std::distance (decayDb.begin(), point) * decayCurveStep * sampleRate;
-        return juce::jmin (numBlocks, (int) (frame / blockLength));
-    };
-    const auto first = firstBelow (-5.0);
-    return { first, juce::jmax (first + 1, juce::jmin (numBlocks, firstBelow (-35.0) + 1)) };
+        const auto threshold = total * std::pow (10.0, levels[k] / 10.0);
+        auto b = points.peak;
+        while (b < (int) blocks.size() && remaining[(size_t) b] > threshold)
+            ++b;
+        points.down[k] = b;
+        points.reached[k] = b < (int) blocks.size() && remaining[(size_t) b] > 0.0;
+    }
+    return points;
 }
 } // namespace
 
@@ -72,19 +96,22 @@ ResponseCharacter measureResponseCharacter (const juce::AudioBuffer<float>& resp
 
     const auto blockSeconds = 0.0025;
     const auto blockLength = juce::jmax (1, (int) std::lround (sampleRate * blockSeconds));
+    const auto secondsPerBlock = blockLength / sampleRate;
     const auto blocks = measureBlocks (response, blockLength, sampleRate);
-    const auto decay = energyDecayCurve (response, sampleRate, broadband);
+    const auto points = findDecay (blocks);
 
-    // T30, else T20, else the early decay, each taken to 60 dB.
-    character.decaySeconds = t30 (decay);
-    if (character.decaySeconds <= 0.0)
-        character.decaySeconds = t20 (decay);
-    if (character.decaySeconds <= 0.0)
-        character.decaySeconds = decayTime (decay, 0.0, 10.0);
+    if (points.reached[3])
+        character.decaySeconds = 2.0 * (points.down[3] - points.down[0]) * secondsPerBlock;
+    else if (points.reached[2])
+        character.decaySeconds = 3.0 * (points.down[2] - points.down[0]) * secondsPerBlock;
+    else
+        character.decaySeconds = 6.0 * (points.down[1] - points.peak) * secondsPerBlock;
 
+    // The tail, where the room's own sound is: from 5 dB down to 35 dB down (or the end).
+    const auto first = points.down[0];
+    const auto last = juce::jmax (first + 1, juce::jmin ((int) blocks.size(), points.down[3] + 1));
     Block tail;
-    const auto range = tailBlocks (decay, loudestFrame (response), sampleRate, blockLength, (int) blocks.size());
-    for (auto b = range.getStart(); b < range.getEnd() && b < (int) blocks.size(); ++b)
+    for (auto b = first; b < last && b < (int) blocks.size(); ++b)
     {
         tail.energy += blocks[(size_t) b].energy;
         tail.lowEnergy += blocks[(size_t) b].lowEnergy;

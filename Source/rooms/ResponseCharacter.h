@@ -12,7 +12,7 @@ struct ResponseCharacter
     double correlation = 1.0;  // of left and right over the late part; 1 for a mono response
 };
 
-/** The decay from the response's energy decay curve (rooms/DecayAnalysis.h); colour and width from the tail
-    in 2.5 ms blocks. Silence, NaNs and single samples give finite values. */
+/** Measures on the energy envelope in 2.5 ms blocks; silence, NaNs and single samples give finite values.
+    A true-stereo response (four channels) is measured by what a source in the middle gives its outputs. */
 ResponseCharacter measureResponseCharacter (const juce::AudioBuffer<float>& response, double sampleRate);
 } // namespace quorl

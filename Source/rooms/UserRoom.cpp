@@ -26,8 +26,9 @@ UserRoomLoad refusal (const juce::String& why)
 // is read, so that it stops at 30 s.
 juce::String checkDeclaredFormat (const AudioFileHeader& header)
 {
-    if (header.numChannels < 1 || header.numChannels > 2)
-        return "cannot be read: " + juce::String (header.numChannels) + " channels (mono or stereo only)";
+    // Four channels are a true-stereo response (left to left, left to right, right to left, right to right).
+    if (header.numChannels < 1 || (header.numChannels > 2 && header.numChannels != trueStereoRoomChannels))
+        return "cannot be read: " + juce::String (header.numChannels) + " channels (mono, stereo or true stereo only)";
     if (! (header.sampleRate >= lowestUserRoomRate && header.sampleRate <= highestUserRoomRate))
         return "cannot be read: a rate of " + juce::String (header.sampleRate, 0) + " Hz (8 kHz to 384 kHz only)";
     // The FLAC a project keeps the room in holds whole rates, above 65535 Hz in steps of 10 Hz: every rate

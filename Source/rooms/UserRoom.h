@@ -14,6 +14,9 @@ namespace quorl
 inline constexpr double lowestUserRoomRate = 8000.0;
 inline constexpr double highestUserRoomRate = 384000.0;
 inline constexpr double longestUserRoomSeconds = 30.0;
+// A room of four channels is true stereo: left to left, left to right, right to left, right to right,
+// the order true-stereo libraries ship them in. Rooms of one and two channels are mono and stereo.
+inline constexpr int trueStereoRoomChannels = 4;
 
 // Leading samples quieter than this, relative to the response's peak (-60 dB), are trimmed: a recording
 // usually starts with a moment of room noise before the sweep or clap arrives. At the end, what rounds
@@ -21,8 +24,8 @@ inline constexpr double longestUserRoomSeconds = 30.0;
 inline constexpr float userRoomOnsetThreshold = 0.001f;
 
 // A room made from the user's own impulse response: the response as loaded (leading silence trimmed,
-// kept at 24-bit precision, at the file's own rate, mono or stereo) and where it came from. Immutable
-// once made, shared between threads as std::shared_ptr<const UserRoom>.
+// kept at 24-bit precision, at the file's own rate, mono, stereo or true stereo) and where it came from.
+// Immutable once made, shared between threads as std::shared_ptr<const UserRoom>.
 struct UserRoom
 {
     juce::String fileName;     // "Church.wav": what the selector shows

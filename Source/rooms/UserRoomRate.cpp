@@ -11,16 +11,20 @@ int userRoomFramesAt (int frames, double from, double to) noexcept
 
 juce::AudioBuffer<float> userRoomResponseAt (const UserRoom& room, double sampleRate)
 {
-    const auto& source = room.response;
+    return resampledResponse (room.response, room.sampleRate, sampleRate);
+}
+
+juce::AudioBuffer<float> resampledResponse (const juce::AudioBuffer<float>& source, double from, double to)
+{
     const int channels = source.getNumChannels();
-    if (room.sampleRate == sampleRate || source.getNumSamples() == 0)
+    if (from == to || source.getNumSamples() == 0)
     {
         juce::AudioBuffer<float> copy;
         copy.makeCopyOf (source);
         return copy;
     }
 
-    const int frames = userRoomFramesAt (source.getNumSamples(), room.sampleRate, sampleRate);
+    const int frames = userRoomFramesAt (source.getNumSamples(), from, to);
     juce::AudioBuffer<float> resampled;
     try
     {
@@ -37,9 +41,9 @@ juce::AudioBuffer<float> userRoomResponseAt (const UserRoom& room, double sample
     const auto quality = soxr_quality_spec (SOXR_HQ, 0);
     size_t done = 0;
     const auto error =
-        soxr_oneshot (room.sampleRate, sampleRate, (unsigned) channels,
-                      static_cast<soxr_in_t> (source.getArrayOfReadPointers()), (size_t) source.getNumSamples(),
-                      nullptr, static_cast<soxr_out_t> (const_cast<float**> (resampled.getArrayOfWritePointers())),
+        soxr_oneshot (from, to, (unsigned) channels, static_cast<soxr_in_t> (source.getArrayOfReadPointers()),
+                      (size_t) source.getNumSamples(), nullptr,
+                      static_cast<soxr_out_t> (const_cast<float**> (resampled.getArrayOfWritePointers())),
                       (size_t) frames, &done, &io, &quality, nullptr);
     if (error != nullptr)
         return {};

@@ -15,4 +15,8 @@ juce::AudioBuffer<float> userRoomResponseAt (const UserRoom& room, double sample
 
 // How many frames a response of `frames` at `from` Hz has at `to` Hz, as userRoomResponseAt makes it.
 int userRoomFramesAt (int frames, double from, double to) noexcept;
+
+// `response` at `from` Hz resampled to `to` Hz with the same resampler: a copy when the rates are the same.
+// Empty when there is not enough memory. Not for the audio thread.
+juce::AudioBuffer<float> resampledResponse (const juce::AudioBuffer<float>& response, double from, double to);
 } // namespace quorl

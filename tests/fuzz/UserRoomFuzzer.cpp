@@ -1,6 +1,6 @@
 // Impulse-response files as a user hands them to the plug-in, damaged or hostile: the loader reading
 // them from memory as it reads them from disk, and the same bytes as the audio of a saved state's room.
-// Whatever it accepts is a room the player can build: mono or stereo, a rate and length in range,
+// Whatever it accepts is a room the player can build: mono, stereo or true stereo, a rate and length in range,
 // finite 24-bit samples, and it saves and restores to the same samples.
 #include "rooms/UserRoom.h"
 
@@ -20,8 +20,9 @@ void finding (const char* what)
 void checkRoom (const quorl::UserRoom& room)
 {
     const auto& response = room.response;
-    if (response.getNumChannels() < 1 || response.getNumChannels() > 2)
-        finding ("a room with neither one nor two channels");
+    const int channels = response.getNumChannels();
+    if (channels < 1 || (channels > 2 && channels != quorl::trueStereoRoomChannels))
+        finding ("a room with neither one, two nor four channels");
     if (! (room.sampleRate >= quorl::lowestUserRoomRate && room.sampleRate <= quorl::highestUserRoomRate))
         finding ("a room at a rate out of range");
     if (response.getNumSamples() < 1 || response.getNumSamples() > quorl::longestUserRoomSeconds * room.sampleRate)

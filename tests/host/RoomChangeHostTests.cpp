@@ -202,6 +202,62 @@ TEST_P (RoomChangeInHost, AnOfflineRenderSwitchesAtTheBlockWhereTheRoomChanges)
     EXPECT_GT (comparison.energy, 1.0);
 }
 
+// Each shaping parameter automated through the host, as an offline render: the room is shaped at the
+// blocks where the values change, as the processor shapes it (which the shaping's own tests hold to a
+// reference), and it sounds unlike the room left unshaped.
+TEST_P (RoomChangeInHost, EachShapingParameterAutomatedPlaysTheRoomItShapes)
+{
+    struct Sweep
+    {
+        const char* id;
+        float values[3];
+    };
+    const Sweep sweeps[] = { { "start", { 20.0f, 120.0f, 300.0f } },
+                             { "reverse", { 1.0f, 0.0f, 1.0f } },
+                             { "decay", { 50.0f, 150.0f, 25.0f } },
+                             { "damping", { 100.0f, -100.0f, 40.0f } },
+                             { "size", { 150.0f, 60.0f, 200.0f } } };
+    for (const auto& sweep : sweeps)
+    {
+        SCOPED_TRACE (sweep.id);
+        auto hosted = load();
+        ASSERT_NE (hosted, nullptr);
+        QuorlAudioProcessor reference, unshaped;
+        for (juce::AudioProcessor* processor : { (juce::AudioProcessor*) hosted.get(), (juce::AudioProcessor*) &reference,
+                                                 (juce::AudioProcessor*) &unshaped })
+        {
+            processor->setNonRealtime (true);
+            prepare (*processor);
+        }
+        for (juce::AudioProcessor* processor : { (juce::AudioProcessor*) &reference, (juce::AudioProcessor*) &unshaped })
+            quorl::test::setParameter (*processor, "space", (float) vinylBooth);
+        setHosted (*hosted, "space", (float) vinylBooth);
+
+        quorl::host::OutputComparison comparison, againstUnshaped;
+        for (int block = 0; block < 48; ++block)
+        {
+            if (block % 16 == 4)
+            {
+                const float value = sweep.values[block / 16];
+                quorl::test::setParameter (reference, sweep.id, value);
+                setHosted (*hosted, sweep.id, value);
+            }
+            const auto input = quorl::test::makeNoise (2, blockSize, 900 + block);
+            juce::AudioBuffer<float> expected (input), actual (input), plain (input);
+            play (reference, expected);
+            play (*hosted, actual);
+            play (unshaped, plain);
+            comparison.add (expected, actual);
+            againstUnshaped.add (expected, plain);
+        }
+        EXPECT_EQ (quorl::test::getParameter (reference, sweep.id), sweep.values[2]);
+        EXPECT_TRUE (comparison.allFinite);
+        EXPECT_LE (comparison.largestDifference, 1.0e-5);
+        EXPECT_GT (comparison.energy, 1.0);
+        EXPECT_GT (againstUnshaped.largestDifference, 1.0e-3) << "the shaping is heard";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, RoomChangeInHost,
                           ::testing::Values (Format{ "VST3", quorl::host::loadVst3 },
                                              Format{ "LV2", quorl::host::loadLv2 }),

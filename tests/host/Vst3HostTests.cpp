@@ -150,6 +150,12 @@ TEST (Vst3Host, EveryParameterInHostOrderThenTheWrappersBypass)
 
     const auto& parameters = plugin->getParameters();
     ASSERT_EQ (parameters.size(), (int) std::size (quorl::parameterDeclarations) + 1);
+    // The eleven of every release keep their places; what came later follows them.
+    const juce::StringArray hostOrder{ "Reverb", "Lo-Fi",  "Input", "PreDelay", "Length", "Width",
+                                       "Preamp", "Noise",  "Flutter", "Space",  "Output", "Start",
+                                       "Reverse", "Decay", "Damping", "Size" };
+    for (int i = 0; i < hostOrder.size(); ++i)
+        EXPECT_EQ (parameters[i]->getName (64), hostOrder[i]) << i;
 
     for (int i = 0; i < (int) std::size (quorl::parameterDeclarations); ++i)
     {
@@ -162,6 +168,12 @@ TEST (Vst3Host, EveryParameterInHostOrderThenTheWrappersBypass)
         EXPECT_TRUE (parameter.isAutomatable());
         EXPECT_EQ (parameter.isDiscrete(),
                    spec.kind == quorl::ParameterKind::choice || spec.kind == quorl::ParameterKind::onOff);
+        if (spec.kind == quorl::ParameterKind::onOff)
+        {
+            EXPECT_EQ (parameter.getNumSteps(), 2); // a toggle: off and on
+            EXPECT_EQ (parameter.getText (0.0f, 16), "Off");
+            EXPECT_EQ (parameter.getText (1.0f, 16), "On");
+        }
         EXPECT_EQ (vst3IdOf (parameter), expectedVst3ParameterId (spec.id));
     }
 

@@ -16,14 +16,14 @@ TEST (Vst3IdleCost, ThePluginsOwnThreadsSleepWhileNothingHappens)
 
     juce::AudioBuffer<float> audio (2, blockSize);
     juce::MidiBuffer midi;
-    const auto costs = quorl::test::measureIdleCosts (blockSize / sampleRate,
-                                                      [&]
-                                                      {
-                                                          for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-                                                              juce::FloatVectorOperations::fill (
-                                                                  audio.getWritePointer (channel), 0.25f, blockSize);
-                                                          plugin->processBlock (audio, midi);
-                                                      });
+    const auto costs = quorl::test::measureIdleCosts (
+        blockSize / sampleRate,
+        [&]
+        {
+            for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+                juce::FloatVectorOperations::fill (audio.getWritePointer (channel), 0.25f, blockSize);
+            plugin->processBlock (audio, midi);
+        });
     EXPECT_LT (costs.notPlaying, quorl::test::idleCostLimit);
     EXPECT_LT (costs.playing, quorl::test::idleCostLimit);
     plugin->releaseResources();

@@ -138,6 +138,33 @@ std::vector<std::string> LilvHost::pluginTypes()
     return uris;
 }
 
+std::vector<LilvHost::ControlPort> LilvHost::controlInputPorts()
+{
+    auto* control = lilv_new_uri (world, LV2_CORE__ControlPort);
+    auto* input = lilv_new_uri (world, LV2_CORE__InputPort);
+    auto* toggled = lilv_new_uri (world, LV2_CORE__toggled);
+    auto* enumeration = lilv_new_uri (world, LV2_CORE__enumeration);
+    std::vector<ControlPort> ports;
+    for (uint32_t i = 0; i < lilv_plugin_get_num_ports (plugin); ++i)
+    {
+        const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+        if (! lilv_port_is_a (plugin, port, control) || ! lilv_port_is_a (plugin, port, input))
+            continue;
+        LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+        lilv_port_get_range (plugin, port, &def, &min, &max);
+        ports.push_back ({ lilv_node_as_string (lilv_port_get_symbol (plugin, port)),
+                           min != nullptr ? lilv_node_as_float (min) : NAN, max != nullptr ? lilv_node_as_float (max) : NAN,
+                           def != nullptr ? lilv_node_as_float (def) : NAN, lilv_port_has_property (plugin, port, toggled),
+                           lilv_port_has_property (plugin, port, enumeration) });
+        lilv_node_free (def);
+        lilv_node_free (min);
+        lilv_node_free (max);
+    }
+    for (auto* node : { control, input, toggled, enumeration })
+        lilv_node_free (node);
+    return ports;
+}
+
 std::map<std::string, float> LilvHost::portValuesOf (const LilvState* state)
 {
     struct Values

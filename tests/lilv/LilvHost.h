@@ -41,6 +41,14 @@ public:
     LilvState* loadPreset (const std::string& uri);
     // The classes the bundle gives the plug-in (its rdf:type), which hosts sort their plug-in lists by.
     std::vector<std::string> pluginTypes();
+    // The control input ports as the bundle declares them, in index order.
+    struct ControlPort
+    {
+        std::string symbol;
+        float minimum, maximum, defaultValue;
+        bool toggled, enumeration;
+    };
+    std::vector<ControlPort> controlInputPorts();
     // The port values a state holds, by symbol; NaN for a value that is not a float, the type hosts
     // hand to ports.
     std::map<std::string, float> portValuesOf (const LilvState* state);

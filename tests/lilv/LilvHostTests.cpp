@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <lv2/core/lv2.h>
 #include <random>
 #include <regex>
 #include <set>
+#include <unistd.h>
 
 using quorl::test::LilvHost;
 using quorl::test::MallocCounter;
@@ -309,12 +312,12 @@ TEST (LilvHost, EveryListedPresetSetsEveryParameterPortAndIsPlayed)
 {
     const auto presets = host().presets();
     EXPECT_GE (presets.size(), 12u);
-    EXPECT_LE (presets.size(), 16u);
+    EXPECT_LE (presets.size(), 20u);
 
     auto probe = host().instantiate();
     ASSERT_NE (probe, nullptr);
     const auto parameters = probe->savedParameterValues();
-    ASSERT_EQ (parameters.size(), 17u); // every parameter
+    ASSERT_EQ (parameters.size(), 22u); // every parameter
 
     std::set<std::string> labels;
     for (const auto& listing : presets)
@@ -351,6 +354,45 @@ TEST (LilvHost, EveryListedPresetSetsEveryParameterPortAndIsPlayed)
 }
 
 // Hosts that sort plug-ins by class (Ardour's selector, Carla) list Quorl among the reverbs.
+TEST (LilvHost, TheControlPortsInHostOrderWithTheirRanges)
+{
+    struct Expected
+    {
+        const char* symbol;
+        float minimum, maximum, defaultValue;
+        bool toggled, enumeration;
+    };
+    const Expected expected[] = {
+        { "reverb", 0, 100, 50, false, false },    { "lofi", 0, 100, 0, false, false },
+        { "input", -24, 24, 0, false, false },     { "predelay", 1, 200, 20, false, false },
+        { "length", 1, 100, 100, false, false },   { "width", 0, 100, 100, false, false },
+        { "preamp", 0, 24, 0, false, false },      { "noise", 0, 100, 0, false, false },
+        { "flutter", 0, 100, 0, false, false },    { "space", 0, 29, 0, false, true },
+        { "output", -24, 24, 0, false, false },    { "start", 0, 500, 0, false, false },
+        { "reverse", 0, 1, 0, true, false },       { "decay", 25, 200, 100, false, false },
+        { "damping", -100, 100, 0, false, false }, { "size", 50, 200, 100, false, false },
+        { "lowcut", 20, 1000, 20, false, false },  { "highcut", 1000, 20000, 20000, false, false },
+        { "lowcutslope", 0, 1, 0, false, true },   { "highcutslope", 0, 1, 0, false, true },
+        { "sync", 0, 1, 0, true, false },          { "note", 0, 17, 7, false, true },
+    };
+    // After JUCE's wrapper's own (free-wheeling and enabled).
+    auto ports = host().controlInputPorts();
+    ports.erase (std::remove_if (ports.begin(), ports.end(),
+                                 [] (const auto& port) { return port.symbol == "freeWheeling" || port.symbol == "enabled"; }),
+                 ports.end());
+    ASSERT_EQ (ports.size(), std::size (expected));
+    for (size_t i = 0; i < ports.size(); ++i)
+    {
+        SCOPED_TRACE (expected[i].symbol);
+        EXPECT_EQ (ports[i].symbol, expected[i].symbol);
+        EXPECT_EQ (ports[i].minimum, expected[i].minimum);
+        EXPECT_EQ (ports[i].maximum, expected[i].maximum);
+        EXPECT_EQ (ports[i].defaultValue, expected[i].defaultValue);
+        EXPECT_EQ (ports[i].toggled, expected[i].toggled);
+        EXPECT_EQ (ports[i].enumeration, expected[i].enumeration);
+    }
+}
+
 TEST (LilvHost, TheBundleDeclaresAReverbPlugin)
 {
     const auto types = host().pluginTypes();
@@ -445,4 +487,67 @@ TEST (LilvHost, APresetTheHostAppliesIsTheOneThePluginNames)
         EXPECT_FALSE (changed (state));
         lilv_state_free (preset);
     }
+}
+
+TEST (LilvHost, AFourChannelRoomInARestoredStatePlaysAsTrueStereo)
+{
+    // Left to left, left to right, right to left, right to right: decaying noise, each path its own.
+    constexpr int frames = 9600, cycle = 256, preDelay = 48; // 1 ms
+    std::mt19937 random (41);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+    StereoAudio response (4, std::vector<float> ((size_t) frames));
+    for (size_t c = 0; c < 4; ++c)
+        for (int i = 0; i < frames; ++i)
+            response[c][(size_t) i] =
+                sample (random) * std::exp (-5.0f * (float) i / frames) * (c == 1 || c == 2 ? 0.5f : 1.0f);
+    response[0][0] = 1.0f; // the loudest sample first: nothing to trim
+
+    char folder[] = "/tmp/quorl-lilv-true-stereo-XXXXXX";
+    ASSERT_NE (mkdtemp (folder), nullptr);
+    const std::string roomFile = std::string (folder) + "/hall-ts.wav", stateFile = std::string (folder) + "/state";
+    ASSERT_TRUE (quorl::test::writeFloatWav (roomFile, response, LilvHost::sampleRate));
+    const auto input = noise (frames + 4000, 42);
+    const auto rendered =
+        quorl::test::renderWithQuorlRender (input, LilvHost::sampleRate,
+                                            { "--ir", roomFile, "--set", "reverb=100", "--set", "predelay=1", "--block",
+                                              std::to_string (cycle), "--save-state", stateFile });
+    std::ifstream saved (stateFile, std::ios::binary);
+    const std::vector<uint8_t> state ((std::istreambuf_iterator<char> (saved)), std::istreambuf_iterator<char>());
+    std::remove (roomFile.c_str());
+    std::remove (stateFile.c_str());
+    rmdir (folder);
+    ASSERT_EQ (rendered.size(), 2u) << "the renderer ran";
+    ASSERT_FALSE (state.empty());
+
+    auto plugin = host().instantiate();
+    ASSERT_NE (plugin, nullptr);
+    plugin->restoreStateBytes (state);
+    plugin->control ("freeWheeling") = 1.0f;
+    const auto exported = play (*plugin, input, cycle);
+    float peak = 0.0f;
+    for (const auto& channel : exported)
+        for (const float s : channel)
+            peak = std::max (peak, std::abs (s));
+    ASSERT_GT (peak, 0.0f);
+    // The room restored live may be built at another phase of its schedule than the renderer's, which
+    // rounds differently.
+    EXPECT_LE (largestDifference (exported, rendered, 0, input[0].size()), 1.0e-6f * peak)
+        << "as quorl-render plays it";
+
+    // Each output the sum of both inputs through their paths, at the level rule's gain.
+    double energy[4] = {};
+    for (size_t c = 0; c < 4; ++c)
+        for (const float s : response[c])
+            energy[c] += (double) s * s;
+    const double gain = 0.125 / std::sqrt (std::max (energy[0] + energy[2], energy[1] + energy[3]));
+    for (size_t out = 0; out < 2; ++out)
+        for (int t = preDelay; t < (int) input[0].size(); t += 7)
+        {
+            double expected = 0.0;
+            for (size_t in = 0; in < 2; ++in)
+                for (int k = 0; k < frames && k <= t - preDelay; ++k)
+                    expected += (double) response[2 * in + out][(size_t) k] * input[in][(size_t) (t - preDelay - k)];
+            ASSERT_NEAR (exported[out][(size_t) t], gain * expected, 1.0e-5 * peak)
+                << "output " << out << ", sample " << t;
+        }
 }

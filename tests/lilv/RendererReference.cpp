@@ -37,21 +37,24 @@ uint16_t get16 (const std::string& bytes, size_t at)
     return (uint16_t) ((uint8_t) bytes[at] | ((uint8_t) bytes[at + 1] << 8));
 }
 
+} // namespace
+
 bool writeFloatWav (const std::string& path, const StereoAudio& audio, double sampleRate)
 {
     const auto frames = (uint32_t) audio[0].size();
+    const auto frameBytes = (uint32_t) (4 * audio.size());
     std::string bytes = "RIFF";
-    put32 (bytes, 36 + frames * 8);
+    put32 (bytes, 36 + frames * frameBytes);
     bytes += "WAVEfmt ";
     put32 (bytes, 16);
     put16 (bytes, 3); // IEEE float
-    put16 (bytes, 2);
+    put16 (bytes, (uint16_t) audio.size());
     put32 (bytes, (uint32_t) sampleRate);
-    put32 (bytes, (uint32_t) sampleRate * 8);
-    put16 (bytes, 8);
+    put32 (bytes, (uint32_t) sampleRate * frameBytes);
+    put16 (bytes, (uint16_t) frameBytes);
     put16 (bytes, 32);
     bytes += "data";
-    put32 (bytes, frames * 8);
+    put32 (bytes, frames * frameBytes);
     for (uint32_t i = 0; i < frames; ++i)
         for (const auto& channel : audio)
         {
@@ -64,6 +67,8 @@ bool writeFloatWav (const std::string& path, const StereoAudio& audio, double sa
     return file.good();
 }
 
+namespace
+{
 // A 32-bit float WAV's samples, plain or extensible, whatever other chunks it holds.
 StereoAudio readFloatWav (const std::string& path)
 {

@@ -19,8 +19,7 @@ class OtherThreadsCpu
 {
 public:
     OtherThreadsCpu()
-        : wallStart (std::chrono::steady_clock::now()), cpuStart (otherThreadsSeconds()),
-          threadsAtStart (threads())
+        : wallStart (std::chrono::steady_clock::now()), cpuStart (otherThreadsSeconds()), threadsAtStart (threads())
     {
     }
 

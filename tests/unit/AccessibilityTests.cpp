@@ -327,8 +327,8 @@ TEST_F (EditorAccessibility, TheBackOfTheFrameIsReadAfterItsButtonAndItsMarkerIs
     EXPECT_EQ (back[1]->getTitle(), juce::String ("Length"));
     EXPECT_EQ (valueText (*back[1]), juce::String ("100.00 %"));
     auto& panel = view.getKnobPanel();
-    const juce::Component* next = panel.getNumKnobs() > 0 ? static_cast<juce::Component*> (&panel.getKnob (0))
-                                                          : &editor->getKnob (0);
+    const juce::Component* next =
+        panel.getNumKnobs() > 0 ? static_cast<juce::Component*> (&panel.getKnob (0)) : &editor->getKnob (0);
     EXPECT_EQ (&back[2]->getComponent(), next);
 
     back[1]->getValueInterface()->setValue (60.0);

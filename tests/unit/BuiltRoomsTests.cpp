@@ -3,6 +3,7 @@
 #include "player/BuiltRooms.h"
 #include "support/ProcessorHarness.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -85,6 +86,55 @@ TEST (BuiltRooms, KeysTellRoomsApartByEverythingTheSpectraDependOn)
     EXPECT_NE (userKey (userRoom (1.0f)), userKey (userRoom (0.5f))) << "another sample";
     EXPECT_NE (userKey (userRoom (0.0f)), userKey (userRoom (-0.0f))) << "a zero of the other sign";
     EXPECT_NE (userKey (userRoom (1.0f)), userKey (userRoom (1.0f, 44100.0))) << "another rate of its own";
+}
+
+TEST (BuiltRooms, EveryShapingParameterTellsRoomsApartAndEqualShapesHashAlike)
+{
+    using Shape = quorl::RoomShape;
+    const std::pair<const char*, std::function<void (Shape&)>> changes[] = {
+        { "start", [] (Shape& s) { s.startMs = 20.0f; } },         { "reverse", [] (Shape& s) { s.reverse = true; } },
+        { "decay", [] (Shape& s) { s.decayPercent = 150.0f; } },   { "damping", [] (Shape& s) { s.dampingPercent = -30.0f; } },
+        { "size", [] (Shape& s) { s.sizePercent = 75.0f; } },
+    };
+    const auto base = builtInKey (boilerRoom);
+    for (const auto& [what, change] : changes)
+    {
+        auto key = builtInKey (boilerRoom);
+        change (key.shape);
+        EXPECT_NE (key, base) << what;
+        auto again = builtInKey (boilerRoom);
+        change (again.shape);
+        EXPECT_EQ (key, again) << what;
+        EXPECT_EQ (quorl::RoomShapeHash{}(key.shape), quorl::RoomShapeHash{}(again.shape)) << what;
+    }
+    // Shapes that compare equal hash alike, zeros of either sign among them.
+    Shape positive, negative;
+    negative.dampingPercent = -0.0f;
+    EXPECT_TRUE (positive == negative);
+    EXPECT_EQ (quorl::RoomShapeHash{}(positive), quorl::RoomShapeHash{}(negative));
+}
+
+// A session of sixteen instances of one shaped room holds the room's spectra once, as the unshaped one.
+TEST (BuiltRooms, SixteenInstancesOfOneShapedRoomHoldItsSpectraOnce)
+{
+    std::vector<std::unique_ptr<QuorlAudioProcessor>> session;
+    for (int i = 0; i < 16; ++i)
+    {
+        session.push_back (std::make_unique<QuorlAudioProcessor>());
+        setParameter (*session.back(), "space", (float) boilerRoom);
+        setParameter (*session.back(), "size", 150.0f);
+        setParameter (*session.back(), "damping", 60.0f);
+        setParameter (*session.back(), "reverse", 1.0f);
+        prepareLikeHost (*session.back(), 48000.0, 64);
+        ASSERT_TRUE (playUntilRoom (*session.back(), boilerRoom, 64));
+    }
+    const auto& spectra = currentEngine (*session.front())->getSpectra();
+    for (const auto& processor : session)
+        EXPECT_EQ (currentEngine (*processor)->getSpectra(), spectra);
+    EXPECT_EQ (quorl::BuiltRooms::getNumHeld(), 1);
+    std::printf ("sixteen instances of Boiler Room at 150 %% size: spectra %zu bytes, held once; each engine's own "
+                 "state %zu bytes\n",
+                 spectra->getBytes(), currentEngine (*session.front())->getStateBytes());
 }
 
 TEST (BuiltRooms, ARoomIsBuiltOnceHeldWhileAnEngineHoldsItAndFreedWithTheLast)
@@ -182,4 +232,29 @@ TEST (BuiltRooms, InstancesOfOneRoomShareItsSpectraAndHoldOnlyTheirOwnInputsStat
         juce::Thread::sleep (1);
     }
     EXPECT_NE (currentEngine (*session.back())->getSpectra(), spectra);
+}
+
+TEST (BuiltRooms, ARoomAnInstanceLeavesIsFreedOnceItsEngineHasFadedOut)
+{
+    QuorlAudioProcessor processor;
+    setParameter (processor, "space", (float) boilerRoom);
+    // A length no other test plays, so that no other instance holds the room.
+    setParameter (processor, "length", 63.0f);
+    prepareLikeHost (processor, 48000.0, 64);
+    const std::weak_ptr<const ResponseSpectra> left = currentEngine (processor)->getSpectra();
+    ASSERT_FALSE (left.expired());
+
+    // Sound in the room, so that the change crossfades from the engine it leaves.
+    auto noise = makeNoise (2, 64, 1);
+    process (processor, noise);
+    setParameter (processor, "space", (float) abandonedShipyard);
+    ASSERT_TRUE (playUntilRoom (processor, abandonedShipyard, 64));
+    juce::AudioBuffer<float> silence (2, 64);
+    for (int i = 0; i < 5000 && ! left.expired(); ++i)
+    {
+        silence.clear();
+        process (processor, silence);
+        juce::Thread::sleep (1);
+    }
+    EXPECT_TRUE (left.expired()) << "the engine it faded out from is freed, and the room with it";
 }

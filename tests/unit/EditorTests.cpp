@@ -1198,9 +1198,9 @@ TEST_F (EditorTest, FocusGoesAlongThePresetBarToTheRoomRowThenEachKnobAndItsRead
     // (the user's room tests show that); with no room of the user's they are off and skipped. The frame's
     // button follows the room row; the controls on the frame's back are skipped while the picture shows.
     auto& bar = editor->getPresetBar();
-    std::vector<juce::Component*> expected{ &bar.getPreviousButton(),     &bar.getMenuButton(),
-                                            &bar.getNextButton(),         &editor->getLoadRoomButton(),
-                                            &editor->getRoomSelector(),   &editor->getTurnOverButton() };
+    std::vector<juce::Component*> expected{ &bar.getPreviousButton(),   &bar.getMenuButton(),
+                                            &bar.getNextButton(),       &editor->getLoadRoomButton(),
+                                            &editor->getRoomSelector(), &editor->getTurnOverButton() };
     for (int i = 0; i < numKnobs; ++i)
     {
         expected.push_back (&editor->getKnob (i));

@@ -80,7 +80,7 @@ TEST (ImpulseShaping, CutsFadesAndNormalises)
             ir.setSample (1, i, -0.5f);
         }
 
-        quorl::shapeImpulseResponse (ir, quorl::RoomShape::withLength (c.lengthPercent));
+        quorl::shapeImpulseResponse (ir, 48000.0, quorl::RoomShape::withLength (c.lengthPercent));
 
         ASSERT_EQ (ir.getNumSamples(), c.end);
         EXPECT_FLOAT_EQ (ir.getMagnitude (0, c.end), 1.0f); // the right channel held the peak
@@ -97,7 +97,7 @@ TEST (ImpulseShaping, CutsFadesAndNormalises)
 
     juce::AudioBuffer<float> silent (1, 100);
     silent.clear();
-    quorl::shapeImpulseResponse (silent, {});
+    quorl::shapeImpulseResponse (silent, 48000.0, {});
     EXPECT_EQ (silent.getMagnitude (0, 100), 0.0f);
 }
 
@@ -408,7 +408,7 @@ TEST (Engines, AKnobMovedThroughAnOfflineRenderIsHeardOnTheWayWithoutABuildPerBl
     EXPECT_GE (sizesHeard.size(), 15u);
     EXPECT_LE (sizesHeard.size(), 25u);
     EXPECT_TRUE (std::is_sorted (sizesHeard.rbegin(), sizesHeard.rend()));
-    EXPECT_EQ (sizesHeard.back(), quorl::shapedLength (roomLength (boilerRoom), quorl::RoomShape::withLength (10.0f)));
+    EXPECT_EQ (sizesHeard.back(), quorl::shapedLength (roomLength (boilerRoom), 48000.0, quorl::RoomShape::withLength (10.0f)));
 }
 
 TEST (Engines, AKnobKeptMovingLiveIsHeardOnTheWay)
@@ -545,7 +545,7 @@ TEST (Engines, TailIsKnownTheMomentTheRoomOrLengthIsAskedFor)
     constexpr double longestPreDelay = 0.22;
     constexpr int shipyard = 2; // the longest room: 421596 frames at 48 kHz, 8.78 s
     const auto shaped = [] (int room, float lengthPercent)
-    { return quorl::shapedLength (roomLength (room), quorl::RoomShape::withLength (lengthPercent)); };
+    { return quorl::shapedLength (roomLength (room), 48000.0, quorl::RoomShape::withLength (lengthPercent)); };
 
     // Before any host has named a rate, each room counts at its own.
     QuorlAudioProcessor processor;
@@ -580,6 +580,31 @@ TEST (Engines, TailIsKnownTheMomentTheRoomOrLengthIsAskedFor)
     for (int i = 0; i < 10 && processor.getRoomPlayer().isOldRoomSounding(); ++i)
         process (processor, block);
     EXPECT_NEAR (processor.getTailLengthSeconds(), shaped (boilerRoom, 10.0f) / 44100.0 + longestPreDelay, 1e-6);
+}
+
+TEST (Engines, TheTailAndTheEngineFollowTheRoomsShape)
+{
+    constexpr double longestPreDelay = 0.22;
+    QuorlAudioProcessor processor;
+    setParameter (processor, "space", (float) boilerRoom);
+    prepareLikeHost (processor, 48000.0, 256);
+    const int frames = roomLength (boilerRoom);
+
+    // A bigger room, its start cut: told at once, and built so.
+    quorl::RoomShape shape;
+    shape.sizePercent = 200.0f;
+    shape.startMs = 50.0f;
+    setParameter (processor, "size", shape.sizePercent);
+    setParameter (processor, "start", shape.startMs);
+    const int expected = quorl::shapedLength (frames, 48000.0, shape);
+    EXPECT_EQ (expected, (int) std::ceil (frames * 2.0) - 2400);
+    EXPECT_NEAR (processor.getTailLengthSeconds(), expected / 48000.0 + longestPreDelay, 1e-6);
+    ASSERT_TRUE (waitForDelivery (processor));
+    auto block = impulseBlock (2, 256);
+    for (int i = 0; i < 20 && currentIrSize (processor) != expected; ++i)
+        process (processor, block);
+    EXPECT_EQ (currentIrSize (processor), expected);
+    EXPECT_TRUE (processor.getRoomPlayer().getShape() == shape);
 }
 
 TEST (Engines, ReleaseOrDestroyDuringALoadIsSafeOnAnyThread)

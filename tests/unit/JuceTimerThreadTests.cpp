@@ -55,7 +55,8 @@ long sleepsOfThread (long id)
 double millisecondsToFirstTick (Ticks& timer, Clock::time_point start)
 {
     EXPECT_TRUE (dispatchMessagesUntil ([&] { return ! timer.times.empty(); }, 5000)) << "the timer never fired";
-    return timer.times.empty() ? 5000.0 : std::chrono::duration<double, std::milli> (timer.times.front() - start).count();
+    return timer.times.empty() ? 5000.0
+                               : std::chrono::duration<double, std::milli> (timer.times.front() - start).count();
 }
 } // namespace
 

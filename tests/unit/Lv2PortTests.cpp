@@ -118,7 +118,10 @@ TEST (Lv2ControlPorts, OnePortPerParameterInHostOrderInTheParametersOwnUnits)
                                   { "length", "Length", 1, 100, 100 }, { "width", "Width", 0, 100, 100 },
                                   { "preamp", "Preamp", 0, 24, 0 },    { "noise", "Noise", 0, 100, 0 },
                                   { "flutter", "Flutter", 0, 100, 0 }, { "space", "Space", 0, 29, 0 },
-                                  { "output", "Output", -24, 24, 0 },  { "lowcut", "Low Cut", 20, 1000, 20 },
+                                  { "output", "Output", -24, 24, 0 },  { "start", "Start", 0, 500, 0 },
+                                  { "reverse", "Reverse", 0, 1, 0 },   { "decay", "Decay", 25, 200, 100 },
+                                  { "damping", "Damping", -100, 100, 0 }, { "size", "Size", 50, 200, 100 },
+                                  { "lowcut", "Low Cut", 20, 1000, 20 },
                                   { "highcut", "High Cut", 1000, 20000, 20000 },
                                   { "lowcutslope", "Low Cut Slope", 0, 1, 0 },
                                   { "highcutslope", "High Cut Slope", 0, 1, 0 },
@@ -140,6 +143,7 @@ TEST (Lv2ControlPorts, OnePortPerParameterInHostOrderInTheParametersOwnUnits)
                                      : symbol == "note"          ? quorl::noteValueNames()
                                                                  : juce::StringArray());
         EXPECT_EQ (ports[i].logarithmic, symbol == "lowcut" || symbol == "highcut");
+        EXPECT_EQ (ports[i].toggled, symbol == "reverse" || symbol == "sync");
     }
 }
 

@@ -39,7 +39,8 @@ protected:
     QuorlAudioProcessor processor;
     int follows = 0;
     bool allOnTheMessageThread = true;
-    quorl::PresetFollower follower{ processor.apvts, processor.getRoomChoice(), [this]
+    quorl::PresetFollower follower{ processor.apvts, processor.getRoomChoice(),
+                                    [this]
                                     {
                                         ++follows;
                                         allOnTheMessageThread &= juce::MessageManager::existsAndIsCurrentThread();
@@ -53,7 +54,8 @@ TEST_F (PresetFollowerTest, NothingMovingIsNeverFollowed)
     EXPECT_EQ (follows, 0);
 
     // A value set to what it already is moves nothing.
-    quorl::test::setParameterFromAnotherThread (processor, "predelay", quorl::test::getParameter (processor, "predelay"));
+    quorl::test::setParameterFromAnotherThread (processor, "predelay",
+                                                quorl::test::getParameter (processor, "predelay"));
     dispatchMessagesFor (settleMilliseconds);
     EXPECT_EQ (follows, 0);
 }
@@ -69,7 +71,8 @@ TEST_F (PresetFollowerTest, ValuesMovedTogetherAreFollowedOnceOnTheMessageThread
                        std::thread automation (
                            [this]
                            {
-                               for (const auto& [id, value] : { std::pair{ "noise", 12.0f }, { "width", 40.0f }, { "lofi", 55.0f } })
+                               for (const auto& [id, value] :
+                                    { std::pair{ "noise", 12.0f }, { "width", 40.0f }, { "lofi", 55.0f } })
                                    quorl::test::setParameter (processor, id, value);
                            });
                        automation.join();
@@ -106,7 +109,8 @@ TEST_F (PresetFollowerTest, ARestoredStateIsFollowed)
         EXPECT_GE (followsAfter (
                        [&]
                        {
-                           std::thread host ([&] { processor.setStateInformation (saved.getData(), (int) saved.getSize()); });
+                           std::thread host (
+                               [&] { processor.setStateInformation (saved.getData(), (int) saved.getSize()); });
                            host.join();
                        }),
                    1);

@@ -52,6 +52,11 @@ TEST (PresetText, RoundTripsEveryValueExactly)
                                                                { "flutter", 66.0f },
                                                                { "space", 28.0f },
                                                                { "output", -4.25f },
+                                                               { "start", 120.5f },
+                                                               { "reverse", 1.0f },
+                                                               { "decay", 37.5f },
+                                                               { "damping", -40.0f },
+                                                               { "size", 150.0f },
                                                                { "lowcut", 87.5f },
                                                                { "highcut", 12345.678f },
                                                                { "lowcutslope", 1.0f },
@@ -291,7 +296,7 @@ TEST (FactoryPresets, EveryOneIsNamedForAUseAndHoldsEveryParameterOnItsGrid)
 {
     const auto& presets = quorl::factoryPresets();
     EXPECT_GE (presets.size(), 12u);
-    EXPECT_LE (presets.size(), 16u);
+    EXPECT_LE (presets.size(), 20u);
     std::set<juce::String> names;
     for (const auto& preset : presets)
     {
@@ -312,6 +317,33 @@ TEST (FactoryPresets, EveryOneIsNamedForAUseAndHoldsEveryParameterOnItsGrid)
         EXPECT_EQ (reread->values, preset.values);
     }
     EXPECT_EQ (quorl::findFactoryPreset ("No Such Preset"), nullptr);
+}
+
+TEST (FactoryPresets, TheSixteenOfEarlierReleasesComeFirstAndShapeNoRoom)
+{
+    const char* const earlier[] = { "Tape Hall Vocals",      "Glacier Pad Wash",         "Shipyard Drone",
+                                    "Grain Silo Choir",      "Subway Dub Chords",        "Alley Slapback Guitar",
+                                    "Skate Bowl Snare",      "Boiler Room Crunch Drums", "Motel Bathroom Vocal",
+                                    "Vinyl Booth Keys",      "Closet Cassette Guitar",   "Bucket Drums",
+                                    "Coffee Can Radio",      "Tin Can Phone Call",       "Music Box in a Tin",
+                                    "Matchbox Lo-Fi Loop" };
+    const auto& presets = quorl::factoryPresets();
+    ASSERT_GT (presets.size(), std::size (earlier));
+    for (size_t i = 0; i < std::size (earlier); ++i)
+    {
+        SCOPED_TRACE (earlier[i]);
+        EXPECT_EQ (presets[i].name, earlier[i]);
+        for (const char* id : { "start", "reverse", "decay", "damping", "size" })
+            EXPECT_EQ (presets[i].values.at (id), defaultOf (id)) << id;
+    }
+    // Those after them show the shaping off.
+    for (size_t i = std::size (earlier); i < presets.size(); ++i)
+    {
+        bool shaped = false;
+        for (const char* id : { "start", "reverse", "decay", "damping", "size" })
+            shaped = shaped || presets[i].values.at (id) != defaultOf (id);
+        EXPECT_TRUE (shaped) << presets[i].name;
+    }
 }
 
 TEST (FactoryPresets, TheReadmeListsEachInMenuOrderWithItsRoom)

@@ -25,6 +25,11 @@ const ExpectedParameter expectedParameters[] = {
     { "preamp", "Preamp", 0, 24, 0 },       { "noise", "Noise", 0, 100, 0 },     { "flutter", "Flutter", 0, 100, 0 },
     { "space", "Space", 0, 29, 0, quorl::ParameterKind::choice },
     { "output", "Output", -24, 24, 0 },
+    { "start", "Start", 0, 500, 0 },
+    { "reverse", "Reverse", 0, 1, 0, quorl::ParameterKind::onOff },
+    { "decay", "Decay", 25, 200, 100 },
+    { "damping", "Damping", -100, 100, 0 },
+    { "size", "Size", 50, 200, 100 },
     { "lowcut", "Low Cut", 20, 1000, 20, quorl::ParameterKind::cutoff },
     { "highcut", "High Cut", 1000, 20000, 20000, quorl::ParameterKind::cutoff },
     { "lowcutslope", "Low Cut Slope", 0, 1, 0, quorl::ParameterKind::choice },
@@ -510,8 +515,8 @@ TEST (State, DamagedBytesAreIgnoredWithoutAReadOutsideThem)
         // The tree would read the first and save the second.
         { "an attribute given twice", container (xml.replace ("id=\"reverb\"", "id=\"reverb\" value=\"80\""), {}, 0),
           false },
-        { "a thousand empty elements besides",
-          container (xml.replace ("</PARAMS>", juce::String::repeatedString ("<x/>", 1000) + "</PARAMS>"), {}, 0),
+        { "nine hundred empty elements besides",
+          container (xml.replace ("</PARAMS>", juce::String::repeatedString ("<x/>", 900) + "</PARAMS>"), {}, 0),
           true },
         // Each once kept the parser stepping back and forth over the markup for ever.
         { "a comment inside an element, then text", container (xml.replace (root, root + "\n<!-- x -->,"), {}, 0),

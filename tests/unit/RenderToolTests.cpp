@@ -1,11 +1,13 @@
 #include "OfflinePlayer.h"
 #include "files/FileNames.h"
+#include "parameters/Parameters.h"
 #include "presets/Presets.h"
 #include "rooms/RoomFormats.h"
 #include "rooms/RoomTable.h"
 #include "support/DamagedAudioFiles.h"
 #include "support/ScopedEnvironment.h"
 #include <csignal>
+#include <map>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -569,6 +571,13 @@ TEST_F (RenderTool, EachCommandLineEndsWithItsExitStatusAndOneLine)
           true },
         { { "in.wav", "out.wav", "--set", "reverb=150" }, 2, "150 is outside the range of reverb" },
         { { "in.wav", "out.wav", "--set", "input=-30" }, 2, "outside the range of input" },
+        // A switch: on or off, 1 or 0, and nothing else.
+        { { "in.wav", "out.wav", "--set", "reverse=on" }, 0, "-> out.wav", true },
+        { { "in.wav", "out.wav", "--set", "reverse=OFF" }, 0, "-> out.wav", true },
+        { { "in.wav", "out.wav", "--set", "reverse=1" }, 0, "-> out.wav", true },
+        { { "in.wav", "out.wav", "--set", "reverse=0.5" }, 2, "'0.5' is not on, off, 1 or 0 for reverse" },
+        { { "in.wav", "out.wav", "--set", "reverse=yes" }, 2, "'yes' is not on, off, 1 or 0 for reverse" },
+        { { "in.wav", "out.wav", "--set", "size=300" }, 2, "300 is outside the range of size" },
         // Files that cannot be written as asked.
         { { "in.wav", "out.mp3" }, 2, "the output 'out.mp3' must end in .wav, .aif, .aiff or .flac" },
         { { "in.wav", "in.wav" }, 2, "would overwrite the input" },
@@ -1290,6 +1299,65 @@ TEST_F (RenderTool, ShowsProgressOnATerminalOnlyAndNeverWithQuiet)
 
 // A factory preset is a promise of a sound that does not clip: at every common rate, the demo phrase
 // through each peaks below -1 dBFS. A room redesigned under a preset shows here first.
+// The shaped room's facts, read without rendering: its length and decay follow "size", "decay" and
+// "start", its channels and rate are the room's at the render's rate.
+TEST_F (RenderTool, PrintsTheShapedRoomsFactsWithoutRendering)
+{
+    const auto facts = [] (const juce::StringArray& args)
+    {
+        auto command = juce::StringArray{ "--room", "Glacier Cathedral", "--room-facts" };
+        command.addArray (args);
+        const auto run = runRender (command);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        std::map<juce::String, juce::String> lines;
+        for (const auto& line : juce::StringArray::fromLines (run.output.trim()))
+            lines[line.upToFirstOccurrenceOf ("\t", false, false)] = line.fromFirstOccurrenceOf ("\t", false, false);
+        return lines;
+    };
+    const auto seconds = [] (const juce::String& text) { return text.upToFirstOccurrenceOf (" s", false, false).getDoubleValue(); };
+
+    const auto plain = facts ({});
+    EXPECT_EQ (plain.at ("room"), "Glacier Cathedral");
+    EXPECT_EQ (plain.at ("channels"), "2");
+    EXPECT_EQ (plain.at ("rate"), "48000 Hz");
+    EXPECT_NEAR (seconds (plain.at ("length")), quorl::assets::irFormats[1].frames / 48000.0, 1.0e-3);
+    for (const double octave : { 125, 250, 500, 1000, 2000, 4000, 8000 })
+        EXPECT_GT (seconds (plain.at ("T30 " + juce::String ((int) octave) + " Hz")), 0.5) << octave;
+    EXPECT_EQ (facts ({ "--rate", "96000" }).at ("rate"), "96000 Hz");
+
+    const auto doubled = facts ({ "--set", "size=200" });
+    EXPECT_NEAR (seconds (doubled.at ("length")) / seconds (plain.at ("length")), 2.0, 1.0e-3);
+    EXPECT_NEAR (seconds (doubled.at ("T30")) / seconds (plain.at ("T30")), 2.0, 0.1);
+    const auto halved = facts ({ "--set", "decay=50" });
+    EXPECT_NEAR (seconds (halved.at ("T30")) / seconds (plain.at ("T30")), 0.5, 0.05);
+    const auto cut = facts ({ "--set", "start=250" });
+    EXPECT_NEAR (seconds (plain.at ("length")) - seconds (cut.at ("length")), 0.25, 1.0e-3);
+
+    const auto withFiles = runRender ({ "out.wav", "--room-facts" });
+    EXPECT_EQ (withFiles.exitCode, 2);
+    EXPECT_TRUE (withFiles.output.contains ("--room-facts renders nothing")) << withFiles.output;
+}
+
+TEST (RenderToolManual, DescribesEveryParameterAsDeclared)
+{
+    const auto page = juce::File (QUORL_RENDER_MAN_PAGE).loadFileAsString();
+    // A minus sign before a number is written as roff's minus; a hyphen in a word as it is.
+    const auto roff = [] (const juce::String& text)
+    {
+        juce::String written;
+        for (int i = 0; i < text.length(); ++i)
+            written << (text[i] == '-' && juce::CharacterFunctions::isDigit (text[i + 1]) ? "\\-" : juce::String::charToString (text[i]));
+        return written;
+    };
+    for (const auto& p : quorl::parameterDeclarations)
+    {
+        const auto entry = ".B " + juce::String (p.id) + "\n" +
+                           roff (quorl::describeRange (p) + ", default " + quorl::describeValue (p, p.defaultValue) +
+                                 ": " + p.description);
+        EXPECT_TRUE (page.contains (entry)) << "the manual should describe " << p.id << " as\n" << entry;
+    }
+}
+
 TEST_F (RenderTool, EveryFactoryPresetPlaysTheDemoPhraseBelowMinusOneDecibelFullScale)
 {
     const float limit = juce::Decibels::decibelsToGain (-1.0f);

@@ -24,8 +24,8 @@ juce::AudioBuffer<float> decayingNoise (int channels, int frames, double rate, d
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < frames; ++i)
             response.setSample (c, i,
-                                (random.nextFloat() * 2.0f - 1.0f) * (float) std::exp (-6.9 * i / (rate * decaySeconds)) *
-                                    (c == 0 ? 1.0f : 0.7f));
+                                (random.nextFloat() * 2.0f - 1.0f) *
+                                    (float) std::exp (-6.9 * i / (rate * decaySeconds)) * (c == 0 ? 1.0f : 0.7f));
     return response;
 }
 
@@ -86,8 +86,8 @@ TEST (ResponseOverview, TheEnvelopeIsEachChannelsPeakInEachBinAtTheLevelItPlays)
         EXPECT_EQ (envelope.binSeconds, c.binSeconds);
         for (int channel = 0; channel < c.channels; ++channel)
             for (int bin = 0; bin < c.bins; ++bin)
-                ASSERT_NEAR (envelope.peaks[(size_t) channel][(size_t) bin],
-                             reference[(size_t) channel][(size_t) bin], 1.0e-6)
+                ASSERT_NEAR (envelope.peaks[(size_t) channel][(size_t) bin], reference[(size_t) channel][(size_t) bin],
+                             1.0e-6)
                     << "channel " << channel << ", bin " << bin;
     }
 
@@ -261,25 +261,101 @@ TEST_F (ResponseViewTest, TheEnvelopesDrawnFollowTheRoomAndItsLength)
     EXPECT_EQ (columnsAbove (cut.room[1], 0.0f), std::vector<int>{ late });
     EXPECT_DOUBLE_EQ (view().getShownOverview()->getAxisSeconds(), 1.0);
     // 40 % and the fade after it.
-    const auto playsSeconds = quorl::shapedLength ((int) roomRate, quorl::RoomShape::withLength (40.0f)) / roomRate;
+    const auto playsSeconds = quorl::shapedLength ((int) roomRate, roomRate, quorl::RoomShape::withLength (40.0f)) / roomRate;
     EXPECT_EQ (view().getShownOverview()->shaped.frames, (int) std::lround (playsSeconds * roomRate));
     ASSERT_EQ (view().getFacts().size(), 3);
     EXPECT_TRUE (view().getFacts()[2].contains (juce::String (playsSeconds, 2) + " s")) << view().getFacts()[2];
 }
 
-TEST_F (ResponseViewTest, ABuiltInRoomShowsItsOwnFactsAndTheRevisionItPlays)
+TEST_F (ResponseViewTest, ATrueStereoRoomShowsItsFourPathsAndSaysSo)
 {
-    setParameter (processor, "space", 14.0f);
+    // Left to left, left to right, right to left, right to right, a lane each from the top, each path
+    // an impulse of its own.
+    auto room = std::make_shared<quorl::UserRoom> (*twoImpulseRoom());
+    room->fileName = "Four Clicks.wav";
+    room->response.setSize (4, (int) roomRate);
+    room->response.clear();
+    const double clicks[] = { 0.125, 0.375, 0.625, 0.875 };
+    for (int c = 0; c < 4; ++c)
+        room->response.setSample (c, (int) (clicks[c] * roomRate), 1.0f);
+    processor.getRoomChoice().useUserRoom (room);
     ASSERT_TRUE (showsWhatPlays());
-    const auto overview = view().getShownOverview();
-    const quorl::BuiltInRoom room (14, quorl::latestResponsesRevision);
-    EXPECT_EQ (overview->room.frames, room.getFrames());
-    EXPECT_EQ (overview->room.sampleRate, room.getSampleRate());
-    EXPECT_EQ (overview->room.channels, room.getNumChannels());
-    EXPECT_EQ (overview->room.decaySeconds,
-               quorl::measureResponseCharacter (quorl::decodeRoomResponse (14), room.getSampleRate()).decaySeconds);
-    EXPECT_EQ (view().getFacts()[0], juce::String (quorl::roomDisplayNames[14]));
-    EXPECT_EQ (view().getAskedFor().responsesRevision, processor.getRoomChoice().getResponsesRevision());
+
+    const auto& layout = view().getPictureLayout();
+    ASSERT_EQ (layout.getNumLanes(), 4);
+    const auto axis = view().getShownOverview()->getAxisSeconds();
+    for (int c = 0; c < 4; ++c)
+    {
+        // The clicks fall anywhere in a column: the one drawn is theirs or, at its edge, the next.
+        const auto drawn = columnsAbove (layout.shaped[(size_t) c], 0.0f);
+        ASSERT_EQ (drawn.size(), 1u) << "lane " << c;
+        EXPECT_LE (std::abs (drawn[0] - columnAt (layout, clicks[c], axis)), 1) << "lane " << c;
+    }
+    ASSERT_EQ (view().getFacts().size(), 2);
+    EXPECT_TRUE (view().getFacts()[1].contains ("true stereo")) << view().getFacts()[1];
+}
+
+// A user's room may be large: the view lets go of one that was replaced, and shows it again at once while
+// it is still the one loaded.
+TEST_F (ResponseViewTest, AReplacedUserRoomIsLetGoAndOneStillLoadedShowsAgainAtOnce)
+{
+    std::weak_ptr<const quorl::UserRoom> first;
+    {
+        auto room = twoImpulseRoom();
+        first = room;
+        processor.getRoomChoice().useUserRoom (room);
+    }
+    ASSERT_TRUE (showsWhatPlays());
+    const auto firstOverview = view().getShownOverview();
+
+    // Back and forth between a built-in room and the user's: measured once each.
+    processor.getRoomChoice().playBuiltInRoom();
+    ASSERT_TRUE (showsWhatPlays());
+    processor.getRoomChoice().playUserRoom();
+    view().refresh();
+    ASSERT_TRUE (drainMessageQueue());
+    EXPECT_EQ (view().getShownOverview(), firstOverview);
+
+    auto second = twoImpulseRoom();
+    processor.getRoomChoice().useUserRoom (second);
+    ASSERT_TRUE (showsWhatPlays());
+    EXPECT_NE (view().getShownOverview(), firstOverview);
+    EXPECT_TRUE (first.expired());
+}
+
+TEST_F (ResponseViewTest, ABuiltInRoomShowsItsOwnFactsInTheRevisionItPlays)
+{
+    const auto check = [&] (int index, int revision, const juce::String& name)
+    {
+        ASSERT_TRUE (showsWhatPlays());
+        const auto overview = view().getShownOverview();
+        const quorl::BuiltInRoom room (index, revision);
+        EXPECT_EQ (view().getAskedFor().responsesRevision, revision);
+        EXPECT_EQ (overview->room.frames, room.getFrames());
+        EXPECT_EQ (overview->room.sampleRate, room.getSampleRate());
+        EXPECT_EQ (overview->room.channels, room.getNumChannels());
+        EXPECT_EQ (overview->room.decaySeconds,
+                   quorl::measureResponseCharacter (quorl::decodeRoomResponse (index, revision), room.getSampleRate())
+                       .decaySeconds);
+        EXPECT_EQ (view().getFacts()[0], name);
+    };
+    {
+        SCOPED_TRACE ("today's");
+        setParameter (processor, "space", 14.0f);
+        check (14, quorl::latestResponsesRevision, quorl::roomDisplayNames[14]);
+    }
+    {
+        // A 1.6.0 project plays that release's Matchbox Chamber, and the view says so as the selector does.
+        SCOPED_TRACE ("1.6.0's");
+        juce::MemoryBlock state;
+        ASSERT_TRUE (juce::File (QUORL_STATE_FIXTURES)
+                         .getChildFile ("1.6.0-matchbox-chamber-crushed.state")
+                         .loadFileAsData (state));
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        const auto index = processor.getRoomChoice().roomToPlay().builtInIndex();
+        ASSERT_TRUE (quorl::isEarlierResponse (index, quorl::oldestResponsesRevision));
+        check (index, quorl::oldestResponsesRevision, juce::String (quorl::roomDisplayNames[index]) + " (1.6)");
+    }
 }
 
 TEST_F (ResponseViewTest, TheLengthMarkerStandsAtTheCutAndSetsLengthWhenDraggedOrMovedWithTheKeys)
@@ -485,8 +561,8 @@ TEST_F (ResponseViewTest, TheBacksControlsAreInsideTheFrameNoneOverlapsAndEachRe
 TEST (KnobPanel, LaysOutItsParametersInOneRowOrTwo)
 {
     QuorlAudioProcessor processor;
-    const std::vector<const char*> all{ "reverb", "lofi", "input", "predelay", "length", "width",
-                                        "preamp", "noise", "flutter", "output", "reverb", "lofi" };
+    const std::vector<const char*> all{ "reverb", "lofi",  "input",   "predelay", "length", "width",
+                                        "preamp", "noise", "flutter", "output",   "reverb", "lofi" };
     for (size_t count = 1; count <= all.size(); ++count)
     {
         SCOPED_TRACE (count);
@@ -519,4 +595,16 @@ TEST (KnobPanel, LaysOutItsParametersInOneRowOrTwo)
         // Bound to its parameter, with the window's value text.
         EXPECT_EQ (panel.getReadout (0).getText(), count > 0 ? juce::String ("50.00 %") : juce::String());
     }
+
+    // A choice's knob steps through its choices, its read-out naming the one it stands at; a name typed
+    // there chooses it.
+    KnobPanel panel (processor.apvts, { "space" });
+    ASSERT_EQ (panel.getNumKnobs(), 1);
+    EXPECT_EQ (panel.getReadout (0).getText(), juce::String (quorl::roomDisplayNames[0]));
+    EXPECT_TRUE (panel.getKnob (0).keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("space")->load(), 1.0f);
+    EXPECT_EQ (panel.getReadout (0).getText(), juce::String (quorl::roomDisplayNames[1]));
+    panel.getReadout (0).setText (quorl::roomDisplayNames[14], juce::sendNotificationSync);
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("space")->load(), 14.0f);
+    EXPECT_EQ (panel.getReadout (0).getText(), juce::String (quorl::roomDisplayNames[14]));
 }

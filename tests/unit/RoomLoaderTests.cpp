@@ -5,6 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace quorl::test;
@@ -27,6 +28,22 @@ std::vector<long> loaderThreadSwitches()
     }
     return switches;
 }
+// The niceness of each of the process's threads named as the loader names itself (Linux).
+std::vector<int> loaderThreadNiceness()
+{
+    std::vector<int> niceness;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        if (task.getChildFile ("comm").loadFileAsString().trim() != "Quorl loader")
+            continue;
+        // The fields after the name; the niceness is the seventeenth of them.
+        const auto fields = juce::StringArray::fromTokens (
+            task.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false).trim(), " ", "");
+        if (fields.size() > 16)
+            niceness.push_back (fields[16].getIntValue());
+    }
+    return niceness;
+}
 } // namespace
 
 TEST (RoomLoader, ASessionOfSixteenRunsAThreadPerCoreButOneAtMostThatSleepWhenNothingWaits)
@@ -42,12 +59,15 @@ TEST (RoomLoader, ASessionOfSixteenRunsAThreadPerCoreButOneAtMostThatSleepWhenNo
     ASSERT_GE (threads, 1u);
     EXPECT_LE (threads, (size_t) std::max (1, (int) std::thread::hardware_concurrency() - 1));
     EXPECT_EQ (threads, (size_t) std::min (16, quorl::RoomLoader::getMaxThreads()));
+    const int ours = getpriority (PRIO_PROCESS, 0);
+    for (const int niceness : loaderThreadNiceness())
+        EXPECT_GT (niceness, std::min (ours, 18)) << "builds run below the host's threads";
 
     // A room asked for from the audio thread wakes them; then they sleep until the next request.
     std::thread audio ([&] { setParameter (*session[3], "space", 14.0f); });
     audio.join();
     ASSERT_TRUE (playUntilRoom (*session[3], 14, 64));
-    juce::Thread::sleep (50);
+    juce::Thread::sleep (400); // past the look a loader takes after a delivery, to free the engine it replaced
     const auto before = loaderThreadSwitches();
     juce::Thread::sleep (500);
     const auto after = loaderThreadSwitches();

@@ -9,6 +9,7 @@
 #include "state/SavedState.h"
 #include "support/ProcessorHarness.h"
 
+#include <set>
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -221,41 +222,39 @@ juce::MemoryBlock fixtureBytes (const char* file)
 }
 
 // The state as saved again today: the same, with the revision of the responses it plays on its root.
-// `saved` without the values of the parameters that `original` holds none of, each checked to be at its
-// default: a state saved again adds nothing else.
-juce::MemoryBlock withoutLaterParameters (const juce::MemoryBlock& saved, const juce::MemoryBlock& original)
-{
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
-    const auto before = juce::AudioProcessor::getXmlFromBinary (original.getData(), (int) original.getSize());
-    if (xml == nullptr || before == nullptr)
-        return {};
-    for (auto* child = xml->getFirstChildElement(); child != nullptr;)
-    {
-        auto* next = child->getNextElement();
-        const auto id = child->getStringAttribute ("id");
-        if (child->hasTagName ("PARAM") && before->getChildByAttribute ("id", id) == nullptr)
-        {
-            // JUCE's parameter state writes no value for a parameter the restored state did not hold
-            // until it moves: read back, it is the default again.
-            const auto* declaration = quorl::findParameterDeclaration (id);
-            EXPECT_NE (declaration, nullptr) << id;
-            if (declaration != nullptr && child->hasAttribute ("value"))
-                EXPECT_EQ ((float) child->getDoubleAttribute ("value"), declaration->defaultValue) << id;
-            xml->removeChildElement (child, true);
-        }
-        child = next;
-    }
-    juce::MemoryBlock bytes;
-    juce::AudioProcessor::copyXmlToBinary (*xml, bytes);
-    return bytes;
-}
-
 juce::MemoryBlock withResponsesRevision (const juce::MemoryBlock& state, int revision)
 {
     const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
     if (xml == nullptr)
         return {};
     xml->setAttribute ("responsesRevision", revision);
+    juce::MemoryBlock bytes;
+    juce::AudioProcessor::copyXmlToBinary (*xml, bytes);
+    return bytes;
+}
+
+// The same as a processor saves it again, with the parameters it was saved without (by an earlier
+// release), which load at their defaults: JUCE adds them after the others, in the order of their IDs,
+// and leaves their value out while it is the default.
+juce::MemoryBlock savedAgainByAProcessor (const juce::MemoryBlock& state, int revision)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    if (xml == nullptr)
+        return {};
+    xml->setAttribute ("responsesRevision", revision);
+    std::set<juce::String> missing;
+    for (const auto& declaration : quorl::parameterDeclarations)
+        if (xml->getChildByAttribute ("id", declaration.id) == nullptr)
+            missing.insert (declaration.id);
+    int after = 0; // the state's own elements follow the parameters
+    for (auto* child : xml->getChildIterator())
+        after += child->hasTagName ("PARAM") ? 1 : 0;
+    for (const auto& id : missing)
+    {
+        auto* parameter = new juce::XmlElement ("PARAM");
+        parameter->setAttribute ("id", id);
+        xml->insertChildElement (parameter, after++);
+    }
     juce::MemoryBlock bytes;
     juce::AudioProcessor::copyXmlToBinary (*xml, bytes);
     return bytes;
@@ -274,11 +273,13 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
         for (const auto& [id, value] : fixture.values)
             EXPECT_EQ (processor.apvts.getRawParameterValue (id)->load(), value) << id;
-        // What came after the fixture's version is at its default: such a state sounds as it did.
+        // The parameters newer than the state load at their defaults, which shape nothing.
         for (const auto& declaration : quorl::parameterDeclarations)
             if (fixture.values.count (declaration.id) == 0)
                 EXPECT_EQ (processor.apvts.getRawParameterValue (declaration.id)->load(), declaration.defaultValue)
                     << declaration.id;
+        EXPECT_TRUE (processor.getRoomPlayer().getShape() ==
+                     quorl::RoomShape::withLength (fixture.values.at ("length")));
         EXPECT_EQ (processor.getEditorScale().get(), fixture.editorScale);
         // Every released version's window showed the picture alone.
         EXPECT_EQ (processor.getFrameSide().get(), quorl::FrameSide::picture);
@@ -298,8 +299,8 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         ASSERT_GT (playingFrames, 0);
         const int responseFrames =
             fixture.playsUserRoom ? processor.getRoomChoice().getUserRoom()->response.getNumSamples() : fixture.responseFrames;
-        EXPECT_EQ (playingFrames,
-                   quorl::shapedLength (responseFrames, quorl::RoomShape::withLength (fixture.values.at ("length"))));
+        EXPECT_EQ (playingFrames, quorl::shapedLength (responseFrames, 48000.0,
+                                                       quorl::RoomShape::withLength (fixture.values.at ("length"))));
 
         auto block = impulseBlock (2, 256, 0.5f);
         process (processor, block);
@@ -321,11 +322,7 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         // nothing is lost or added on the way through.
         juce::MemoryBlock again;
         processor.getStateInformation (again);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
-        ASSERT_NE (xml, nullptr);
-        for (const auto& declaration : quorl::parameterDeclarations)
-            EXPECT_NE (xml->getChildByAttribute ("id", declaration.id), nullptr) << declaration.id;
-        EXPECT_EQ (withoutLaterParameters (again, bytes), withResponsesRevision (bytes, fixture.responsesRevision));
+        EXPECT_EQ (again, savedAgainByAProcessor (bytes, fixture.responsesRevision));
     }
 }
 
@@ -458,11 +455,11 @@ TEST (SavedPresets, EveryReleasedVersionsPresetFileReadsToItsValues)
         const auto preset =
             quorl::readPresetFile (juce::File (QUORL_STATE_FIXTURES).getSiblingFile ("presets").getChildFile (fixture.file));
         ASSERT_TRUE (preset.has_value());
-        // Each parameter the preset's version had not yet is at its default.
-        auto values = fixture.values;
+        // Parameters newer than the file take their defaults.
+        auto expected = fixture.values;
         for (const auto& declaration : quorl::parameterDeclarations)
-            values.emplace (declaration.id, declaration.defaultValue);
-        EXPECT_EQ (preset->values, values);
+            expected.emplace (declaration.id, declaration.defaultValue);
+        EXPECT_EQ (preset->values, expected);
 
         QuorlAudioProcessor processor;
         quorl::applyPreset (*preset, processor.apvts, false);

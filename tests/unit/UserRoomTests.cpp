@@ -155,17 +155,19 @@ std::vector<FileCase> everyFileCase()
     std::vector<FileCase> cases;
     for (auto format : { Format::wav, Format::aiff, Format::flac, Format::ogg })
         for (double rate : { 22050.0, 44100.0, 96000.0, 192000.0 })
-            for (int channels : { 1, 2 })
+            for (int channels : { 1, 2, 4 })
                 cases.push_back ({ format, rate, channels });
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P (FourFormatsFourRatesMonoAndStereo, UserRoomFormats, ::testing::ValuesIn (everyFileCase()),
+INSTANTIATE_TEST_SUITE_P (FourFormatsFourRatesMonoStereoAndTrueStereo, UserRoomFormats,
+                          ::testing::ValuesIn (everyFileCase()),
                           [] (const auto& info)
                           {
                               const auto& c = info.param;
                               return juce::String (extension (c.format) + 1).toStdString() +
-                                     std::to_string ((int) c.sampleRate) + (c.channels == 1 ? "Mono" : "Stereo");
+                                     std::to_string ((int) c.sampleRate) +
+                                     (c.channels == 1 ? "Mono" : c.channels == 2 ? "Stereo" : "TrueStereo");
                           });
 
 //==============================================================================
@@ -236,8 +238,21 @@ TEST_F (UserRoomFiles, BadFilesGiveTheEditorsMessage)
           "cannot be read: a rate of 4000 Hz" },
         { "odd-rate.wav", [] { return wavBytes (decayingNoise (1, 400, 128768.0), 128768, 16); },
           "cannot be read: a rate of 128768.00 Hz" },
-        { "surround.wav", [] { return wavBytes (decayingNoise (3, 400, 48000.0), 48000, 16); },
-          "cannot be read: 3 channels" },
+        { "three-channels.wav", [] { return wavBytes (decayingNoise (3, 400, 48000.0), 48000, 16); },
+          "cannot be read: 3 channels (mono, stereo or true stereo only)" },
+        { "surround.wav", [] { return wavBytes (decayingNoise (6, 400, 48000.0), 48000, 16); },
+          "cannot be read: 6 channels (mono, stereo or true stereo only)" },
+        { "five-channels.flac",
+          []
+          {
+              juce::MemoryBlock bytes;
+              std::unique_ptr<juce::AudioFormatWriter> writer (juce::FlacAudioFormat().createWriterFor (
+                  new juce::MemoryOutputStream (bytes, false), 48000, 5, 24, {}, 0));
+              writer->writeFromAudioSampleBuffer (decayingNoise (5, 400, 48000.0), 0, 400);
+              writer.reset();
+              return bytes;
+          },
+          "cannot be read: 5 channels (mono, stereo or true stereo only)" },
         { "huge-header.wav",
           [&]
           {
@@ -281,7 +296,7 @@ TEST_F (UserRoomFiles, AFileIsReadAsWhatItHoldsWhateverItsName)
 TEST_F (UserRoomFiles, TheSavedAudioDecodesToTheSameSamples)
 {
     for (double rate : { 8000.0, 44100.0, 384000.0 })
-        for (int channels : { 1, 2 })
+        for (int channels : { 1, 2, 4 })
         {
             // 32-bit float in, so that the 24-bit rounding is the loader's own.
             const auto load = readUserRoom (

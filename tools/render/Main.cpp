@@ -16,6 +16,9 @@
 #include "files/RegularFiles.h"
 #include "parameters/Parameters.h"
 #include "rooms/ResponseRevisions.h"
+#include "rooms/DecayAnalysis.h"
+#include "rooms/ResponseOverview.h"
+#include "rooms/RoomShaping.h"
 #include "rooms/RoomTable.h"
 #include "rooms/UserRoom.h"
 #include "state/SavedState.h"
@@ -348,6 +351,48 @@ juce::String renderFile (const RenderOptions& options, const StartingPoint& star
            juce::String ((juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0, 2) + " s";
 }
 
+// The room as the settings shape it, at the render's rate, one fact a line.
+int printRoomFacts (const RenderOptions& options)
+{
+    const auto start = readStartingPoint (options);
+    quorl::OfflinePlayer player;
+    configure (player, options, start);
+    auto& processor = player.getProcessor();
+    const double rate = options.sampleRate.value_or (48000.0);
+    const auto room = processor.getRoomChoice().roomToPlay();
+    const auto userRoom = processor.getRoomChoice().getUserRoom();
+    std::optional<quorl::BuiltInRoom> builtIn;
+    std::optional<quorl::UserRoomSource> user;
+    if (room.isUserRoom() && userRoom != nullptr)
+        user.emplace (userRoom);
+    else
+        builtIn.emplace (room.builtInIndex(), processor.getRoomChoice().getResponsesRevision());
+    const quorl::RoomSource& source = builtIn ? static_cast<const quorl::RoomSource&> (*builtIn) : *user;
+    quorl::AlignedFloats memory;
+    const auto shaped =
+        quorl::shapedResponse (source.getResponseAt (rate, memory), rate, processor.getRoomPlayer().getShape());
+    if (shaped.getNumSamples() == 0)
+        throw RenderError{ "the room cannot be read" };
+
+    const auto facts = quorl::measureFacts (shaped, rate);
+    juce::String text;
+    text << "room\t" << (user ? userRoom->fileName : juce::String (quorl::roomDisplayNames[room.builtInIndex()])) << "\n";
+    text << "length\t" << juce::String (facts.getSeconds(), 3) << " s\n";
+    text << "channels\t" << facts.channels << "\n";
+    text << "rate\t" << juce::String ((int) facts.sampleRate) << " Hz\n";
+    text << "T30\t" << juce::String (facts.decaySeconds, 3) << " s\n";
+    for (int band = 0; band < quorl::numOctaveBands; ++band)
+    {
+        // As the whole response's: T30, else T20, where the band does not fall 35 dB.
+        const auto decay = quorl::energyDecayCurve (shaped, rate, band);
+        const auto seconds = quorl::t30 (decay) > 0.0 ? quorl::t30 (decay) : quorl::t20 (decay);
+        text << "T30 " << juce::String ((int) quorl::octaveBandCentres[(size_t) band]) << " Hz\t"
+             << juce::String (seconds, 3) << " s\n";
+    }
+    std::printf ("%s", text.toRawUTF8());
+    return allRendered;
+}
+
 int renderOneFile (const RenderOptions& options)
 {
     OverwriteCheck check;
@@ -473,6 +518,8 @@ int main (int argc, char* argv[])
     {
         try
         {
+            if (parsed.options->roomFacts)
+                return printRoomFacts (*parsed.options);
             return parsed.options->isBatch() ? renderManyFiles (*parsed.options) : renderOneFile (*parsed.options);
         }
         catch (const interruption::Interrupted&)

@@ -66,8 +66,8 @@ juce::String usageText()
            "  --room NAME|INDEX   the room, by name (in any case, or the start of one) or index\n"
            "                      (changes the preset's)\n"
            "  --ir FILE           plays a room made from an impulse response (WAV, AIFF, FLAC or Ogg\n"
-           "                      Vorbis; mono or stereo, 8 to 384 kHz, up to 30 s) instead; a state\n"
-           "                      saved with it carries the room's audio\n"
+           "                      Vorbis; mono, stereo or four-channel true stereo, 8 to 384 kHz, up\n"
+           "                      to 30 s) instead; a state saved with it carries the room's audio\n"
            "  --set ID=VALUE      a parameter in its own units, e.g. --set reverb=35 --set input=-6\n"
            "  --state FILE        the settings from a state saved by --save-state (not with --preset);\n"
            "                      a damaged one, or one whose room cannot be read, is an error\n"
@@ -80,6 +80,8 @@ juce::String usageText()
            "  --tail SECONDS      the tail's length, 0 to 600 (default: until silence, see below)\n"
            "  --bits 16|24|32f    the output's samples (default 24; 32f needs a .wav output)\n"
            "  --quiet, -q         no progress line and no summary\n"
+           "  --room-facts        prints the room as the settings shape it (its length, channels, rate\n"
+           "                      and T30, whole and by octave, at --rate or 48000 Hz); renders nothing\n"
            "  --version, -V       prints the version\n"
            "Parameters:\n" +
            parameterLines() +
@@ -129,6 +131,7 @@ constexpr Option options[] = {
     { "--tempo", "", Takes::number },
     { "--bits", "", Takes::number },        { "--out-dir", "", Takes::file },
     { "--format", "", Takes::name },        { "--jobs", "", Takes::number },
+    { "--room-facts", "", Takes::nothing },
 };
 
 const Option* findOption (const juce::String& arg)
@@ -202,7 +205,10 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
                 return { Request::listRooms, {}, {} };
             if (longName == "--list-presets")
                 return { Request::listPresets, {}, {} };
-            options.quiet = true;
+            if (longName == "--room-facts")
+                options.roomFacts = true;
+            else
+                options.quiet = true;
             continue;
         }
 
@@ -347,6 +353,13 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
 
     if (options.stateToLoad != juce::File() && options.preset.isNotEmpty())
         return fail ("--state and --preset both give the settings: choose one");
+
+    if (options.roomFacts)
+    {
+        if (! positional.isEmpty() || options.isBatch() || options.stateToSave != juce::File())
+            return fail ("--room-facts renders nothing: give it no files, --out-dir or --save-state");
+        return { Request::render, options, {} };
+    }
 
     if (options.isBatch())
     {

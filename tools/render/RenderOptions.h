@@ -36,6 +36,7 @@ struct RenderOptions
     bool floatingPoint = false;
     std::optional<int> jobs; // files rendered at once; empty: one per core
     bool quiet = false;
+    bool roomFacts = false; // --room-facts: the shaped room's facts printed, nothing rendered
 
     bool isBatch() const { return outputFolder != juce::File(); }
 };
