@@ -8,8 +8,30 @@ namespace
 constexpr int readoutHeight = 14;
 constexpr int knobSize = 30;
 constexpr int nameHeight = 11;
+constexpr int switchWidth = 40, switchHeight = 18;
 } // namespace
 
+PanelSwitch::PanelSwitch() : juce::Button ({})
+{
+    setClickingTogglesState (true);
+}
+
+void PanelSwitch::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    using namespace quorl::SkinColours;
+    const auto area = getLocalBounds().toFloat().reduced (0.5f);
+    const auto radius = area.getHeight() * 0.5f;
+    const bool on = getToggleState();
+    g.setColour (on ? accent : juce::Colours::black.withAlpha (0.3f));
+    g.fillRoundedRectangle (area, radius);
+    g.setColour (on ? accent : (highlighted || down ? accent : dimPaper.withAlpha (0.5f)));
+    g.drawRoundedRectangle (area.reduced (0.5f), radius, 1.0f);
+    g.setColour (on ? ink : paper);
+    g.setFont (quorl::skinFont (11.0f, true));
+    g.drawText (on ? "On" : "Off", area, juce::Justification::centred, false);
+}
+
+//==============================================================================
 KnobPanel::KnobPanel (juce::AudioProcessorValueTreeState& state, const std::vector<const char*>& parameterIDs)
 {
     setInterceptsMouseClicks (false, true);
@@ -22,39 +44,65 @@ KnobPanel::KnobPanel (juce::AudioProcessorValueTreeState& state, const std::vect
             continue;
 
         auto& entry = *entries.emplace_back (std::make_unique<Entry> (*declaration));
-        entry.knob.setLookAndFeel (&knobLook);
-        quorl::styleKnob (entry.knob);
-        entry.attachment =
-            std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, entry.knob);
-        if (declaration->kind == quorl::ParameterKind::choice)
-            quorl::setChoiceText (entry.knob, *parameter);
-        else
-            quorl::setValueText (entry.knob, *declaration);
-        quorl::styleReadout (entry.readout);
-        entry.readout.setFont (quorl::skinFont (12.0f, false));
-        entry.readout.setMinimumHorizontalScale (0.7f);
-        quorl::linkReadoutToKnob (entry.readout, entry.knob);
-
         const auto order = 2 * (int) entries.size() - 1;
-        entry.knob.setTitle (declaration->title);
-        entry.knob.setWantsKeyboardFocus (true);
-        entry.knob.setExplicitFocusOrder (order);
-        entry.readout.setTitle (juce::String (declaration->title) + " value");
-        entry.readout.setExplicitFocusOrder (order + 1);
-        addAndMakeVisible (entry.knob);
-        addAndMakeVisible (entry.readout);
+        if (declaration->kind == quorl::ParameterKind::onOff)
+        {
+            entry.toggle = std::make_unique<PanelSwitch>();
+            entry.toggle->setLookAndFeel (&switchLook);
+            entry.toggleAttachment =
+                std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, id, *entry.toggle);
+            entry.toggle->setTitle (declaration->title);
+            entry.toggle->setExplicitFocusOrder (order);
+            addAndMakeVisible (*entry.toggle);
+            continue;
+        }
+
+        entry.knob = std::make_unique<juce::Slider>();
+        entry.readout = std::make_unique<ValueReadout>();
+        auto& knob = *entry.knob;
+        auto& readout = *entry.readout;
+        knob.setLookAndFeel (&knobLook);
+        quorl::styleKnob (knob);
+        entry.knobAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, knob);
+        if (declaration->kind == quorl::ParameterKind::choice)
+            quorl::setChoiceText (knob, *parameter);
+        else
+            quorl::setValueText (knob, *declaration);
+        quorl::styleReadout (readout);
+        readout.setFont (quorl::skinFont (12.0f, false));
+        readout.setMinimumHorizontalScale (0.7f);
+        quorl::linkReadoutToKnob (readout, knob);
+
+        knob.setTitle (declaration->title);
+        knob.setWantsKeyboardFocus (true);
+        knob.setExplicitFocusOrder (order);
+        readout.setTitle (juce::String (declaration->title) + " value");
+        readout.setExplicitFocusOrder (order + 1);
+        addAndMakeVisible (knob);
+        addAndMakeVisible (readout);
     }
 }
 
 KnobPanel::~KnobPanel()
 {
     for (auto& entry : entries)
-        entry->knob.setLookAndFeel (nullptr);
+    {
+        if (entry->knob != nullptr)
+            entry->knob->setLookAndFeel (nullptr);
+        if (entry->toggle != nullptr)
+            entry->toggle->setLookAndFeel (nullptr);
+    }
+}
+
+juce::Component& KnobPanel::getControl (int index)
+{
+    auto& entry = *entries[(size_t) index];
+    return entry.toggle != nullptr ? static_cast<juce::Component&> (*entry.toggle) : *entry.knob;
 }
 
 void KnobPanel::resized()
 {
-    const auto count = getNumKnobs();
+    const auto count = getNumEntries();
     if (count == 0)
         return;
     const auto perRow = juce::jmax (knobsPerRow, (count + 1) / 2);
@@ -71,8 +119,21 @@ void KnobPanel::resized()
         const auto left = (getWidth() - inRow * slotWidth) / 2 + (i % perRow) * slotWidth;
         const auto top = (rows == 1 ? (getHeight() - rowHeight) / 2 : row * rowHeight) + (rowHeight - slotHeight) / 2;
         juce::Rectangle<int> slot (left, top, slotWidth, slotHeight);
-        entry.readout.setBounds (slot.removeFromTop (readoutHeight).reduced (1, 0));
-        entry.knob.setBounds (slot.removeFromTop (knobSize).withSizeKeepingCentre (knobSize, knobSize));
+        // Centred on one whole unit, so that a read-out stands exactly over its knob.
+        const auto centreX = slot.getCentreX();
+        const auto readoutWidth = (slotWidth - 2) / 2 * 2;
+        const auto readoutArea =
+            slot.removeFromTop (readoutHeight).withX (centreX - readoutWidth / 2).withWidth (readoutWidth);
+        const auto knobArea = slot.removeFromTop (knobSize);
+        if (entry.toggle != nullptr)
+            entry.toggle->setBounds (knobArea.withX (centreX - switchWidth / 2)
+                                         .withWidth (switchWidth)
+                                         .withSizeKeepingCentre (switchWidth, switchHeight));
+        else
+        {
+            entry.readout->setBounds (readoutArea);
+            entry.knob->setBounds (centreX - knobSize / 2, knobArea.getY(), knobSize, knobSize);
+        }
         entry.nameArea = slot;
     }
 }

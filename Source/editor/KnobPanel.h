@@ -7,9 +7,18 @@
 #include <memory>
 #include <vector>
 
+// A switch of the knob panel: a pill saying "On" or "Off", lit in the accent while on.
+class PanelSwitch : public juce::Button
+{
+public:
+    PanelSwitch();
+    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+};
+
 // Small knobs laid out from a list of parameter IDs, in one row or two: each with its value read-out over
-// it and its name under it, as the skin labels the front's small knobs, bound to its parameter. A parameter
-// is one entry of the list. Tab goes from each knob to its read-out, in the list's order.
+// it and its name under it, as the skin labels the front's small knobs, bound to its parameter; a switch
+// (an on/off parameter) is a pill in a knob's place. A parameter is one entry of the list. Tab goes from
+// each knob to its read-out, in the list's order.
 class KnobPanel : public juce::Component
 {
 public:
@@ -19,9 +28,14 @@ public:
     KnobPanel (juce::AudioProcessorValueTreeState& state, const std::vector<const char*>& parameterIDs);
     ~KnobPanel() override;
 
-    int getNumKnobs() const noexcept { return (int) entries.size(); }
-    juce::Slider& getKnob (int index) { return entries[(size_t) index]->knob; }
-    juce::Label& getReadout (int index) { return entries[(size_t) index]->readout; }
+    // Entries in the list's order: each a knob with its read-out, or a switch.
+    int getNumEntries() const noexcept { return (int) entries.size(); }
+    bool isSwitch (int index) const { return entries[(size_t) index]->toggle != nullptr; }
+    juce::Slider& getKnob (int index) { return *entries[(size_t) index]->knob; }
+    juce::Label& getReadout (int index) { return *entries[(size_t) index]->readout; }
+    juce::Button& getSwitch (int index) { return *entries[(size_t) index]->toggle; }
+    // The control that stands for the entry: its knob or its switch.
+    juce::Component& getControl (int index);
     const quorl::ParameterDeclaration& getDeclaration (int index) const { return entries[(size_t) index]->declaration; }
 
     void paint (juce::Graphics& g) override;
@@ -38,12 +52,15 @@ private:
     {
         explicit Entry (const quorl::ParameterDeclaration& declarationToShow) : declaration (declarationToShow) {}
         const quorl::ParameterDeclaration& declaration;
-        juce::Slider knob;
-        ValueReadout readout;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+        std::unique_ptr<juce::Slider> knob;
+        std::unique_ptr<ValueReadout> readout;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> knobAttachment;
+        std::unique_ptr<PanelSwitch> toggle;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> toggleAttachment;
         juce::Rectangle<int> nameArea;
     };
 
     OutlineKnobLookAndFeel knobLook;
+    PresetBarLookAndFeel switchLook;
     std::vector<std::unique_ptr<Entry>> entries;
 };

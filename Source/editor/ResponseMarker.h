@@ -22,7 +22,7 @@ public:
                     Scale scale);
 
     // The axis in the parent's coordinates: where 0 s stands and how wide a second is; and the room's
-    // own length, which a share is of.
+    // length as it plays (scaled by "size"), which a share is of.
     void setAxis (float zeroX, float unitsPerSecond, double roomSeconds);
     double getSeconds() const noexcept;
     float getValue() const noexcept { return value; }

@@ -38,6 +38,14 @@ double rateOf (const ShapedRoom& request)
     return request.userRoom != nullptr ? request.userRoom->sampleRate : 0.0;
 }
 
+// Where "start" cut the response, in the time it plays in: into what "size" and "length" left of it.
+double startCutSeconds (int frames, double rate, const RoomShape& shape)
+{
+    auto uncut = shape;
+    uncut.startMs = 0.0f;
+    return rate > 0.0 ? startCutFrames (shapedLength (frames, rate, uncut), rate, shape.startMs) / rate : 0.0;
+}
+
 // What a measured room is kept by: a user's room only as long as someone else holds it (a user's room may
 // be 90 MB), so that one replaced since is let go and a new one never taken for it.
 struct MeasuredRoom
@@ -116,8 +124,10 @@ struct ResponseOverviews::Shared
             juce::AudioBuffer<float> shaped;
             shaped.makeCopyOf (response);
             shapeImpulseResponse (shaped, rateOf (request), request.shape);
-            auto overview = std::make_shared<const ResponseOverview> (
-                makeResponseOverview (response, shaped, rateOf (request), numBins));
+            const auto rate = rateOf (request);
+            auto overview = std::make_shared<const ResponseOverview> (makeResponseOverview (
+                response, shaped, rate, numBins, startCutSeconds (response.getNumSamples(), rate, request.shape),
+                request.shape.reverse));
 
             const std::lock_guard<std::mutex> held (lock);
             measured.emplace_front (MeasuredRoom (request), std::move (overview));

@@ -2,12 +2,14 @@
 
 #include "pictures/PixelCanvas.h"
 #include "rooms/ResponseRevisions.h"
+#include "rooms/RoomShaping.h"
 #include "rooms/UserRoom.h"
 #include <cmath>
 
 namespace
 {
 using quorl::ParamIDs::length;
+using quorl::ParamIDs::start;
 
 // The shaping parameters that are times on the response's axis, each a marker on it.
 struct MarkerEntry
@@ -16,11 +18,13 @@ struct MarkerEntry
     ResponseMarker::Scale scale;
 };
 const MarkerEntry markerEntries[] = {
+    { start, ResponseMarker::Scale::milliseconds },
     { length, ResponseMarker::Scale::shareOfRoom },
 };
 
 // The parameters that shape the room and fit it into a mix, in host order, each a knob of the panel.
-const std::vector<const char*> panelParameterIDs{};
+const std::vector<const char*> panelParameterIDs{ start, quorl::ParamIDs::reverse, quorl::ParamIDs::decay,
+                                                  quorl::ParamIDs::damping, quorl::ParamIDs::size };
 
 // The back of the frame in art pixels of its picture (163 across): the plot at the top, the time axis'
 // labels and the room's facts under it, then the knob panel.
@@ -134,7 +138,7 @@ ResponseView::ResponseView (QuorlAudioProcessor& processorToShow, juce::AudioPro
 
     overviews.onReady = [this] { showOverview(); };
     layout.plot = plotInArt;
-    if (knobPanel.getNumKnobs() > 0)
+    if (knobPanel.getNumEntries() > 0)
         layout.controlsPanel = controlsPanelInArt;
     picture = quorl::drawResponsePicture (layout, pictureSize);
 
@@ -193,6 +197,7 @@ void ResponseView::refresh()
         return;
     askedFor = now;
     overviews.request (now);
+    placeMarkers(); // "size" moves the length marker at once
 }
 
 //==============================================================================
@@ -244,8 +249,10 @@ void ResponseView::showOverview()
     facts.add (roomName());
     facts.add (secondsText (room.getSeconds()) + separator + channelsText (room.channels) + separator +
                rateText (room.sampleRate) + separator + "T30 " + secondsText (room.decaySeconds));
-    if (shaped.frames != room.frames || std::abs (shaped.decaySeconds - room.decaySeconds) > 0.01 * room.decaySeconds)
-        facts.add ("As it plays: " + secondsText (shaped.getSeconds()) + separator + "T30 " +
+    if (shaped.frames != room.frames || overview.shapedReversed ||
+        std::abs (shaped.decaySeconds - room.decaySeconds) > 0.01 * room.decaySeconds)
+        facts.add ("As it plays: " + secondsText (shaped.getSeconds()) + separator +
+                   (overview.shapedReversed ? "reversed" + separator : juce::String()) + "T30 " +
                    secondsText (shaped.decaySeconds));
 
     placeMarkers();
@@ -292,13 +299,19 @@ void ResponseView::placeMarkers()
 {
     const auto plot = getPlotArea();
     const auto axis = shown != nullptr ? shown->getAxisSeconds() : 0.0;
+    // "length" is a share of the room as "size" scales it.
+    const auto scaledRoomSeconds =
+        shown != nullptr && shown->room.sampleRate > 0.0
+            ? quorl::scaledFrames (shown->room.frames, askedFor.shape.sizePercent * 0.01f) / shown->room.sampleRate
+            : 0.0;
     for (auto& marker : markers)
     {
         marker->setVisible (axis > 0.0);
         if (axis <= 0.0)
             continue;
-        marker->setAxis (plot.getX(), (float) (plot.getWidth() / axis), shown->room.getSeconds());
-        const auto x = plot.getX() + (float) (marker->getSeconds() / axis) * plot.getWidth();
+        marker->setAxis (plot.getX(), (float) (plot.getWidth() / axis), scaledRoomSeconds);
+        // A start past the room's end stands at its end, as it cuts no further.
+        const auto x = plot.getX() + (float) juce::jlimit (0.0, 1.0, marker->getSeconds() / axis) * plot.getWidth();
         marker->setBounds (juce::roundToInt (x) - 6, juce::roundToInt (plot.getY()), 12,
                            juce::roundToInt (plot.getHeight()) + 6);
     }

@@ -1,6 +1,7 @@
 #include "rooms/ResponseOverview.h"
 
 #include "rooms/ResponseCharacter.h"
+#include <algorithm>
 #include <cmath>
 
 namespace quorl
@@ -29,7 +30,7 @@ double unitEnergyGain (const juce::AudioBuffer<float>& response)
 } // namespace
 
 ResponseEnvelope measureEnvelope (const juce::AudioBuffer<float>& response, double sampleRate, double binSeconds,
-                                  int numBins)
+                                  int numBins, double startSeconds)
 {
     ResponseEnvelope envelope;
     envelope.binSeconds = binSeconds;
@@ -44,8 +45,9 @@ ResponseEnvelope measureEnvelope (const juce::AudioBuffer<float>& response, doub
         const auto* samples = response.getReadPointer (c);
         for (int bin = 0; bin < numBins; ++bin)
         {
-            const auto first = (int) std::ceil (bin * binSeconds * sampleRate);
-            const auto end = juce::jmin (frames, (int) std::ceil ((bin + 1) * binSeconds * sampleRate));
+            const auto frameAt = [&] (int edge)
+            { return juce::jlimit (0, frames, (int) std::ceil ((edge * binSeconds - startSeconds) * sampleRate)); };
+            const auto first = frameAt (bin), end = frameAt (bin + 1);
             float peak = 0.0f;
             for (int i = first; i < end; ++i)
                 peak = std::max (peak, std::abs (finiteOrZero (samples[i])));
@@ -62,15 +64,27 @@ ResponseFacts measureFacts (const juce::AudioBuffer<float>& response, double sam
 }
 
 ResponseOverview makeResponseOverview (const juce::AudioBuffer<float>& room, const juce::AudioBuffer<float>& shaped,
-                                       double sampleRate, int numBins)
+                                       double sampleRate, int numBins, double shapedStartSeconds, bool shapedReversed)
 {
     ResponseOverview overview;
     overview.room = measureFacts (room, sampleRate);
-    overview.shaped = measureFacts (shaped, sampleRate);
-    const auto axisSeconds = std::max (overview.room.getSeconds(), overview.shaped.getSeconds());
+    if (shapedReversed)
+    {
+        juce::AudioBuffer<float> forward;
+        forward.makeCopyOf (shaped);
+        for (int c = 0; c < forward.getNumChannels(); ++c)
+            std::reverse (forward.getWritePointer (c), forward.getWritePointer (c) + forward.getNumSamples());
+        overview.shaped = measureFacts (forward, sampleRate);
+    }
+    else
+        overview.shaped = measureFacts (shaped, sampleRate);
+    overview.shapedReversed = shapedReversed;
+    overview.shapedStartSeconds = juce::jmax (0.0, shapedStartSeconds);
+    const auto axisSeconds =
+        std::max (overview.room.getSeconds(), overview.shapedStartSeconds + overview.shaped.getSeconds());
     const auto binSeconds = numBins > 0 ? axisSeconds / numBins : 0.0;
     overview.roomEnvelope = measureEnvelope (room, sampleRate, binSeconds, numBins);
-    overview.shapedEnvelope = measureEnvelope (shaped, sampleRate, binSeconds, numBins);
+    overview.shapedEnvelope = measureEnvelope (shaped, sampleRate, binSeconds, numBins, overview.shapedStartSeconds);
     return overview;
 }
 } // namespace quorl

@@ -18,10 +18,10 @@ struct ResponseEnvelope
     int getNumBins() const noexcept { return peaks.empty() ? 0 : (int) peaks.front().size(); }
 };
 
-// `response` at `sampleRate` in `numBins` bins of `binSeconds` each (frames past the last bin are left out).
-// NaNs and infinities count as silence.
+// `response` at `sampleRate` in `numBins` bins of `binSeconds` each, its first frame `startSeconds` into the
+// first bin's start (frames past the last bin are left out). NaNs and infinities count as silence.
 ResponseEnvelope measureEnvelope (const juce::AudioBuffer<float>& response, double sampleRate, double binSeconds,
-                                  int numBins);
+                                  int numBins, double startSeconds = 0.0);
 
 // What a response is, for people: its length, rate, channels and reverberation time.
 struct ResponseFacts
@@ -37,15 +37,20 @@ struct ResponseFacts
 ResponseFacts measureFacts (const juce::AudioBuffer<float>& response, double sampleRate);
 
 // A room as it is and as it plays after its shaping, measured on one time axis: `numBins` bins across the
-// longer of the two.
+// longer of the two. The shaped response stands where the part of the room it plays lies: from where its
+// beginning was cut. A reversed one (a swell) has no decay of its own: its T30 is the tail's it was
+// turned from.
 struct ResponseOverview
 {
     ResponseFacts room, shaped;
     ResponseEnvelope roomEnvelope, shapedEnvelope;
+    double shapedStartSeconds = 0.0;
+    bool shapedReversed = false;
 
     double getAxisSeconds() const noexcept { return roomEnvelope.binSeconds * roomEnvelope.getNumBins(); }
 };
 
 ResponseOverview makeResponseOverview (const juce::AudioBuffer<float>& room, const juce::AudioBuffer<float>& shaped,
-                                       double sampleRate, int numBins);
+                                       double sampleRate, int numBins, double shapedStartSeconds = 0.0,
+                                       bool shapedReversed = false);
 } // namespace quorl

@@ -302,48 +302,84 @@ TEST_F (EditorAccessibility, TheRoomFileButtonsSayWhyTheyAreOff)
     }
 }
 
-// Turned over, the frame's back comes after its button: the length marker, a slider with its value, that
-// assistive technology and the arrow keys move; then the knobs as ever.
-TEST_F (EditorAccessibility, TheBackOfTheFrameIsReadAfterItsButtonAndItsMarkerIsASlider)
+// Turned over, the frame's back comes after its button: the markers, sliders with their values, that
+// assistive technology and the arrow keys move; then the panel's knobs, read-outs and switches, each with
+// its name and value; then the front's knobs as ever.
+TEST_F (EditorAccessibility, TheBackOfTheFrameIsReadAfterItsButtonItsMarkersAreSlidersAndItsPanelFollows)
 {
     auto& button = handlerOf (editor->getTurnOverButton());
     ASSERT_TRUE (button.getActions().invoke (juce::AccessibilityActionType::press));
     ASSERT_TRUE (drainMessageQueue());
     EXPECT_EQ (valueText (button), juce::String ("On"));
     auto& view = editor->getResponseView();
-    auto* marker = view.findMarker ("length");
-    ASSERT_NE (marker, nullptr);
-    ASSERT_TRUE (quorl::test::dispatchMessagesUntil ([&] { return marker->isVisible(); }));
+    auto* start = view.findMarker ("start");
+    auto* length = view.findMarker ("length");
+    ASSERT_NE (start, nullptr);
+    ASSERT_NE (length, nullptr);
+    ASSERT_TRUE (quorl::test::dispatchMessagesUntil ([&] { return length->isVisible(); }));
 
     const auto found = elements();
     const auto at = std::find (found.begin(), found.end(), &handlerOf (editor->getTurnOverButton()));
     ASSERT_NE (at, found.end());
-    std::vector<juce::AccessibilityHandler*> back (at + 1, found.end());
-    ASSERT_GE (back.size(), 3u);
-    EXPECT_EQ (back[0]->getRole(), juce::AccessibilityRole::group);
-    EXPECT_EQ (back[0]->getTitle(), juce::String ("Room response"));
-    EXPECT_EQ (&back[1]->getComponent(), marker);
-    EXPECT_EQ (back[1]->getRole(), juce::AccessibilityRole::slider);
-    EXPECT_EQ (back[1]->getTitle(), juce::String ("Length"));
-    EXPECT_EQ (valueText (*back[1]), juce::String ("100.00 %"));
-    auto& panel = view.getKnobPanel();
-    const juce::Component* next =
-        panel.getNumKnobs() > 0 ? static_cast<juce::Component*> (&panel.getKnob (0)) : &editor->getKnob (0);
-    EXPECT_EQ (&back[2]->getComponent(), next);
+    const std::vector<juce::AccessibilityHandler*> back (at + 1, found.end());
 
-    back[1]->getValueInterface()->setValue (60.0);
+    struct Expected
+    {
+        juce::Component* control;
+        juce::AccessibilityRole role;
+        const char* title;
+        const char* value;
+    };
+    auto& panel = view.getKnobPanel();
+    const Expected expected[] = {
+        { &view, juce::AccessibilityRole::group, "Room response", "(no value)" },
+        { start, juce::AccessibilityRole::slider, "Start", "0.00 ms" },
+        { length, juce::AccessibilityRole::slider, "Length", "100.00 %" },
+        { &panel.getKnob (0), juce::AccessibilityRole::slider, "Start", "0.00 ms" },
+        { &panel.getReadout (0), juce::AccessibilityRole::editableText, "Start value", "0.00 ms" },
+        { &panel.getSwitch (1), juce::AccessibilityRole::button, "Reverse", "Off" },
+        { &panel.getKnob (2), juce::AccessibilityRole::slider, "Decay", "100.00 %" },
+        { &panel.getReadout (2), juce::AccessibilityRole::editableText, "Decay value", "100.00 %" },
+        { &panel.getKnob (3), juce::AccessibilityRole::slider, "Damping", "0.00 %" },
+        { &panel.getReadout (3), juce::AccessibilityRole::editableText, "Damping value", "0.00 %" },
+        { &panel.getKnob (4), juce::AccessibilityRole::slider, "Size", "100.00 %" },
+        { &panel.getReadout (4), juce::AccessibilityRole::editableText, "Size value", "100.00 %" },
+        { &editor->getKnob (0), juce::AccessibilityRole::slider, "Reverb", "50.00 %" },
+    };
+    ASSERT_GE (back.size(), std::size (expected));
+    for (size_t i = 0; i < std::size (expected); ++i)
+    {
+        SCOPED_TRACE (expected[i].title);
+        EXPECT_EQ (&back[i]->getComponent(), expected[i].control);
+        EXPECT_EQ (back[i]->getRole(), expected[i].role);
+        EXPECT_EQ (back[i]->getTitle(), juce::String (expected[i].title));
+        EXPECT_EQ (valueText (*back[i]), juce::String (expected[i].value));
+    }
+
+    // Set through assistive technology, as a knob.
+    handlerOf (*length).getValueInterface()->setValue (60.0);
     EXPECT_FLOAT_EQ (parameterValue (processor, "length"), 60.0f);
     ASSERT_TRUE (drainMessageQueue());
-    EXPECT_EQ (valueText (*back[1]), juce::String ("60.00 %"));
+    EXPECT_EQ (valueText (handlerOf (*length)), juce::String ("60.00 %"));
+    ASSERT_TRUE (handlerOf (panel.getSwitch (1)).getActions().invoke (juce::AccessibilityActionType::press));
+    ASSERT_TRUE (drainMessageQueue());
+    EXPECT_EQ (parameterValue (processor, "reverse"), 1.0f);
+    EXPECT_EQ (valueText (handlerOf (panel.getSwitch (1))), juce::String ("On"));
 
-    // Tab goes from the button to the marker, whose arrow keys move it.
+    // Tab goes from the button along the markers, whose arrow keys move them, the focus ring with it.
     auto* peer = editor->getPeer();
     editor->getTurnOverButton().grabKeyboardFocus();
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
-    EXPECT_TRUE (marker->hasKeyboardFocus (false));
+    EXPECT_TRUE (start->hasKeyboardFocus (false));
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::rightKey));
+    EXPECT_FLOAT_EQ (parameterValue (processor, "start"), 5.0f);
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_TRUE (length->hasKeyboardFocus (false));
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::leftKey));
     EXPECT_NEAR (parameterValue (processor, "length"), 59.01f, 1.0e-4f);
     ASSERT_TRUE (drainMessageQueue());
-    EXPECT_EQ (editor->getFocusRing().getTarget(), marker);
+    EXPECT_EQ (editor->getFocusRing().getTarget(), length);
     EXPECT_TRUE (editor->getFocusRing().isVisible());
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_TRUE (panel.getKnob (0).hasKeyboardFocus (false));
 }

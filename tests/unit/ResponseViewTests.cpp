@@ -8,6 +8,7 @@
 #include "rooms/RoomShaping.h"
 #include "rooms/RoomSource.h"
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -126,6 +127,17 @@ TEST (ResponseOverview, TheRoomAndItsShapeShareOneAxisAndTheirFactsAreMeasured)
     }
     // A decay of 0.5 s to 60 dB measures as one.
     EXPECT_NEAR (quorl::makeResponseOverview (room, room, rate, 16).room.decaySeconds, 0.5, 0.05);
+
+    // Reversed, a swell has the decay of the tail it was turned from, and stands where its start was cut.
+    auto reversed = room;
+    for (int c = 0; c < 2; ++c)
+        std::reverse (reversed.getWritePointer (c), reversed.getWritePointer (c) + reversed.getNumSamples());
+    const auto swell = quorl::makeResponseOverview (room, reversed, rate, 100, 0.25, true);
+    EXPECT_TRUE (swell.shapedReversed);
+    EXPECT_EQ (swell.shaped.decaySeconds, quorl::measureResponseCharacter (room, rate).decaySeconds);
+    EXPECT_DOUBLE_EQ (swell.getAxisSeconds(), 1.25);
+    EXPECT_EQ (swell.shapedEnvelope.peaks[0][19], 0.0f) << "before the cut";
+    EXPECT_GT (swell.shapedEnvelope.peaks[0][21], 0.0f);
 }
 
 //==============================================================================
@@ -261,10 +273,73 @@ TEST_F (ResponseViewTest, TheEnvelopesDrawnFollowTheRoomAndItsLength)
     EXPECT_EQ (columnsAbove (cut.room[1], 0.0f), std::vector<int>{ late });
     EXPECT_DOUBLE_EQ (view().getShownOverview()->getAxisSeconds(), 1.0);
     // 40 % and the fade after it.
-    const auto playsSeconds = quorl::shapedLength ((int) roomRate, roomRate, quorl::RoomShape::withLength (40.0f)) / roomRate;
+    const auto playsSeconds =
+        quorl::shapedLength ((int) roomRate, roomRate, quorl::RoomShape::withLength (40.0f)) / roomRate;
     EXPECT_EQ (view().getShownOverview()->shaped.frames, (int) std::lround (playsSeconds * roomRate));
     ASSERT_EQ (view().getFacts().size(), 3);
     EXPECT_TRUE (view().getFacts()[2].contains (juce::String (playsSeconds, 2) + " s")) << view().getFacts()[2];
+}
+
+// Every shaping step shows where it puts the room: "start" cuts its beginning, the part that plays staying
+// where it lay; "reverse" turns that part around; "size" stretches it, and the axis with it. Each marker
+// stands where its parameter cuts the room as it plays.
+TEST_F (ResponseViewTest, TheEnvelopeDrawnFollowsEachShapingStepAndTheMarkersWhereTheyCut)
+{
+    struct Case
+    {
+        const char* what;
+        std::map<std::string, float> values;
+        double axisSeconds;
+        double left, right;               // where the shaped lanes' impulses stand, in seconds
+        double startMarker, lengthMarker; // in seconds
+    };
+    const double lastFrame = 1.0 / roomRate;
+    const Case cases[] = {
+        { "as the room is", {}, 1.0, earlyImpulse, lateImpulse, 0.0, 1.0 },
+        { "its first 100 ms cut", { { "start", 100.0f } }, 1.0, earlyImpulse, lateImpulse, 0.1, 1.0 },
+        { "reversed",
+          { { "reverse", 1.0f } },
+          1.0,
+          1.0 - earlyImpulse - lastFrame,
+          1.0 - lateImpulse - lastFrame,
+          0.0,
+          1.0 },
+        { "twice its size", { { "size", 200.0f } }, 2.0, 2.0 * earlyImpulse, 2.0 * lateImpulse, 0.0, 2.0 },
+        // The axis reaches past the cut by the fade-out after it.
+        { "twice its size, cut to 60 %",
+          { { "size", 200.0f }, { "length", 60.0f } },
+          1.2 + 2048.0 / roomRate,
+          2.0 * earlyImpulse,
+          2.0 * lateImpulse,
+          0.0,
+          1.2 },
+    };
+    processor.getRoomChoice().useUserRoom (twoImpulseRoom());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (const auto* id : { "start", "reverse", "size", "length" })
+            setParameter (processor, id, quorl::findParameterDeclaration (id)->defaultValue);
+        for (const auto& [id, value] : c.values)
+            setParameter (processor, id.c_str(), value);
+        ASSERT_TRUE (showsWhatPlays());
+
+        const auto overview = view().getShownOverview();
+        EXPECT_NEAR (overview->getAxisSeconds(), c.axisSeconds, 1.0e-3);
+        const auto& layout = view().getPictureLayout();
+        const auto loudest = [] (const std::vector<float>& heights)
+        { return (int) (std::max_element (heights.begin(), heights.end()) - heights.begin()); };
+        EXPECT_NEAR (loudest (layout.shaped[0]), columnAt (layout, c.left, c.axisSeconds), 1);
+        EXPECT_NEAR (loudest (layout.shaped[1]), columnAt (layout, c.right, c.axisSeconds), 1);
+        // The room's own stays as it is.
+        EXPECT_EQ (loudest (layout.room[0]), columnAt (layout, earlyImpulse, c.axisSeconds));
+
+        const auto plot = view().getPlotArea();
+        const auto xAt = [&] (double seconds)
+        { return plot.getX() + (float) (seconds / c.axisSeconds) * plot.getWidth(); };
+        EXPECT_NEAR ((float) view().findMarker ("start")->getBounds().getCentreX(), xAt (c.startMarker), 1.0f);
+        EXPECT_NEAR ((float) view().findMarker ("length")->getBounds().getCentreX(), xAt (c.lengthMarker), 1.0f);
+    }
 }
 
 TEST_F (ResponseViewTest, ATrueStereoRoomShowsItsFourPathsAndSaysSo)
@@ -524,13 +599,17 @@ TEST_F (ResponseViewTest, TheBacksControlsAreInsideTheFrameNoneOverlapsAndEachRe
     for (int i = 0; i < view().getNumMarkers(); ++i)
         back.push_back ({ view().getMarker (i).getTitle() + " marker", inWindow (view().getMarker (i)) });
     auto& panel = view().getKnobPanel();
-    for (int i = 0; i < panel.getNumKnobs(); ++i)
+    for (int i = 0; i < panel.getNumEntries(); ++i)
     {
-        back.push_back ({ panel.getKnob (i).getTitle(), inWindow (panel.getKnob (i)) });
+        back.push_back ({ panel.getControl (i).getTitle(), inWindow (panel.getControl (i)) });
+        if (panel.isSwitch (i))
+            continue;
         back.push_back ({ panel.getReadout (i).getTitle(), inWindow (panel.getReadout (i)) });
         readoutsAndKnobs.push_back ({ inWindow (panel.getReadout (i)), inWindow (panel.getKnob (i)) });
     }
-    ASSERT_FALSE (back.empty());
+    // Two markers and the shaping parameters.
+    ASSERT_EQ (view().getNumMarkers(), 2);
+    ASSERT_EQ (panel.getNumEntries(), 5);
     // The view's own bounds stand inside the frame, clear of the large knobs either side.
     EXPECT_TRUE (editor->getPictureArea().contains (inWindow (view())));
     EXPECT_FALSE (inWindow (view()).intersects (editor->getKnob (0).getBounds().toFloat()));
@@ -556,34 +635,41 @@ TEST_F (ResponseViewTest, TheBacksControlsAreInsideTheFrameNoneOverlapsAndEachRe
     }
 }
 
-// However many parameters the panel holds, up to two rows: every knob and read-out inside it, none
+// However many parameters the panel holds, up to two rows: every knob, read-out and switch inside it, none
 // overlapping another, each read-out over its knob, Tab from each knob to its read-out in the list's order.
 TEST (KnobPanel, LaysOutItsParametersInOneRowOrTwo)
 {
     QuorlAudioProcessor processor;
-    const std::vector<const char*> all{ "reverb", "lofi",  "input",   "predelay", "length", "width",
-                                        "preamp", "noise", "flutter", "output",   "reverb", "lofi" };
+    const std::vector<const char*> all{ "start", "reverse", "decay", "damping", "size",   "reverb",
+                                        "lofi",  "input",   "width", "preamp",  "output", "reverse" };
     for (size_t count = 1; count <= all.size(); ++count)
     {
         SCOPED_TRACE (count);
         KnobPanel panel (processor.apvts, std::vector<const char*> (all.begin(), all.begin() + (long) count));
         panel.setBounds (0, 0, 298, 128);
-        ASSERT_EQ (panel.getNumKnobs(), (int) count);
+        ASSERT_EQ (panel.getNumEntries(), (int) count);
         std::vector<juce::Rectangle<int>> bounds;
         std::set<int> rows;
-        for (int i = 0; i < panel.getNumKnobs(); ++i)
+        int lastOrder = 0;
+        for (int i = 0; i < panel.getNumEntries(); ++i)
         {
+            auto& control = panel.getControl (i);
+            EXPECT_EQ (control.getTitle(), panel.getDeclaration (i).title);
+            EXPECT_TRUE (control.getWantsKeyboardFocus());
+            EXPECT_GT (control.getExplicitFocusOrder(), lastOrder);
+            lastOrder = control.getExplicitFocusOrder();
+            bounds.push_back (control.getBounds());
+            rows.insert (control.getBounds().getCentreY());
+            EXPECT_EQ (panel.isSwitch (i), juce::String (all[(size_t) i]) == "reverse");
+            if (panel.isSwitch (i))
+                continue;
             const auto knob = panel.getKnob (i).getBounds(), readout = panel.getReadout (i).getBounds();
             EXPECT_LE (readout.getBottom(), knob.getY());
             EXPECT_EQ (readout.getCentreX(), knob.getCentreX());
-            EXPECT_EQ (panel.getKnob (i).getTitle(), panel.getDeclaration (i).title);
             EXPECT_EQ (panel.getReadout (i).getTitle(), panel.getKnob (i).getTitle() + " value");
-            EXPECT_LT (panel.getKnob (i).getExplicitFocusOrder(), panel.getReadout (i).getExplicitFocusOrder());
-            if (i > 0)
-                EXPECT_LT (panel.getReadout (i - 1).getExplicitFocusOrder(), panel.getKnob (i).getExplicitFocusOrder());
-            bounds.push_back (knob);
+            EXPECT_GT (panel.getReadout (i).getExplicitFocusOrder(), lastOrder);
+            lastOrder = panel.getReadout (i).getExplicitFocusOrder();
             bounds.push_back (readout);
-            rows.insert (knob.getY());
         }
         EXPECT_EQ (rows.size(), count <= (size_t) KnobPanel::knobsPerRow ? 1u : 2u);
         for (size_t a = 0; a < bounds.size(); ++a)
@@ -593,13 +679,25 @@ TEST (KnobPanel, LaysOutItsParametersInOneRowOrTwo)
                 EXPECT_FALSE (bounds[a].intersects (bounds[b]));
         }
         // Bound to its parameter, with the window's value text.
-        EXPECT_EQ (panel.getReadout (0).getText(), count > 0 ? juce::String ("50.00 %") : juce::String());
+        EXPECT_EQ (panel.getReadout (0).getText(), juce::String ("0.00 ms"));
+    }
+
+    // A switch turns its parameter on and off, and follows it.
+    {
+        KnobPanel panel (processor.apvts, { "reverse" });
+        auto& reverse = panel.getSwitch (0);
+        EXPECT_FALSE (reverse.getToggleState());
+        reverse.triggerClick();
+        ASSERT_TRUE (drainMessageQueue());
+        EXPECT_EQ (processor.apvts.getRawParameterValue ("reverse")->load(), 1.0f);
+        setParameter (processor, "reverse", 0.0f);
+        EXPECT_FALSE (reverse.getToggleState());
     }
 
     // A choice's knob steps through its choices, its read-out naming the one it stands at; a name typed
     // there chooses it.
     KnobPanel panel (processor.apvts, { "space" });
-    ASSERT_EQ (panel.getNumKnobs(), 1);
+    ASSERT_EQ (panel.getNumEntries(), 1);
     EXPECT_EQ (panel.getReadout (0).getText(), juce::String (quorl::roomDisplayNames[0]));
     EXPECT_TRUE (panel.getKnob (0).keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
     EXPECT_EQ (processor.apvts.getRawParameterValue ("space")->load(), 1.0f);

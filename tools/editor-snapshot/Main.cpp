@@ -146,7 +146,8 @@ juce::File argumentFile (const char* argument)
 
 std::optional<Options> parseOptions (int argc, char* argv[])
 {
-    if (argc < 2)
+    // An option where the picture's name goes is no name for a picture.
+    if (argc < 2 || juce::String (argv[1]).startsWith ("-"))
         return {};
     Options options;
     options.target = argumentFile (argv[1]);
@@ -196,6 +197,11 @@ int main (int argc, char* argv[])
         for (int i = 3; i < argc; ++i)
             files.push_back (argumentFile (argv[i]));
         return writeRoomPictures (argumentFile (argv[2]), files);
+    }
+    if (argc == 2 && (juce::String (argv[1]) == "--help" || juce::String (argv[1]) == "-h"))
+    {
+        std::cout << usage;
+        return 0;
     }
     const auto options = parseOptions (argc, argv);
     if (! options)
