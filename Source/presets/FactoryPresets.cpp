@@ -76,7 +76,7 @@ Preset presetFrom (const FactoryRow& row)
     Preset preset{ row.name, {} };
     for (size_t i = 0; i < std::size (parameterDeclarations); ++i)
         preset.values[parameterDeclarations[i].id] =
-            i < firstLaterParameter ? values[i] : parameterDeclarations[i].defaultValue;
+            i < std::size (values) ? values[i] : parameterDeclarations[i].defaultValue;
     return preset;
 }
 } // namespace

@@ -12,7 +12,7 @@ RoomChoice::RoomChoice (RoomPlayer& playerToAsk, const std::atomic<float>& space
 RoomChoice::~RoomChoice()
 {
     userRoomReads.close();
-    cancelPendingUpdate();
+    listenersToTell.stop();
 }
 
 RoomChoice::Snapshot RoomChoice::getSnapshot() const
@@ -20,7 +20,7 @@ RoomChoice::Snapshot RoomChoice::getSnapshot() const
     return { getUserRoomStatus(), getUserRoom(), getResponsesRevision() };
 }
 
-void RoomChoice::handleAsyncUpdate()
+void RoomChoice::tellListeners()
 {
     const auto now = getSnapshot();
     listeners.call ([&now] (Listener& listener) { listener.roomChoiceChanged (now); });

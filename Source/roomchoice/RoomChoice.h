@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/DetachedWork.h"
+#include "hosting/PostedCall.h"
 #include "player/RoomPlayer.h"
 #include "rooms/UserRoom.h"
 #include "state/SavedState.h"
@@ -33,7 +34,7 @@ struct UserRoomStatus
 // Which room plays: the built-in room "space" names, or the user's room; the user's slot with its loads
 // and status; and that slot's part of the saved state. It asks the player for the room whenever what
 // plays changes. A move of "space" plays the built-in room it names, also while the user's room plays.
-class RoomChoice : private juce::AsyncUpdater
+class RoomChoice
 {
 public:
     // What a window shows of the choice, taken at once.
@@ -53,7 +54,8 @@ public:
         virtual ~Listener() = default;
         virtual void roomChoiceChanged (const Snapshot& now) = 0;
     };
-    // Message thread.
+    // The message thread, or the thread that makes or destroys the instance: a listener the instance owns
+    // leaves on the host's thread, which may be another while the message thread tells of a change.
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
     Snapshot getSnapshot() const; // any thread but the audio thread
@@ -104,9 +106,9 @@ public:
 
 private:
     RoomId builtInRoom() const noexcept;
-    void handleAsyncUpdate() override;
+    void tellListeners();
     // Any thread but the audio thread: the listeners hear of a change.
-    void changed() { triggerAsyncUpdate(); }
+    void changed() { listenersToTell.post(); }
     // Loaded (and the state's audio made for it) and played; any thread but the audio thread.
     // `forLoad`: only if that load is still the latest. Whether it was installed.
     bool installUserRoom (std::shared_ptr<const UserRoom> room, juce::String stateAudio, bool play,
@@ -134,6 +136,9 @@ private:
     // Each file is read on a thread of its own, which reaches this choice only while it is there: a slow
     // or stalled disk holds up no other load, no other instance's builds and not this one's end.
     DetachedWork userRoomReads;
-    juce::ListenerList<Listener> listeners;
+    juce::ListenerList<Listener, juce::Array<Listener*, juce::CriticalSection>> listeners;
+    // Last, so that it stops first: a host may destroy the choice on its own thread while the message thread
+    // tells the listeners.
+    PostedCall listenersToTell{ [this] { tellListeners(); } };
 };
 } // namespace quorl

@@ -33,8 +33,9 @@ using Settings = std::vector<std::pair<const char*, float>>;
 
 // All wet, the shortest pre-delay and the smallest room at its shortest, so that the whole answer fits in
 // a second.
-const Settings wetOnly{ { "reverb", 100.0f }, { "predelay", 1.0f }, { "length", 10.0f },
-                        { "space", (float) matchboxChamber } };
+const Settings wetOnly{
+    { "reverb", 100.0f }, { "predelay", 1.0f }, { "length", 10.0f }, { "space", (float) matchboxChamber }
+};
 
 // Rendered offline, as an export is: prepared, a first cycle (after which an LV2 plug-in takes what the
 // host sets, as JUCE's LV2 hosting restores its state into a new instance as it prepares), the settings
@@ -90,8 +91,8 @@ TEST_P (WetCutsInHost, EachCutIsThreeDecibelsDownAtItsCutoffAndFallsByItsSlope)
 
     // The hosted plug-in plays the room the processor plays: the ratios below are the cuts' alone.
     QuorlAudioProcessor processor;
-    const auto expected = impulseAnswer (processor, wetOnly, [&] (const char* id, float value)
-                                         { quorl::test::setParameter (processor, id, value); });
+    const auto expected = impulseAnswer (
+        processor, wetOnly, [&] (const char* id, float value) { quorl::test::setParameter (processor, id, value); });
     double largest = 0.0;
     for (size_t i = 0; i < expected.size(); ++i)
         largest = std::max (largest, std::abs (expected[i] - reference[i]));
@@ -135,7 +136,8 @@ TEST_P (WetCutsInHost, EachCutIsThreeDecibelsDownAtItsCutoffAndFallsByItsSlope)
             EXPECT_NEAR (fall, c.steep ? 24.0 : 12.0, 0.5);
         }
         std::cout << GetParam().name << " " << c.id << " " << c.cutoff << " Hz " << (c.steep ? 24 : 12)
-                  << " dB/oct: " << atCutoff << " dB at the cutoff, " << fall << " dB from one octave beyond to the next"
+                  << " dB/oct: " << atCutoff << " dB at the cutoff, " << fall
+                  << " dB from one octave beyond to the next"
                   << " (design " << design (c.cutoff) << ", "
                   << design (c.cutoff * octave) - design (c.cutoff * octave * octave) << ")\n";
     }

@@ -354,7 +354,7 @@ TEST (LilvHost, EveryListedPresetSetsEveryParameterPortAndIsPlayed)
 }
 
 // Hosts that sort plug-ins by class (Ardour's selector, Carla) list Quorl among the reverbs.
-TEST (LilvHost, TheElevenControlPortsThenTheShapingAndMixOnesWithTheirRanges)
+TEST (LilvHost, TheControlPortsInHostOrderWithTheirRanges)
 {
     struct Expected
     {

@@ -304,7 +304,9 @@ constexpr int matchboxChamber = 29;
 // cut to its shortest, so that an impulse's whole answer fits in a second.
 QuorlAudioProcessor& wetOnly (QuorlAudioProcessor& processor, double rate)
 {
-    for (const auto& [id, value] : { std::pair{ "reverb", 100.0f }, { "predelay", 1.0f }, { "length", 10.0f },
+    for (const auto& [id, value] : { std::pair{ "reverb", 100.0f },
+                                     { "predelay", 1.0f },
+                                     { "length", 10.0f },
                                      { "space", (float) matchboxChamber } })
         setParameter (processor, id, value);
     processor.setNonRealtime (true); // as a render: the same answer from every instance, to the bit
@@ -318,7 +320,8 @@ juce::AudioBuffer<float> impulseAnswer (QuorlAudioProcessor& processor, int leng
     auto signal = impulseBlock (2, length, 0.5f);
     for (int position = 0; position < length; position += 512)
     {
-        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, position, std::min (512, length - position));
+        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, position,
+                                        std::min (512, length - position));
         process (processor, block);
     }
     return signal;

@@ -117,3 +117,34 @@ TEST_F (PresetFollowerTest, ARestoredStateIsFollowed)
     }
     EXPECT_TRUE (allOnTheMessageThread);
 }
+
+// LV2 hosts make and destroy instances on a thread of their own while the plug-in's message thread runs: an
+// instance destroyed just as its follow runs, or with one still to come, waits for the one under way and
+// leaves the other alone.
+TEST (PresetFollower, AnInstanceDestroyedOnAnotherThreadLeavesItsFollowsBehindSafely)
+{
+    juce::MemoryBlock saved;
+    {
+        QuorlAudioProcessor processor;
+        quorl::test::setParameter (processor, "predelay", 44.0f);
+        processor.getStateInformation (saved);
+    }
+    std::atomic<int> destroyed{ 0 };
+    constexpr int instances = 200;
+    std::thread host (
+        [&]
+        {
+            for (int i = 0; i < instances; ++i)
+            {
+                auto processor = std::make_unique<QuorlAudioProcessor>();
+                processor->setStateInformation (saved.getData(), (int) saved.getSize());
+                std::this_thread::sleep_for (std::chrono::microseconds (100 * (i % 8)));
+                processor.reset();
+                ++destroyed;
+            }
+        });
+    // This thread is the message thread, running the follows meanwhile.
+    EXPECT_TRUE (dispatchMessagesUntil ([&] { return destroyed.load() == instances; }));
+    host.join();
+    quorl::test::drainMessageQueue();
+}

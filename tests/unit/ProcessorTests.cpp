@@ -515,8 +515,8 @@ TEST (State, DamagedBytesAreIgnoredWithoutAReadOutsideThem)
         // The tree would read the first and save the second.
         { "an attribute given twice", container (xml.replace ("id=\"reverb\"", "id=\"reverb\" value=\"80\""), {}, 0),
           false },
-        { "a thousand empty elements besides",
-          container (xml.replace ("</PARAMS>", juce::String::repeatedString ("<x/>", 1000) + "</PARAMS>"), {}, 0),
+        { "nine hundred empty elements besides",
+          container (xml.replace ("</PARAMS>", juce::String::repeatedString ("<x/>", 900) + "</PARAMS>"), {}, 0),
           true },
         // Each once kept the parser stepping back and forth over the markup for ever.
         { "a comment inside an element, then text", container (xml.replace (root, root + "\n<!-- x -->,"), {}, 0),

@@ -231,7 +231,7 @@ TEST (TrueStereoRoom, PlaysThroughThePlugInAsADirectConvolution)
     ASSERT_EQ (room->response.getNumChannels(), trueStereoRoomChannels);
     // The engine's level is taken from the response as "length" shapes it (at 100 %, peak-normalised).
     auto shaped = room->response;
-    shapeImpulseResponse (shaped, room->sampleRate, RoomShape::withLength (100.0f));
+    shapeImpulseResponse (shaped, rate, RoomShape{});
     const double gain = trueStereoGain (shaped);
     const int preDelay = 48; // 1 ms
 
@@ -259,6 +259,22 @@ TEST (TrueStereoRoom, PlaysThroughThePlugInAsADirectConvolution)
         ASSERT_NEAR (output.getSample (0, t), middle, tolerance) << "sample " << t;
         ASSERT_EQ (output.getSample (0, t), output.getSample (1, t)) << "sample " << t;
     }
+
+    // Shaped, all four paths alike: the engine plays the shaped paths as true stereo.
+    OfflinePlayer shapedPlayer;
+    for (const auto& [id, value] : { std::pair{ "size", 120.0f },
+                                     { "start", 5.0f },
+                                     { "decay", 60.0f },
+                                     { "damping", 30.0f },
+                                     { "length", 80.0f },
+                                     { "reverse", 1.0f } })
+        shapedPlayer.set (id, value);
+    playWet (shapedPlayer, room, 2);
+    auto reshaped = room->response;
+    shapeImpulseResponse (reshaped, rate, shapedPlayer.getProcessor().getRoomPlayer().getShape());
+    ASSERT_EQ (reshaped.getNumChannels(), trueStereoRoomChannels);
+    ASSERT_NE (reshaped.getNumSamples(), shaped.getNumSamples());
+    expectDirectConvolution (shapedPlayer.play (input, 2000), reshaped, trueStereoGain (reshaped), input, preDelay);
 }
 
 TEST (TrueStereoRoom, PlaysAtTheLevelOfItsStereoVersion)
