@@ -701,8 +701,8 @@ TEST (KnobPanel, LaysOutItsParametersInOneRowOrTwo)
 
     // A switch turns its parameter on and off, and follows it.
     {
-        KnobPanel panel (processor.apvts, { { "reverse" } });
-        auto& reverse = panel.getSwitch (0);
+        KnobPanel switches (processor.apvts, { { "reverse" } });
+        auto& reverse = switches.getSwitch (0);
         EXPECT_FALSE (reverse.getToggleState());
         reverse.triggerClick();
         ASSERT_TRUE (drainMessageQueue());
