@@ -8,7 +8,8 @@
 // host's locale. Typing into the read-out sets the knob, with or without the unit.
 namespace quorl
 {
-// "50.00 %": a value as the window shows it, to two decimals and the declaration's unit.
+// "50.00 %": a value as the window shows it, to two decimals and the declaration's unit; a cutoff in
+// whole hertz ("120 Hz"), "Off" at its default (and "off" typed sets it there).
 juce::String valueText (const ParameterDeclaration& declaration, double value);
 
 // "1/16 · 120": the pre-delay in time with the song, a note value at a tempo in beats a minute (to a tenth),

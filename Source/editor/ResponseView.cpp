@@ -23,8 +23,17 @@ const MarkerEntry markerEntries[] = {
 };
 
 // The parameters that shape the room and fit it into a mix, in host order, each a knob of the panel.
-const std::vector<const char*> panelParameterIDs{ start, quorl::ParamIDs::reverse, quorl::ParamIDs::decay,
-                                                  quorl::ParamIDs::damping, quorl::ParamIDs::size };
+const std::vector<const char*> panelParameterIDs{ start,
+                                                  quorl::ParamIDs::reverse,
+                                                  quorl::ParamIDs::decay,
+                                                  quorl::ParamIDs::damping,
+                                                  quorl::ParamIDs::size,
+                                                  quorl::ParamIDs::lowcut,
+                                                  quorl::ParamIDs::highcut,
+                                                  quorl::ParamIDs::lowcutslope,
+                                                  quorl::ParamIDs::highcutslope,
+                                                  quorl::ParamIDs::sync,
+                                                  quorl::ParamIDs::note };
 
 // The back of the frame in art pixels of its picture (163 across): the plot at the top, the time axis'
 // labels and the room's facts under it, then the knob panel.

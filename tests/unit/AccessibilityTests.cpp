@@ -344,6 +344,17 @@ TEST_F (EditorAccessibility, TheBackOfTheFrameIsReadAfterItsButtonItsMarkersAreS
         { &panel.getReadout (3), juce::AccessibilityRole::editableText, "Damping value", "0.00 %" },
         { &panel.getKnob (4), juce::AccessibilityRole::slider, "Size", "100.00 %" },
         { &panel.getReadout (4), juce::AccessibilityRole::editableText, "Size value", "100.00 %" },
+        { &panel.getKnob (5), juce::AccessibilityRole::slider, "Low cut", "Off" },
+        { &panel.getReadout (5), juce::AccessibilityRole::editableText, "Low cut value", "Off" },
+        { &panel.getKnob (6), juce::AccessibilityRole::slider, "High cut", "Off" },
+        { &panel.getReadout (6), juce::AccessibilityRole::editableText, "High cut value", "Off" },
+        { &panel.getKnob (7), juce::AccessibilityRole::slider, "Low cut slope", "12 dB/oct" },
+        { &panel.getReadout (7), juce::AccessibilityRole::editableText, "Low cut slope value", "12 dB/oct" },
+        { &panel.getKnob (8), juce::AccessibilityRole::slider, "High cut slope", "12 dB/oct" },
+        { &panel.getReadout (8), juce::AccessibilityRole::editableText, "High cut slope value", "12 dB/oct" },
+        { &panel.getSwitch (9), juce::AccessibilityRole::button, "Pre-delay sync", "Off" },
+        { &panel.getKnob (10), juce::AccessibilityRole::slider, "Pre-delay note", "1/16" },
+        { &panel.getReadout (10), juce::AccessibilityRole::editableText, "Pre-delay note value", "1/16" },
         { &editor->getKnob (0), juce::AccessibilityRole::slider, "Reverb", "50.00 %" },
     };
     ASSERT_GE (back.size(), std::size (expected));

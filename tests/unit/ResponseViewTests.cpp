@@ -607,9 +607,9 @@ TEST_F (ResponseViewTest, TheBacksControlsAreInsideTheFrameNoneOverlapsAndEachRe
         back.push_back ({ panel.getReadout (i).getTitle(), inWindow (panel.getReadout (i)) });
         readoutsAndKnobs.push_back ({ inWindow (panel.getReadout (i)), inWindow (panel.getKnob (i)) });
     }
-    // Two markers and the shaping parameters.
+    // Two markers, the shaping parameters and those that fit the room into a mix.
     ASSERT_EQ (view().getNumMarkers(), 2);
-    ASSERT_EQ (panel.getNumEntries(), 5);
+    ASSERT_EQ (panel.getNumEntries(), 11);
     // The view's own bounds stand inside the frame, clear of the large knobs either side.
     EXPECT_TRUE (editor->getPictureArea().contains (inWindow (view())));
     EXPECT_FALSE (inWindow (view()).intersects (editor->getKnob (0).getBounds().toFloat()));
@@ -705,4 +705,26 @@ TEST (KnobPanel, LaysOutItsParametersInOneRowOrTwo)
     panel.getReadout (0).setText (quorl::roomDisplayNames[14], juce::sendNotificationSync);
     EXPECT_EQ (processor.apvts.getRawParameterValue ("space")->load(), 14.0f);
     EXPECT_EQ (panel.getReadout (0).getText(), juce::String (quorl::roomDisplayNames[14]));
+}
+
+// A cut's read-out says "Off" at its default and the cutoff in whole hertz elsewhere; "off" typed there
+// turns the cut off, a number sets the cutoff, with or without its unit.
+TEST (KnobPanel, ACutsReadoutSaysOffAtItsDefaultAndTakesOffTyped)
+{
+    QuorlAudioProcessor processor;
+    KnobPanel panel (processor.apvts, { "lowcut", "highcut" });
+    ASSERT_EQ (panel.getNumEntries(), 2);
+    auto& lowCut = panel.getReadout (0);
+    EXPECT_EQ (lowCut.getText(), juce::String ("Off"));
+    EXPECT_EQ (panel.getReadout (1).getText(), juce::String ("Off"));
+
+    lowCut.setText ("150 Hz", juce::sendNotificationSync);
+    EXPECT_NEAR (processor.apvts.getRawParameterValue ("lowcut")->load(), 150.0f, 0.01f);
+    EXPECT_EQ (lowCut.getText(), juce::String ("150 Hz"));
+    setParameter (processor, "highcut", 8000.5f);
+    EXPECT_EQ (panel.getReadout (1).getText(), juce::String ("8001 Hz"));
+
+    lowCut.setText ("off", juce::sendNotificationSync);
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("lowcut")->load(), 20.0f);
+    EXPECT_EQ (lowCut.getText(), juce::String ("Off"));
 }
