@@ -21,6 +21,11 @@ juce::String formatTwoDecimals (double value)
 
 juce::String valueText (const ParameterDeclaration& declaration, double value)
 {
+    // A cut at its default is off; elsewhere a cutoff in whole hertz, as filters are set.
+    if (declaration.kind == ParameterKind::cutoff)
+        return (float) value == declaration.defaultValue
+                   ? juce::String ("Off")
+                   : juce::String (juce::roundToInt (value)) + " " + declaration.unit;
     return formatTwoDecimals (value) + " " + declaration.unit;
 }
 
@@ -43,17 +48,14 @@ void setValueText (juce::Slider& knob, const ParameterDeclaration& declaration)
 {
     const auto unitSuffix = juce::String (" ") + declaration.unit;
     knob.setTextValueSuffix ({});
-    // A cut at its default is off, and says so.
-    const bool offAtDefault = declaration.kind == ParameterKind::cutoff;
-    knob.textFromValueFunction = [&declaration, offAtDefault] (double value)
-    { return offAtDefault && (float) value == declaration.defaultValue ? "Off" : valueText (declaration, value); };
-    knob.valueFromTextFunction = [&knob, &declaration, offAtDefault, unitSuffix] (const juce::String& text)
+    knob.textFromValueFunction = [&declaration] (double value) { return valueText (declaration, value); };
+    knob.valueFromTextFunction = [&knob, &declaration, unitSuffix] (const juce::String& text)
     {
-        if (offAtDefault && text.trim().equalsIgnoreCase ("off"))
-            return (double) declaration.defaultValue;
         // Text no value can be keeps the value (parameters/NumberText.h).
         if (holdsOverlongExponent (text))
             return knob.getValue();
+        if (declaration.kind == ParameterKind::cutoff && text.trim().equalsIgnoreCase ("off"))
+            return (double) declaration.defaultValue;
         const int suffixStart = text.lastIndexOf (unitSuffix);
         return (suffixStart >= 0 ? text.substring (0, suffixStart) : text).getDoubleValue();
     };

@@ -8,7 +8,8 @@
 // host's locale. Typing into the read-out sets the knob, with or without the unit.
 namespace quorl
 {
-// "50.00 %": a value as the window shows it, to two decimals and the declaration's unit.
+// "50.00 %": a value as the window shows it, to two decimals and the declaration's unit; a cutoff in
+// whole hertz ("120 Hz"), "Off" at its default (and "off" typed sets it there).
 juce::String valueText (const ParameterDeclaration& declaration, double value);
 
 // "1/16 · 120": the pre-delay in time with the song, a note value at a tempo in beats a minute (to a tenth),
@@ -18,9 +19,8 @@ juce::String syncedPreDelayText (int noteIndex, double bpm);
 // Rotary, dragged either way, no text box.
 void styleKnob (juce::Slider& knob);
 
-// Replaces the text functions a slider attachment installed with the declaration's: two decimals and its
-// unit, and typed text read back with or without the unit; a cut at its default is "Off", and "off" typed
-// sets it so.
+// Replaces the text functions a slider attachment installed with the declaration's: valueText, and typed
+// text read back with or without the unit.
 void setValueText (juce::Slider& knob, const ParameterDeclaration& declaration);
 
 // The same for a choice's knob: the name of the choice it stands at, and a name typed read back as the

@@ -687,17 +687,12 @@ TEST (KnobPanel, LaysOutItsParametersInOneRowOrTwo)
         }
     }
 
-    // Each shows its value as the window does: a cut at its default is off, a choice by its name.
+    // Each shows its value as the window does: a cut at its default is off, a choice by its name (the
+    // cuts' read-outs are tested below).
     KnobPanel panel (processor.apvts, { { "start", "lowcut", "highcut", "lowcutslope", "note" } });
     const char* const shown[] = { "0.00 ms", "Off", "Off", "12 dB/oct", "1/16" };
     for (int i = 0; i < panel.getNumEntries(); ++i)
         EXPECT_EQ (panel.getReadout (i).getText(), juce::String (shown[i])) << panel.getDeclaration (i).id;
-    panel.getReadout (1).setText ("120 Hz", juce::sendNotificationSync);
-    EXPECT_NEAR (processor.apvts.getRawParameterValue ("lowcut")->load(), 120.0f, 0.01f);
-    EXPECT_EQ (panel.getReadout (1).getText(), juce::String ("120.00 Hz"));
-    panel.getReadout (1).setText ("off", juce::sendNotificationSync);
-    EXPECT_EQ (processor.apvts.getRawParameterValue ("lowcut")->load(), quorl::lowCutOffHz);
-    EXPECT_EQ (panel.getReadout (1).getText(), juce::String ("Off"));
 
     // A switch turns its parameter on and off, and follows it.
     {
@@ -722,4 +717,26 @@ TEST (KnobPanel, LaysOutItsParametersInOneRowOrTwo)
     rooms.getReadout (0).setText (quorl::roomDisplayNames[14], juce::sendNotificationSync);
     EXPECT_EQ (processor.apvts.getRawParameterValue ("space")->load(), 14.0f);
     EXPECT_EQ (rooms.getReadout (0).getText(), juce::String (quorl::roomDisplayNames[14]));
+}
+
+// A cut's read-out says "Off" at its default and the cutoff in whole hertz elsewhere; "off" typed there
+// turns the cut off, a number sets the cutoff, with or without its unit.
+TEST (KnobPanel, ACutsReadoutSaysOffAtItsDefaultAndTakesOffTyped)
+{
+    QuorlAudioProcessor processor;
+    KnobPanel panel (processor.apvts, { { "lowcut", "highcut" } });
+    ASSERT_EQ (panel.getNumEntries(), 2);
+    auto& lowCut = panel.getReadout (0);
+    EXPECT_EQ (lowCut.getText(), juce::String ("Off"));
+    EXPECT_EQ (panel.getReadout (1).getText(), juce::String ("Off"));
+
+    lowCut.setText ("150 Hz", juce::sendNotificationSync);
+    EXPECT_NEAR (processor.apvts.getRawParameterValue ("lowcut")->load(), 150.0f, 0.01f);
+    EXPECT_EQ (lowCut.getText(), juce::String ("150 Hz"));
+    setParameter (processor, "highcut", 8000.5f);
+    EXPECT_EQ (panel.getReadout (1).getText(), juce::String ("8001 Hz"));
+
+    lowCut.setText ("off", juce::sendNotificationSync);
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("lowcut")->load(), 20.0f);
+    EXPECT_EQ (lowCut.getText(), juce::String ("Off"));
 }
