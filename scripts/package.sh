@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Quorl in Release and makes the Debian package build/quorl_<version>_<arch>.deb: the VST3 and LV2
 # plug-ins, the standalone app `quorl` and `quorl-render`, for every user of the machine under /usr.
-# Install it with `sudo apt install ./build/quorl_1.7.0_amd64.deb`.
+# Install it with `sudo apt install ./build/quorl_1.8.0_amd64.deb`.
 # Usage: scripts/package.sh [build-folder]   (the package's path is all it prints on standard output)
 set -euo pipefail
 cd "$(dirname "$0")/.."

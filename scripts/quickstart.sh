@@ -11,7 +11,7 @@ cmake --preset release
 cmake --build build -j"$(nproc)" --target Quorl_VST3 Quorl_LV2 Quorl_Standalone quorl-render
 cmake --install build
 echo "Installed Quorl.vst3 into ~/.vst3 and Quorl.lv2 into ~/.lv2"
-echo "(for every user of the machine instead: scripts/package.sh, then sudo apt install ./build/quorl_1.7.0_amd64.deb)"
+echo "(for every user of the machine instead: scripts/package.sh, then sudo apt install ./build/quorl_1.8.0_amd64.deb)"
 # Hosts find both copies and keep one (lilv: "Duplicate plugin ... ignored"), so say which.
 if [ -e /usr/lib/lv2/Quorl.lv2 ] || [ -e /usr/lib/vst3/Quorl.vst3 ]; then
     echo "Note: the quorl package is installed too. LV2 hosts take this build's copy in ~/.lv2 over the package's,"

@@ -98,7 +98,7 @@ TEST (AaxDescription, EffectIdentity)
     EXPECT_EQ (effect.productId, 0x516F726Cu) << fourCCText (effect.productId);
     EXPECT_EQ (effect.manufacturerName, "Olvane");
     EXPECT_EQ (effect.packageNames, juce::StringArray ("Quorl", "Quorl"));
-    EXPECT_EQ (effect.packageVersion, 0x00010700u) << "version 1.7.0, a byte each";
+    EXPECT_EQ (effect.packageVersion, 0x00010800u) << "version 1.8.0, a byte each";
     EXPECT_FALSE (effect.hasPageTable);
 }
 

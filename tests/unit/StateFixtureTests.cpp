@@ -41,6 +41,24 @@ struct Fixture
     bool playsUserRoom = false;
 };
 
+// The room's shape a fixture's values ask for; a parameter its version had not yet is at its default.
+quorl::RoomShape shapeOf (const Fixture& fixture)
+{
+    const auto value = [&] (const char* id)
+    {
+        const auto found = fixture.values.find (id);
+        return found != fixture.values.end() ? found->second : quorl::findParameterDeclaration (id)->defaultValue;
+    };
+    quorl::RoomShape shape;
+    shape.lengthPercent = value ("length");
+    shape.startMs = value ("start");
+    shape.reverse = value ("reverse") > 0.5f;
+    shape.decayPercent = value ("decay");
+    shape.dampingPercent = value ("damping");
+    shape.sizePercent = value ("size");
+    return shape;
+}
+
 const Fixture fixtures[] = {
     { "1.6.0-defaults.state",
       { { "reverb", 50 },
@@ -212,6 +230,63 @@ const Fixture fixtures[] = {
       { Kind::none, "", true, false },
       2,
       true },
+    // A true-stereo room of the user's, shaped and cut, which 1.8.0 is the first to play.
+    { "1.8.0-true-stereo-user-room-shaped-and-cut.state",
+      { { "reverb", 70 },
+        { "lofi", 0 },
+        { "input", 0 },
+        { "predelay", 30 },
+        { "length", 100 },
+        { "width", 80 },
+        { "preamp", 0 },
+        { "noise", 0 },
+        { "flutter", 0 },
+        { "space", 3 },
+        { "output", 0 },
+        { "start", 12 },
+        { "reverse", 0 },
+        { "decay", 140 },
+        { "damping", 35 },
+        { "size", 85 },
+        { "lowcut", 150 },
+        { "highcut", 8000 },
+        { "lowcutslope", 1 },
+        { "highcutslope", 0 },
+        { "sync", 0 },
+        { "note", 7 } },
+      1.0f,
+      0,
+      { Kind::none, "", true, false },
+      2,
+      true },
+    // A built-in room reversed, cut and behind a pre-delay in time with the song (120 BPM in the renderer).
+    { "1.8.0-reverse-swell-synced-predelay-glacier-cathedral.state",
+      { { "reverb", 60.00000381469727f },
+        { "lofi", 0 },
+        { "input", 0 },
+        { "predelay", 20 },
+        { "length", 60 },
+        { "width", 100 },
+        { "preamp", 0 },
+        { "noise", 0 },
+        { "flutter", 0 },
+        { "space", 1 },
+        { "output", 0 },
+        { "start", 0 },
+        { "reverse", 1 },
+        { "decay", 100 },
+        { "damping", 0 },
+        { "size", 100 },
+        { "lowcut", 20 },
+        { "highcut", 5000.00048828125f },
+        { "lowcutslope", 0 },
+        { "highcutslope", 1 },
+        { "sync", 1 },
+        { "note", 4 } },
+      1.0f,
+      173557,
+      { Kind::none, "", true, false },
+      2 },
 };
 
 juce::MemoryBlock fixtureBytes (const char* file)
@@ -278,8 +353,7 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
             if (fixture.values.count (declaration.id) == 0)
                 EXPECT_EQ (processor.apvts.getRawParameterValue (declaration.id)->load(), declaration.defaultValue)
                     << declaration.id;
-        EXPECT_TRUE (processor.getRoomPlayer().getShape() ==
-                     quorl::RoomShape::withLength (fixture.values.at ("length")));
+        EXPECT_TRUE (processor.getRoomPlayer().getShape() == shapeOf (fixture));
         EXPECT_EQ (processor.getEditorScale().get(), fixture.editorScale);
         // Every released version's window showed the picture alone.
         EXPECT_EQ (processor.getFrameSide().get(), quorl::FrameSide::picture);
@@ -299,8 +373,7 @@ TEST (SavedStates, EveryReleasedVersionsStateLoadsToItsValuesAndPlaysItsRoom)
         ASSERT_GT (playingFrames, 0);
         const int responseFrames =
             fixture.playsUserRoom ? processor.getRoomChoice().getUserRoom()->response.getNumSamples() : fixture.responseFrames;
-        EXPECT_EQ (playingFrames, quorl::shapedLength (responseFrames, 48000.0,
-                                                       quorl::RoomShape::withLength (fixture.values.at ("length"))));
+        EXPECT_EQ (playingFrames, quorl::shapedLength (responseFrames, 48000.0, shapeOf (fixture)));
 
         auto block = impulseBlock (2, 256, 0.5f);
         process (processor, block);
