@@ -1,5 +1,6 @@
 #include "hosting/AaxDescription.h"
 #include "processor/PluginProcessor.h"
+#include "support/SilentProcessor.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <set>
@@ -23,31 +24,14 @@ juce::String fourCCText (juce::uint32 id)
 }
 
 // A processor that takes whatever main-bus pairs its rule allows, to watch the enumeration itself.
-class LayoutRuleProcessor : public juce::AudioProcessor
+class LayoutRuleProcessor : public quorl::test::SilentProcessor
 {
 public:
     explicit LayoutRuleProcessor (std::function<bool (const Set&, const Set&)> ruleIn)
-        : juce::AudioProcessor (BusesProperties().withInput ("In", Set::stereo()).withOutput ("Out", Set::stereo())),
+        : SilentProcessor (BusesProperties().withInput ("In", Set::stereo()).withOutput ("Out", Set::stereo())),
           rule (std::move (ruleIn))
     {
     }
-
-    const juce::String getName() const override { return "Rule"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override
     {

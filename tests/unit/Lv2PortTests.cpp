@@ -5,6 +5,7 @@
 #include "processor/PluginProcessor.h"
 #include "rooms/RoomTable.h"
 #include "support/AllocationGuard.h"
+#include "support/SilentProcessor.h"
 
 #include <cmath>
 #include <functional>
@@ -232,25 +233,7 @@ TEST (Lv2ControlPorts, ASwitchIsAToggledPortOfZeroAndOne)
     // The port a switch parameter gets: toggled, without scale points.
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (std::make_unique<quorl::SwitchParameter> ("reverse", "Reverse", false));
-    struct Plain : juce::AudioProcessor
-    {
-        const juce::String getName() const override { return {}; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    } processor;
+    quorl::test::SilentProcessor processor;
     juce::AudioProcessorValueTreeState state (processor, nullptr, "Test", std::move (layout));
     const auto ports = controlPortsOf (processor);
     ASSERT_EQ (ports.size(), 1u);
