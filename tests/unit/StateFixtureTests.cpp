@@ -507,6 +507,7 @@ TEST (SavedPresets, EveryReleasedVersionsPresetFileReadsToItsValues)
     {
         const char* file;
         std::map<juce::String, float> values;
+        int roomChannels = 0; // of the user's room it carries; 0 for none
     };
     const PresetFixture fixtures[] = {
         { "1.7.0-Every Knob Off Home.quorlpreset",
@@ -521,6 +522,15 @@ TEST (SavedPresets, EveryReleasedVersionsPresetFileReadsToItsValues)
             { "flutter", 48 },
             { "space", 26 },
             { "output", 2.5f } } },
+        // Every parameter 1.8.0 has, and a true-stereo room of the user's carried in the file.
+        { "1.8.0-Four Path Swell.quorlpreset",
+          { { "reverb", 64 },      { "lofi", 0 },     { "input", 0 },       { "predelay", 12 },
+            { "length", 80 },      { "width", 90 },   { "preamp", 0 },      { "noise", 0 },
+            { "flutter", 0 },      { "space", 12 },   { "output", 0 },      { "start", 4 },
+            { "reverse", 1 },      { "decay", 160 },  { "damping", 25 },    { "size", 120 },
+            { "lowcut", 180 },     { "highcut", 9500 }, { "lowcutslope", 1 }, { "highcutslope", 0 },
+            { "sync", 1 },         { "note", 10 } },
+          4 },
     };
     for (const auto& fixture : fixtures)
     {
@@ -533,10 +543,25 @@ TEST (SavedPresets, EveryReleasedVersionsPresetFileReadsToItsValues)
         for (const auto& declaration : quorl::parameterDeclarations)
             expected.emplace (declaration.id, declaration.defaultValue);
         EXPECT_EQ (preset->values, expected);
+        ASSERT_EQ (preset->room.has_value(), fixture.roomChannels > 0);
+        if (preset->room.has_value())
+        {
+            const auto room = quorl::decodeSavedUserRoom (*preset->room);
+            ASSERT_NE (room.room, nullptr) << room.error;
+            EXPECT_EQ (room.room->response.getNumChannels(), fixture.roomChannels);
+            EXPECT_EQ (room.room->sampleRate, 48000.0);
+        }
 
         QuorlAudioProcessor processor;
         quorl::applyPreset (*preset, processor.apvts, false);
         for (const auto& [id, value] : fixture.values)
-            EXPECT_EQ (processor.apvts.getRawParameterValue (id)->load(), value) << id;
+        {
+            const auto applied = processor.apvts.getRawParameterValue (id)->load();
+            // A cut's cutoff reaches the host through its octave scale, which gives it back to the float.
+            if (quorl::findParameterDeclaration (id)->kind == quorl::ParameterKind::cutoff)
+                EXPECT_FLOAT_EQ (applied, value) << id;
+            else
+                EXPECT_EQ (applied, value) << id;
+        }
     }
 }
